@@ -1,0 +1,33 @@
+// Frames to the monitor's microcontroller at 0x6E/0x6F: 6E 50 (80 + n) 03 payload check.
+#pragma once
+#include <cstdint>
+
+extern int abus_cnt;
+extern unsigned char checksum_send;
+
+// 0 when the monitor acknowledged its address, 1 when not (then 5 ms).
+int presence_chk();
+int set_vcp(unsigned char vcp, unsigned char vcp_val);
+int Ctrl_Dev(unsigned char dev_addr, unsigned char ftn_addr, unsigned char ftn_value);
+
+// Wait for the monitor: presence_chk every 50 ms until it answers. Returns true when
+// the monitor answered, false when the operator gave up with Esc. After about a
+// second without an answer a note at the message position says so and that Esc
+// cancels; it goes when the monitor answers.
+bool wait_monitor();
+
+// set_vcp repeated at once until every byte is acknowledged. Returns true when it
+// was, false when the operator gave up with Esc (same note as wait_monitor).
+bool set_vcp_until_ack(unsigned char vcp, unsigned char vcp_val);
+
+// Block device write: 6E 50 94 03 E8 dev reg d0..d15 check, check the XOR of all
+// bytes before it; no acknowledge looked at. The caller waits its 50 ms. (Nothing
+// pauses inside a frame, so a screen may draw the bytes before or after it.)
+void block_write(unsigned char dev, unsigned char reg, const uint8_t data[16]);
+// Memory read request 6E 50 84 03 E7 dev reg check. The caller waits its 100 ms.
+void memory_read_request(unsigned char dev, unsigned char reg);
+// RAM read request 6E 50 84 03 E6 p 00 check.
+void ram_read_request(unsigned char p);
+// Read phase of n bytes at 0x6F: SDA_HI, IIC_RECEIVE, IIC_ACKBIT(1) per byte,
+// IIC_ACKBIT(0) after the last, then IIC_STOP.
+void read_phase(uint8_t* buf, int n);

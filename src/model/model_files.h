@@ -1,0 +1,20 @@
+// Model files <name>.SFD and the work file MNT.WRK.
+#pragma once
+
+// The work name of the model in use (at most 22 characters), shown in the title line.
+extern char workname[23];
+
+// 0: load the model named by the work file (start-up); otherwise write workname to the
+// work file. Both then show the work name in the title line.
+void model_set(int flag);
+void data_load(const char* file_name);
+// Write FDATA to the model file; false (after " Can't Save File ") when it could not be written.
+bool data_save(const char* filename);
+// Write FDATA to the model file of the current work name.
+bool data_save_auto();
+// EDIT " MODEL SAVE ".
+int create_model();
+int get_filename(int x, int y, const char* comment, char* filename);
+signed char iffile(const char* filecom, const char* extend);
+// The work name in the title line.
+void show_workname();

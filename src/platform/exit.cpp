@@ -1,0 +1,12 @@
+#include "platform/exit.h"
+
+#include "platform/frontend.h"
+
+namespace platform {
+
+void program_exit(int code) {
+    frontend().shutdown();
+    throw ProgramExit{code};
+}
+
+}  // namespace platform

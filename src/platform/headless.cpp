@@ -1,0 +1,33 @@
+#include "platform/headless.h"
+
+#include "platform/keyboard.h"
+#include "platform/keys.h"
+
+namespace platform {
+
+void HeadlessFrontend::keys(std::initializer_list<uint16_t> codes) {
+    for (uint16_t c : codes) script_.push_back(c);
+}
+
+void HeadlessFrontend::key(uint16_t code) { script_.push_back(code); }
+
+void HeadlessFrontend::type(const std::string& text) {
+    for (unsigned char ch : text) script_.push_back(key_for_char(ch));
+}
+
+// Scripted keys are all "typed ahead": a key-available test sees the next one.
+void HeadlessFrontend::poll_input() {
+    if (!script_.empty()) {
+        key_push(script_.front());
+        script_.pop_front();
+    }
+}
+
+void HeadlessFrontend::wait_input() {
+    if (on_wait) on_wait();
+    if (script_.empty()) throw ScriptExhausted();
+    key_push(script_.front());
+    script_.pop_front();
+}
+
+}  // namespace platform

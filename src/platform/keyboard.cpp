@@ -1,0 +1,31 @@
+#include "platform/keyboard.h"
+
+#include <deque>
+
+#include "platform/frontend.h"
+
+namespace platform {
+
+namespace {
+std::deque<uint16_t> g_queue;
+}
+
+void key_push(uint16_t code) { g_queue.push_back(code); }
+
+bool key_available() {
+    if (g_queue.empty()) frontend().poll_input();
+    return !g_queue.empty();
+}
+
+uint16_t key_peek() { return key_available() ? g_queue.front() : 0; }
+
+uint16_t key_read() {
+    while (g_queue.empty()) frontend().wait_input();
+    const uint16_t k = g_queue.front();
+    g_queue.pop_front();
+    return k;
+}
+
+void keyboard_reset() { g_queue.clear(); }
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+// The keyboard: a queue of BIOS key codes filled by the front end.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+// Front ends put decoded keys here.
+void key_push(uint16_t code);
+// Whether a key is waiting (input that has arrived is taken in first); never blocks.
+bool key_available();
+// The next key's code without taking it, or 0 when none is waiting; never blocks.
+uint16_t key_peek();
+// Take the next key, blocking in the front end until one arrives.
+uint16_t key_read();
+// Empty the queue (program start).
+void keyboard_reset();
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+// Port I/O of the parallel port: one-byte writes of the data register and reads of
+// the status register, behind a backend (the Linux parport device or the simulator).
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class Port {
+public:
+    virtual ~Port() = default;
+    virtual void write_data(uint8_t value) = 0;
+    virtual uint8_t read_status() = 0;
+    // The I/O base address this backend answers at (the data register).
+    virtual uint16_t base() const { return 0x378; }
+    // Why the port cannot be used, or empty when it can (said once at the end).
+    virtual std::string problem() const { return {}; }
+};
+
+// A port that is not there: writes go nowhere, every read gives 0xFF, as an empty
+// ISA port did.
+class AbsentPort final : public Port {
+public:
+    explicit AbsentPort(std::string why = {}) : why_(std::move(why)) {}
+    void write_data(uint8_t) override {}
+    uint8_t read_status() override { return 0xFF; }
+    std::string problem() const override { return why_; }
+private:
+    std::string why_;
+};
+
+// The backend in use; an AbsentPort until one is set.
+Port& port();
+void set_port(Port* p);
+
+// The base address of the first parallel port, from the backend in use.
+uint16_t lpt1_base();
+
+// Port I/O as the program sees it: the data register at the base, the status
+// register at base + 1. Other addresses read 0xFF and ignore writes.
+void outportb(uint16_t addr, uint8_t value);
+uint8_t inportb(uint16_t addr);
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// The text-screen layer: display check, direct text-memory access, boxes, screen
+// save and restore, message boxes, single-line boxes. GotoXY and box take 0-based
+// positions (the hardware cursor's); the rest take the console's 1-based positions.
+#pragma once
+#include <cstdint>
+
+// The text memory as the program addresses it (byte 160 * row + 2 * column).
+extern uint8_t* video_seg;
+
+int VideoMode();
+// Accept only text modes 2, 3 and 7; otherwise print the video message and end with 1.
+void SetSegment();
+void Cls();
+void GotoXY(int x, int y);
+void SizeCursor(int start, int end);
+void cursor_on();
+void cursor_off();
+int exist(const char* s, int ch);
+void box(int blc, int bbc, int bpxl, int bpyt, int bpxr, int bpyb);
+// save allocates the buffer (ends the program with 0 when it cannot); restore puts the
+// cells back and frees it.
+void save(int left, int top, int right, int bottom, uint8_t** buffer);
+void restore(int left, int top, int right, int bottom, uint8_t** buffer);
+void change_attr(int x, int y, int num, int attr);
+int16_t read_scrn(int x, int y, int num);
+float fread_scrn(int x, int y, int num);
+void message(int x, int y, const char* comment);
+void message2(int x, int y, const char* comment);
+void Text_Box(int x1, int y1, int x2, int y2);
+void Text_Hline(int x1, int y1, int x2);
+
+// Clear the 1-based rectangle to blanks on light grey and make the whole screen the
+// output area again (how the adjustment screens, dialogs and tools leave).
+void clear_area(int left, int top, int right, int bottom);

@@ -1,0 +1,1 @@
+// Dispatch table (to be written).

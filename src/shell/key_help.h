@@ -1,0 +1,4 @@
+// The key help line on row 24.
+#pragma once
+
+void gethelp(int helpno);

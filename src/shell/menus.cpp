@@ -1,0 +1,1 @@
+// Pull-down menus (to be written).

@@ -1,0 +1,109 @@
+// The simulated monitor on a simulated bus: a port backend whose status register
+// shows the wire levels that the master (through the inverting adapter) and the
+// devices (the monitor's microcontroller at 0x6E/0x6F with the chips and EEPROM
+// behind it, and the 24C21 at 0xA0/0xA1) produce. Every bit is decoded from the
+// line levels; the devices see bytes only.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/port.h"
+
+namespace sim {
+
+// One I2C transfer as the decoder saw it: from a start (or repeated start) to the
+// next start or the stop.
+struct Transfer {
+    int64_t start_ns = 0;
+    int64_t end_ns = 0;
+    bool repeated_start = false;
+    uint8_t address = 0;             // the first byte, read/write bit included
+    bool address_acked = false;
+    std::vector<uint8_t> bytes;      // bytes after the address (written or read)
+    std::vector<bool> acked;         // per byte: acknowledged by the receiver
+    bool stopped = false;            // ended with a stop condition (not a repeated start)
+};
+
+// A write frame to the monitor at 0x6E, as the microcontroller took it at its stop.
+struct MonitorFrame {
+    int64_t time_ns = 0;             // time of the stop
+    std::vector<uint8_t> bytes;      // 6E 50 len 03 ... check, every byte clocked
+    bool valid = false;              // source, length, opcode and check byte all right
+    std::string meaning;             // for example "set value 0xE2 = 0x00"
+};
+
+// A save command (0xEA, 0xEC, 0xEB n) with the values the monitor held then.
+struct SaveEvent {
+    int64_t time_ns = 0;
+    uint8_t code = 0;
+    uint8_t value = 0;
+    std::vector<int> values;         // copy of value(code) for codes 0..255 (-1 never set)
+};
+
+struct Faults {
+    bool absent = false;     // nothing acknowledges
+    int nack_byte = -1;      // the monitor leaves byte N (0 = address) of every write frame unacknowledged
+    bool stuck_sda = false;  // SDA held low
+    bool stretch = false;    // a device holds SCL low for a while after every rise
+    bool slow = false;       // read data ready only 200 ms after the request
+    bool no_2421 = false;    // the 24C21 is not fitted
+};
+
+class SimMonitor final : public platform::Port {
+public:
+    SimMonitor();
+    ~SimMonitor() override;
+
+    // Port backend.
+    void write_data(uint8_t value) override;
+    uint8_t read_status() override;
+
+    Faults faults;
+
+    // Contents. A fresh monitor: EEPROM 0xFF, chip registers 0, RAM a fixed pattern
+    // (byte i = i XOR 0x5A), 24C21 0xFF.
+    void set_eeprom(uint8_t dev, uint8_t reg, uint8_t value);   // dev 0xA8, 0xAA, 0xAC, 0xAE
+    uint8_t eeprom(uint8_t dev, uint8_t reg) const;
+    void set_chip(uint8_t dev, uint8_t reg, uint8_t value);     // dev 0x8C, 0x88
+    uint8_t chip(uint8_t dev, uint8_t reg) const;
+    void set_ddc(uint8_t addr, uint8_t value);                 // 24C21, 0..127
+    uint8_t ddc(uint8_t addr) const;
+    uint8_t ram(uint8_t offset) const;
+    void set_ram(uint8_t offset, uint8_t value);
+
+    // What the monitor keeps.
+    int value(uint8_t code) const;   // last value set with this set-value code, -1 never
+    bool adjust_mode() const;        // on after 0xE0 (and 0x38 with 0x5D), off after 0xE2
+    bool user_modes_erased() const;  // 0xE4 1
+    int eeprom_erase_count() const;  // 0xE4 0
+    int degauss_count() const;       // 0x00
+    bool tv_mode() const;            // 0x66
+    bool full_scan() const;          // 0xE1 1 on, 0x04 0 off
+    bool mode_info() const;          // 0xE3
+    const std::vector<SaveEvent>& saves() const;
+
+    // What crossed the bus.
+    const std::vector<Transfer>& transfers() const;
+    const std::vector<MonitorFrame>& frames() const;   // every write frame to 0x6E, in order
+    void clear_log();                                  // forget transfers and frames
+
+    // Recording: a line of text per transfer, and every line level with its time.
+    void trace_to(const std::string& path);   // empty: no trace
+    void vcd_to(const std::string& path);     // empty: no VCD
+
+    // Memories and kept values to and from a JSON file (written atomically).
+    bool load_state(const std::string& path, std::string* error);
+    bool save_state(const std::string& path, std::string* error) const;
+
+    // Wire levels now (true = high).
+    bool scl() const;
+    bool sda() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sim

@@ -1,0 +1,73 @@
+#include "support/harness.h"
+
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "platform/frontend.h"
+#include "platform/port.h"
+#include "platform/reset.h"
+#include "platform/textmem.h"
+
+namespace testing_support {
+
+void reset_program_state() { platform::reset_all_state(); }
+
+std::string screen_text(int col, int row, int len) {
+    std::string s;
+    for (int i = 0; i < len; ++i) s += static_cast<char>(platform::cell_char(col + i, row));
+    return s;
+}
+
+std::string screen_row(int row) { return screen_text(0, row, platform::kCols); }
+
+uint8_t screen_attr(int col, int row) { return platform::cell_attr(col, row); }
+
+std::string screen_dump() {
+    std::string s;
+    for (int r = 0; r < platform::kRows; ++r) s += screen_row(r) + "\n";
+    return s;
+}
+
+void AppTest::SetUp() {
+    old_cwd_ = std::filesystem::current_path();
+    char tmpl[] = "/tmp/iicadj-test-XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    ASSERT_NE(d, nullptr);
+    dir = d;
+    std::filesystem::current_path(dir);
+    platform::set_frontend(&fe);
+    platform::set_clock(&clk);
+    platform::set_port(nullptr);
+    platform::set_bus_unit_ns(1000);
+    reset_program_state();
+}
+
+void AppTest::TearDown() {
+    platform::set_port(nullptr);
+    platform::set_frontend(nullptr);
+    platform::set_clock(nullptr);
+    std::filesystem::current_path(old_cwd_);
+    std::error_code ec;
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(dir, ec);
+}
+
+void AppTest::write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream f(dir / name, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void AppTest::write_text(const std::string& name, const std::string& text) {
+    std::ofstream f(dir / name, std::ios::binary);
+    f << text;
+}
+
+std::vector<uint8_t> AppTest::read_file(const std::string& name) const {
+    std::ifstream f(dir / name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+bool AppTest::file_exists(const std::string& name) const { return std::filesystem::exists(dir / name); }
+
+}  // namespace testing_support

@@ -1,0 +1,47 @@
+// Test fixture: every test starts from the program-start state, headless, on the
+// virtual clock, in a fresh temporary directory.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+
+namespace testing_support {
+
+// Resets every global of the program to its program-start value.
+void reset_program_state();
+
+// Text of the 0-based cells from column col, row row, len characters.
+std::string screen_text(int col, int row, int len);
+// Text of a whole 0-based row, 80 characters.
+std::string screen_row(int row);
+uint8_t screen_attr(int col, int row);
+// The text memory as 25 lines (trailing blanks kept), for failure output.
+std::string screen_dump();
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Write a file into the test's directory.
+    void write_file(const std::string& name, const std::vector<uint8_t>& bytes);
+    void write_text(const std::string& name, const std::string& text);
+    std::vector<uint8_t> read_file(const std::string& name) const;
+    bool file_exists(const std::string& name) const;
+
+    platform::HeadlessFrontend fe;
+    platform::VirtualClock clk;
+    std::filesystem::path dir;
+
+private:
+    std::filesystem::path old_cwd_;
+};
+
+}  // namespace testing_support
