@@ -1,5 +1,6 @@
 // Model files <name>.SFD and the work file MNT.WRK.
 #pragma once
+#include <string>
 
 // The work name of the model in use (at most 22 characters), shown in the title line.
 extern char workname[23];
@@ -8,6 +9,11 @@ extern char workname[23];
 // work file. Both then show the work name in the title line.
 void model_set(int flag);
 void data_load(const char* file_name);
+// data_load without a message: false (FDATA unchanged) when the file cannot be opened
+// or read. A file shorter than the record fills it from its start; the rest is zero.
+bool data_read(const char* file_name);
+// The model file of a work name: the work name without its last 4 characters, ".SFD".
+std::string model_file_of(const char* work);
 // Write FDATA to the model file; false (after " Can't Save File ") when it could not be written.
 bool data_save(const char* filename);
 // Write FDATA to the model file of the current work name.

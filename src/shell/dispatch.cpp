@@ -1,1 +1,157 @@
-// Dispatch table (to be written).
+// Start-up, the main menu loop and the dispatch table.
+#include "shell/dispatch.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "link/port_lines.h"
+#include "model/model_files.h"
+#include "platform/reset.h"
+#include "screen/screen.h"
+#include "shell/key_help.h"
+#include "shell/menus.h"
+#include "shell/program.h"
+
+const char* const Main_menu[6] = {" DIST. ADJ ", " COLOR ADJ ", "  COMMAND  ",
+                                  "   EDIT    ", "  EEPROM   ", "   QUIT    "};
+const char* const Fosadj[3] = {" FOS.  ADJ ", "  BALANCE  ", " CTRL  PWM "};
+const char* const Coloradj[3] = {" DRIVE ADJ ", " BIAS  ADJ ", " LUMINANCE "};
+const char* const Control[9] = {"PRESET START", "PRESET  EXIT", "CTRL uPC1888",
+                                "CTRL PRE AMP", "CLEAR USERMD", "AUTO KEYFUNC",
+                                "SELF  RASTER", "  TV_MODE   ", "  DEGAUSS   "};
+const char* const Edit_Menu[9] = {" MODEL SAVE ", " MODEL SEL. ", " MODE INFO  ",
+                                  "  DEFAULT   ", " COLOR INFO ", " EDID  INFO ",
+                                  " ADJ.  INFO ", "uPC1888 INFO", "TDA4887 INFO"};
+const char* const Eeprom_cls[9] = {" ALL  CLEAR ", " WRITE 2421 ", " READ  2421 ",
+                                   "  KT5 2AB   ", " WRITE EDID ", " READ EEP 1 ",
+                                   " Read EEP 2 ", "  READ RAM  ", "  INIT EEP  "};
+const char* const Quit[1] = {"  QUIT  "};
+
+int16_t choicem = 0;
+int16_t choice0 = 0, choice1 = 0, choice2 = 0, choice3 = 0, choice4 = 0, choice5 = 0;
+
+namespace {
+
+// The operations belong to the adjustment, service, EEPROM, model and editor
+// screens; each entry names the one it runs until it is wired in.
+const DispatchEntry kEntries[kDispatchEntries] = {
+    {1, 0, {2, 0}, nullptr, "fos_adj"},
+    {1, 1, {1, 0}, nullptr, "balance1_adj"},
+    {1, 2, {1, 0}, nullptr, "balance2_adj"},
+    {2, 0, {2, 0}, nullptr, "drive_adj"},
+    {2, 1, {1, 0}, nullptr, "bias_adj"},
+    {2, 2, {1, 0}, nullptr, "luminance_adj"},
+    {3, 0, {3, 0}, nullptr, "adj_start"},
+    {3, 1, {3, 0}, nullptr, "adj_exit"},
+    {3, 2, {3, 0}, nullptr, "ctrl_tda4856"},
+    {3, 3, {3, 0}, nullptr, "ctrl_preAmp"},
+    {3, 4, {3, 0}, nullptr, "user_clr"},
+    {3, 5, {3, 0}, nullptr, "auto_keyfunc"},
+    {3, 6, {3, 0}, nullptr, "self_ras"},
+    {3, 7, {3, 0}, nullptr, "TV_mode"},
+    {3, 8, {1, 0}, nullptr, "degauss_adj"},
+    {4, 0, {3, 14}, nullptr, "create_model"},
+    {4, 1, {3, 13}, nullptr, "change_model"},
+    {4, 2, {3, 7}, nullptr, "mode_info"},
+    {4, 3, {3, 7}, nullptr, "default_info"},
+    {4, 4, {3, 7}, nullptr, "color_info"},
+    {4, 5, {3, 7}, nullptr, "edid_info"},
+    {4, 6, {3, 7}, nullptr, "adj_info"},
+    {4, 7, {3, 7}, nullptr, "TDA4856_info"},
+    {4, 8, {3, 7}, nullptr, "M52742_info"},
+    {5, 0, {4, 3}, nullptr, "eeprom_clr"},
+    {5, 1, {4, 0}, nullptr, "write_2421"},
+    {5, 2, {4, 3}, nullptr, "read_2421"},
+    {5, 3, {4, 3}, nullptr, "kt5_2ab"},
+    {5, 4, {4, 3}, nullptr, "kt5_edid"},
+    {5, 5, {4, 3}, nullptr, "kt5_eeprom1"},
+    {5, 6, {4, 3}, nullptr, "kt5_eeprom2"},
+    {5, 7, {4, 3}, nullptr, "kt5_ramdata"},
+    {5, 8, {4, 3}, nullptr, "init_eep"},
+    {6, 0, {9, 0}, nullptr, "exit_main"},
+};
+
+void reset_dispatch() {
+    std::copy(std::begin(kEntries), std::end(kEntries), std::begin(dispatch_table));
+    choicem = 0;
+    choice0 = choice1 = choice2 = choice3 = choice4 = choice5 = 0;
+}
+
+platform::StateReset reset_hook(reset_dispatch);
+
+// The help number shown in the EDIT and EEPROM drop-downs for every result, before
+// the item's own.
+int lead_help(int menu) {
+    if (menu == 4) return 3;
+    if (menu == 5) return 4;
+    return 0;
+}
+
+void store_choice(int menu, int16_t r) {
+    int16_t* const choices[] = {&choice0, &choice1, &choice2, &choice3, &choice4, &choice5};
+    *choices[menu - 1] = r;
+}
+
+}  // namespace
+
+DispatchEntry dispatch_table[kDispatchEntries] = {};
+
+namespace {
+// Fills the table before main; later resets fill it again.
+struct TableInit {
+    TableInit() { std::copy(std::begin(kEntries), std::end(kEntries), std::begin(dispatch_table)); }
+} table_init;
+}  // namespace
+
+void make_menus() {
+    MakeMenu(0, Main_menu, "dceq", 6, 2, 1, 1);
+    MakeMenu(1, Fosadj, "ftba", 3, 1, 3, 1);
+    MakeMenu(2, Coloradj, "dbca", 3, 14, 3, 1);
+    MakeMenu(3, Control, "selu", 9, 27, 3, 1);
+    MakeMenu(4, Edit_Menu, "mdsrcea", 9, 40, 3, 1);
+    MakeMenu(5, Eeprom_cls, "a26b", 9, 52, 3, 1);
+    MakeMenu(6, Quit, "q", 1, 67, 3, 1);
+}
+
+void dispatch(int menu, int item) {
+    for (const DispatchEntry& e : dispatch_table) {
+        if (e.menu != menu || e.item != item) continue;
+        for (int h : e.help)
+            if (h != 0) gethelp(h);
+        if (e.operation != nullptr) e.operation();
+        return;
+    }
+    // A hot-key position past the last item runs nothing.
+    if (lead_help(menu) != 0) gethelp(lead_help(menu));
+}
+
+void demo_column() {
+    choicem = Mpulldown();
+    const int n = choicem + 1;
+    if (n < 1 || n > 6) return;
+    for (;;) {
+        const int16_t r = pulldown(n);
+        store_choice(n, r);
+        if (r == -1) {
+            RestoreVideo(n);
+            return;
+        }
+        dispatch(n, r);
+    }
+}
+
+void Demo() {
+    Cls();
+    SizeCursor(1, 0);
+    box(1, 7, 0, 4, 78, 21);
+    GotoXY(0, 0);
+    for (;;) demo_column();
+}
+
+void program_main() {
+    SetSegment();
+    make_menus();
+    model_set(0);
+    port_chk();
+    Demo();
+}

@@ -1,1 +1,295 @@
-// Pull-down menus (to be written).
+// Pull-down menus: the main bar, the drop-downs, the main screen's fixed frame and
+// the save and restore of the cells under a drop-down.
+#include "shell/menus.h"
+
+#include <cctype>
+#include <cstring>
+#include <new>
+
+#include "model/model_files.h"
+#include "platform/conio.h"
+#include "platform/exit.h"
+#include "platform/reset.h"
+#include "screen/screen.h"
+#include "shell/key_help.h"
+
+menu_frame frame[kMenuFrames];
+
+int16_t Marrow_choice = 0;
+int16_t OMarrow_choice = 0;
+int16_t arrow_choice = 0;
+int16_t subcall = 0;
+
+namespace {
+
+void reset_menus() {
+    for (menu_frame& f : frame) {
+        delete[] f.p;
+        f = menu_frame{};
+    }
+    Marrow_choice = 0;
+    OMarrow_choice = 0;
+    arrow_choice = 0;
+    subcall = 0;
+}
+
+platform::StateReset reset_hook(reset_menus);
+
+constexpr int kChEnter = 13;
+constexpr int kChEsc = 27;
+constexpr int kChSpace = 32;
+constexpr int kScanUp = 0x48;
+constexpr int kScanDown = 0x50;
+constexpr int kScanLeft = 0x4B;
+constexpr int kScanRight = 0x4D;
+
+// The drop-down frame's characters, in the order the box is drawn: top edge, interior,
+// bottom edge, left side, right side, then the corners top-left, bottom-left,
+// top-right, bottom-right.
+constexpr uint8_t kFrameChars[9] = {0xCD, ' ', 0xCD, 0xBA, 0xBA, 0xC9, 0xC8, 0xBB, 0xBC};
+
+void put_at(int x, int y, int ch) {
+    GotoXY(x, y);
+    putch(ch);
+}
+
+// Main-bar item k in the attribute.
+void draw_bar_item(int k, int attr) {
+    if (k < 0 || k >= frame[0].count) return;
+    textattr(attr);
+    GotoXY(13 * k + 2, 2);
+    cputs(frame[0].menus[k]);
+}
+
+// Item k of drop-down no in the attribute.
+void draw_item(int no, int k, int attr) {
+    const menu_frame& f = frame[no];
+    if (k < 0 || k >= f.count) return;
+    textattr(attr);
+    GotoXY(f.startx + 1, f.starty + 1 + k);
+    cputs(f.menus[k]);
+}
+
+// The hot-key position (1-based) of the key's character in the menu, or 0.
+int hot_key(int no, int ch) {
+    const char* keys = frame[no].keys;
+    if (keys == nullptr) return 0;
+    return exist(keys, std::tolower(ch));
+}
+
+// Byte offset of the 0-based cell in the text memory, -1 outside the screen.
+int cell_offset(int col, int row) {
+    if (col < 0 || col > 79 || row < 0 || row > 24) return -1;
+    return 160 * row + 2 * col;
+}
+
+}  // namespace
+
+int16_t MakeMenu(int no, const char* const* menus, const char* keys, int count, int x, int y,
+                 int border) {
+    if (no < 0 || no >= kMenuFrames) return 0;
+    int len = 0;
+    for (int i = 0; i < count; ++i) {
+        const int l = static_cast<int>(std::strlen(menus[i]));
+        if (l > len) len = l;
+    }
+    menu_frame& f = frame[no];
+    const int endx = x + len + 1, endy = y + count + 1;
+    delete[] f.p;
+    f.p = new (std::nothrow) uint8_t[static_cast<size_t>(endx - x + 1) * (endy - y + 1) * 2];
+    // The menus cannot work without their save buffers.
+    if (f.p == nullptr) platform::program_exit(0);
+    f.startx = static_cast<int16_t>(x);
+    f.starty = static_cast<int16_t>(y);
+    f.endx = static_cast<int16_t>(endx);
+    f.endy = static_cast<int16_t>(endy);
+    f.menus = menus;
+    f.border = static_cast<int16_t>(border);
+    f.keys = keys;
+    f.count = static_cast<int16_t>(count);
+    f.active = 0;
+    return 1;
+}
+
+int16_t Mpulldown() {
+    if (subcall != 1) {
+        MDrawBorder();
+        MDisplayMenu();
+    }
+    return MGetResponse();
+}
+
+void MDrawBorder() {
+    textattr(0x71);
+    GotoXY(0, 0);
+    cputs("\xB2\xB2\xB2\xB2\xB2\xB2\xB1\xB1\xB1\xB1\xB1\xB1\xB0\xB0\xB0\xB0\xB0");
+    textattr(0x75);
+    cputs("<< IIC ADJUSTMENT  PROGRAM :              >>");
+    textattr(0x71);
+    cputs("\xB0\xB0\xB0\xB0\xB0\xB1\xB1\xB1\xB1\xB1\xB1\xB2\xB2\xB2\xB2\xB2\xB2\xB2");
+    GotoXY(45, 0);
+    textattr(0x75);
+    cprintf("%12s", workname);
+    box(15, 1, 0, 1, 78, 3);
+    box(11, 1, 0, 22, 78, 24);
+    gethelp(10);
+}
+
+void MDisplayMenu() {
+    textattr(0x1F);
+    for (int i = 0; i < frame[0].count; ++i) {
+        GotoXY(13 * i + 2, 2);
+        cputs(frame[0].menus[i]);
+    }
+}
+
+int16_t MGetResponse() {
+    const int count = frame[0].count;
+    arrow_choice = 0;
+    if (count <= 0) return 0;
+    draw_bar_item(Marrow_choice, 0xAF);
+    for (;;) {
+        // A column passed on from a drop-down is taken as if Enter were pressed.
+        const int key = subcall == 1 ? 0x1C0D : bioskey(0);
+        draw_bar_item(OMarrow_choice, 0x1F);
+        const int ch = key & 0xFF;
+        if (ch != 0) {
+            const int k = hot_key(0, ch);
+            if (k != 0) return static_cast<int16_t>(k - 1);
+            if (ch == kChEnter) {
+                OMarrow_choice = Marrow_choice;
+                draw_bar_item(Marrow_choice, 0x1F);
+                return Marrow_choice;
+            }
+            if (ch == kChSpace) {
+                Marrow_choice = static_cast<int16_t>((Marrow_choice + 1) % count);
+                OMarrow_choice = Marrow_choice;
+            }
+        } else {
+            const int scan = key >> 8;
+            if (scan == kScanLeft) {
+                Marrow_choice = static_cast<int16_t>((Marrow_choice + count - 1) % count);
+                OMarrow_choice = Marrow_choice;
+            } else if (scan == kScanRight) {
+                Marrow_choice = static_cast<int16_t>((Marrow_choice + 1) % count);
+                OMarrow_choice = Marrow_choice;
+            }
+        }
+        draw_bar_item(Marrow_choice, 0xAF);
+    }
+}
+
+int16_t pulldown(int no) {
+    if (frame[no].active == 0) {
+        SaveVideo(no);
+        frame[no].active = 1;
+    }
+    if (frame[no].border != 0) DrawBorder(no);
+    DisplayMenu(no);
+    return GetResponse(no);
+}
+
+void DrawBorder(int no) {
+    const menu_frame& f = frame[no];
+    textattr(0x1F);
+    for (int c = f.startx + 1; c <= f.endx - 1; ++c) {
+        put_at(c, f.starty, kFrameChars[0]);
+        for (int r = f.starty + 1; r <= f.endy - 1; ++r) put_at(c, r, kFrameChars[1]);
+        put_at(c, f.endy, kFrameChars[2]);
+    }
+    for (int r = f.starty + 1; r <= f.endy - 1; ++r) {
+        put_at(f.startx, r, kFrameChars[3]);
+        put_at(f.endx, r, kFrameChars[4]);
+    }
+    put_at(f.startx, f.starty, kFrameChars[5]);
+    put_at(f.startx, f.endy, kFrameChars[6]);
+    put_at(f.endx, f.starty, kFrameChars[7]);
+    put_at(f.endx, f.endy, kFrameChars[8]);
+    gethelp(11);
+    textattr(0x1F);
+    window(1, 1, 80, 25);
+}
+
+void DisplayMenu(int no) {
+    const menu_frame& f = frame[no];
+    for (int i = 0; i < f.count; ++i) {
+        GotoXY(f.startx + 1, f.starty + 1 + i);
+        cputs(f.menus[i]);
+    }
+}
+
+int16_t GetResponse(int no) {
+    const int count = frame[no].count;
+    const int m = frame[0].count;
+    if (count <= 0 || m <= 0) return -1;
+    draw_item(no, arrow_choice, 0xDF);
+    for (;;) {
+        const int key = bioskey(0);
+        draw_item(no, arrow_choice, 0x1F);
+        const int ch = key & 0xFF;
+        if (ch != 0) {
+            const int k = hot_key(no, ch);
+            if (k != 0) return static_cast<int16_t>(k - 1);
+            if (ch == kChEnter) {
+                draw_item(no, arrow_choice, 0x5F);
+                return arrow_choice;
+            }
+            if (ch == kChEsc) {
+                subcall = 0;
+                return -1;
+            }
+            if (ch == kChSpace) arrow_choice = static_cast<int16_t>((arrow_choice + 1) % count);
+        } else {
+            const int scan = key >> 8;
+            if (scan == kScanUp) {
+                arrow_choice = static_cast<int16_t>((arrow_choice + count - 1) % count);
+            } else if (scan == kScanDown) {
+                arrow_choice = static_cast<int16_t>((arrow_choice + 1) % count);
+            } else if (scan == kScanLeft || scan == kScanRight) {
+                draw_bar_item(OMarrow_choice, 0x1F);
+                const int step = scan == kScanLeft ? m - 1 : 1;
+                Marrow_choice = static_cast<int16_t>((OMarrow_choice + step) % m);
+                OMarrow_choice = Marrow_choice;
+                subcall = 1;
+                arrow_choice = 0;
+                return -1;
+            }
+        }
+        draw_item(no, arrow_choice, 0xDF);
+    }
+}
+
+void SaveVideo(int no) {
+    menu_frame& f = frame[no];
+    if (f.p == nullptr) return;
+    uint8_t* q = f.p;
+    for (int j = f.starty; j <= f.endy; ++j)
+        for (int i = f.startx; i <= f.endx; ++i) {
+            const int off = cell_offset(i, j);
+            if (off < 0) {
+                q += 2;
+                continue;
+            }
+            *q++ = video_seg[off];
+            *q++ = video_seg[off + 1];
+            video_seg[off] = ' ';
+        }
+}
+
+void RestoreVideo(int no) {
+    menu_frame& f = frame[no];
+    if (f.p != nullptr) {
+        const uint8_t* q = f.p;
+        for (int j = f.starty; j <= f.endy; ++j)
+            for (int i = f.startx; i <= f.endx; ++i) {
+                const int off = cell_offset(i, j);
+                if (off < 0) {
+                    q += 2;
+                    continue;
+                }
+                video_seg[off] = *q++;
+                video_seg[off + 1] = *q++;
+            }
+    }
+    f.active = 0;
+}

@@ -32,6 +32,7 @@ struct MonitorFrame {
     std::vector<uint8_t> bytes;      // 6E 50 len 03 ... check, every byte clocked
     bool valid = false;              // source, length, opcode and check byte all right
     std::string meaning;             // for example "set value 0xE2 = 0x00"
+    std::string problem;             // why it was ignored (bad frame, no stop), or a note; empty when taken
 };
 
 // A save command (0xEA, 0xEC, 0xEB n) with the values the monitor held then.
@@ -50,6 +51,10 @@ struct Faults {
     bool slow = false;       // read data ready only 200 ms after the request
     bool no_2421 = false;    // the 24C21 is not fitted
 };
+
+// A fault as the command line names it: absent, nack:N, stuck-sda, stretch, slow,
+// no-2421. Sets it in f and returns true; false (f unchanged) for an unknown kind.
+bool parse_fault(const std::string& kind, Faults& f);
 
 class SimMonitor final : public platform::Port {
 public:

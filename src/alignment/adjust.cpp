@@ -1,0 +1,229 @@
+// The adjustment items, the working state of an open adjustment screen, the one-key
+// reader, the key stepper, the bars and the cycle every adjustment screen runs.
+#include "alignment/adjust.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "alignment/adjust_screens.h"
+#include "link/monitor.h"
+#include "model/sfd.h"
+#include "platform/conio.h"
+#include "platform/reset.h"
+#include "platform/textmem.h"
+#include "screen/screen.h"
+
+int adjno = 0;
+int barno = 0;
+int adjport[35] = {};
+int adjportold[35] = {};
+int adjportmax[35] = {5, 5, 2, 3, 4, 2, 3};
+int adjdat[35] = {};
+const char* adjtitle[35] = {
+    " H-POSI ",        " H-SIZE ",     " V-POSI ",      " V-SIZE ",       " S_PCC ",
+    " TRAPEZOID ",     " PIN BALANCE ", " PARALLELOGRAM ", " TOP CORNER ", " BOTTOM CORNER ",
+    " H MOIRE ",       " V MOIRE ",    " CONTRAST ",    " BRIGHTNESS ",   " ABL ",
+    " R-DRIVE ",       " G-DRIVE ",    " B-DRIVE ",     " SUB CONTRAST ", " R-BIAS ",
+    " G-BIAS ",        " B-BIAS ",     " SUB BRIGHT ",  " G2_ADJ",        " TILT ",
+    " High Voltage ",  " Hsize PWM ",  " DEGAUSSING ",
+};
+int kbdval = 0;
+char kbdvalin = 0;
+char kbdvalup = 0;
+
+namespace {
+
+constexpr int kInitialPortMax[7] = {5, 5, 2, 3, 4, 2, 3};
+
+platform::StateReset reset_hook([] {
+    adjno = 0;
+    barno = 0;
+    for (int i = 0; i < 35; ++i) {
+        adjport[i] = 0;
+        adjportold[i] = 0;
+        adjportmax[i] = i < 7 ? kInitialPortMax[i] : 0;
+        adjdat[i] = 0;
+    }
+    kbdval = 0;
+    kbdvalin = 0;
+    kbdvalup = 0;
+});
+
+// Codes of the keys the stepper knows (scan codes of the extended keys; after the
+// upper-casing and 7-bit masking the letters G H I K M O P Q give the same codes).
+constexpr int kHome = 0x47;
+constexpr int kUp = 0x48;
+constexpr int kPgUp = 0x49;
+constexpr int kLeft = 0x4B;
+constexpr int kRight = 0x4D;
+constexpr int kEnd = 0x4F;
+constexpr int kDown = 0x50;
+constexpr int kPgDn = 0x51;
+constexpr int kEnter = 0x0D;
+constexpr int kEsc = 0x1B;
+
+// Layout shared by the adjustment screens: the value at column 38, the bar from
+// column 43 on row 9 + 2p, the title a row above from column 53.
+constexpr int kValueCol = 38;
+constexpr int kBarCol = 43;
+constexpr int kNormalAttr = 0x17;
+constexpr int kSelectedAttr = 0x1F;
+
+int bar_row(int p) { return 9 + 2 * p; }
+
+void draw_position(int first, int p, int attr) { badisp(first + p, kValueCol, bar_row(p), kBarCol, attr); }
+
+// One cell of the text memory at a 1-based position; cells off the screen are skipped.
+void put_cell(int col1, int row1, uint8_t ch, uint8_t attr) {
+    if (col1 < 1 || col1 > platform::kCols || row1 < 1 || row1 > platform::kRows) return;
+    platform::cell_char(col1 - 1, row1 - 1) = ch;
+    platform::cell_attr(col1 - 1, row1 - 1) = attr;
+}
+
+void put_text(int col1, int row1, const char* s, uint8_t attr) {
+    for (int i = 0; s[i] != '\0'; ++i) put_cell(col1 + i, row1, static_cast<uint8_t>(s[i]), attr);
+}
+
+}  // namespace
+
+int mkeycheck() {
+    kbdvalin = static_cast<char>(getch());
+    const unsigned char c = static_cast<unsigned char>(kbdvalin);
+    kbdvalup = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : kbdvalin;
+    kbdval = static_cast<int8_t>(kbdvalup) & 0x7F;
+    return kbdval;
+}
+
+int data2keycheck() {
+    mkeycheck();
+    const int max = FDATA.ADJ_Data[2][adjno];
+    int& value = adjdat[adjno];
+    bool redraw = false;
+    switch (kbdval) {
+        case kHome:
+            value = 0;
+            redraw = true;
+            break;
+        case kUp:
+            adjportold[barno] = adjport[barno];
+            if (--adjport[barno] == -1) adjport[barno] = adjportmax[barno];
+            break;
+        case kPgUp:
+            value += 10;
+            if (value > max) value = max;
+            redraw = true;
+            break;
+        case kLeft:
+            if (--value < 0) value = 0;
+            break;
+        case kRight:
+            if (++value > max) value = max;
+            break;
+        case kEnd:
+            value = max;
+            redraw = true;
+            break;
+        case kDown:
+            adjportold[barno] = adjport[barno];
+            if (++adjport[barno] > adjportmax[barno]) adjport[barno] = 0;
+            break;
+        case kPgDn:
+            value -= 10;
+            if (value < 0) value = 0;
+            redraw = true;
+            break;
+        default:
+            break;
+    }
+    if (redraw) {
+        const int p = adjport[barno];
+        badisp(adjno, kValueCol, bar_row(p), kBarCol, kSelectedAttr);
+    }
+    return kbdval;
+}
+
+void badisp(int adjno, int vpxl, int vpyt, int vpxr, int vpcf) {
+    const auto attr = static_cast<uint8_t>(vpcf);
+    // Title a row above the bar, always black on cyan.
+    if (adjtitle[adjno] != nullptr) put_text(vpxr + 10, vpyt - 1, adjtitle[adjno], 0x30);
+    // e counts eighths of the 30-cell bar: value * 240 / max, the product in 16-bit
+    // unsigned arithmetic, the quotient's low byte kept. For 0 <= value <= max that is
+    // 0 to 240. A maximum of 0 draws an empty bar (as a value of 0 would); a value
+    // above its maximum fills all 30 cells.
+    const int value = adjdat[adjno];
+    const int max = FDATA.ADJ_Data[2][adjno];
+    int e = 0;
+    if (max == 0 || value <= 0) {
+        e = 0;
+    } else if (value > max) {
+        e = 240;
+    } else {
+        const auto product = static_cast<uint16_t>(static_cast<unsigned>(value) * 240u);
+        e = static_cast<uint8_t>(product / static_cast<unsigned>(max));
+    }
+    int cell = 0;
+    for (; cell < e / 8; ++cell) put_cell(vpxr + cell, vpyt, 176, attr);
+    if (e % 8 != 0) put_cell(vpxr + cell++, vpyt, 177, attr);
+    for (; cell < 30; ++cell) put_cell(vpxr + cell, vpyt, 178, attr);
+    // The value, right-aligned in three characters.
+    char num[16];
+    std::snprintf(num, sizeof num, "%3d", value);
+    put_text(vpxl, vpyt, num, attr);
+}
+
+void bamove(int adjno, int vpxl, int vpyt, int vpxr, int vpcf) { badisp(adjno, vpxl, vpyt, vpxr, vpcf); }
+
+int adjust_cycle(const AdjScreen& screen) {
+    const int first = screen.first_item;
+    const int n = screen.items;
+
+    // Start values: the stored ones, every time the screen opens.
+    for (int i = first; i < first + n; ++i) adjdat[i] = FDATA.SaveADJData[i];
+
+    // The monitor must answer before anything is drawn or sent; Esc gives up.
+    if (!wait_monitor()) return kAdjustAbandoned;
+
+    barno = screen.barno;
+    box(15, screen.frame_bg, 33 - 1, 6 - 1, screen.frame_right - 1, screen.frame_bottom - 1);
+    for (int p = 0; p < n; ++p) draw_position(first, p, kNormalAttr);
+    draw_position(first, adjport[barno], kSelectedAttr);
+    put_text(screen.title_col, 6, screen.title, kSelectedAttr);
+
+    for (;;) {
+        const int p = adjport[barno];
+        if (p != adjportold[barno]) {
+            // The selection moved: the neighbours (cyclically) go back to normal.
+            draw_position(first, (p + n - 1) % n, kNormalAttr);
+            draw_position(first, (p + 1) % n, kNormalAttr);
+            adjportold[barno] = p;
+            draw_position(first, p, kSelectedAttr);
+        }
+        adjno = first + p;
+        const unsigned char code = FDATA.ADJ_Data[0][adjno];
+        bamove(adjno, kValueCol, bar_row(p), kBarCol, kSelectedAttr);
+
+        if (!screen.colour_family) {
+            // Geometry family: the selected value goes out before every key.
+            set_vcp(code, static_cast<unsigned char>(adjdat[adjno]));
+            delay(30);
+        }
+        data2keycheck();
+        if (screen.colour_family) {
+            // Colour family: only a value key sends.
+            switch (kbdval) {
+                case kLeft:
+                case kRight:
+                case kHome:
+                case kEnd:
+                case kPgUp:
+                case kPgDn:
+                    set_vcp(code, static_cast<unsigned char>(adjdat[adjno]));
+                    delay(30);
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (kbdval == kEsc || kbdval == kEnter) return kbdval;
+    }
+}

@@ -1,0 +1,234 @@
+// Service command dialogs. Every dialog but the full-scan selection is one framed
+// window with a blinking title, a question and a hint line; one key decides whether
+// the command goes to the monitor. Positions here are 1-based screen cells.
+#include "alignment/commands.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "alignment/adjust.h"
+#include "link/i2c_master.h"
+#include "link/monitor.h"
+#include "platform/conio.h"
+#include "screen/screen.h"
+
+namespace {
+
+constexpr int kEnter = 0x0D;
+constexpr int kEsc = 0x1B;
+constexpr int kYes = 0x59;
+constexpr int kNo = 0x4E;
+constexpr int kUp = 0x48;
+constexpr int kLeft = 0x4B;
+constexpr int kRight = 0x4D;
+constexpr int kDown = 0x50;
+
+// The byte that starts the monitor's adjust mode, in the EEPROM write and in 0x38.
+constexpr uint8_t kAdjustModeCode = 0x5D;
+
+struct Rect {
+    int left, top, right, bottom;
+};
+
+// The two dialog shapes: outer blue frame, inner grey frame round the question, and
+// the area cleared on leaving.
+struct Layout {
+    Rect outer, inner, cleared;
+};
+
+constexpr Layout kLayoutA{{18, 12, 64, 21}, {21, 14, 61, 16}, {17, 6, 64, 21}};
+constexpr Layout kLayoutB{{18, 11, 64, 21}, {24, 13, 58, 15}, {17, 9, 64, 21}};
+
+struct Text {
+    int col, row;
+    const char* s;
+};
+
+void put_at(int col, int row, int attr, const char* s) {
+    GotoXY(col - 1, row - 1);
+    textattr(attr);
+    cputs(s);
+}
+
+void draw_frame(int fg, int bg, const Rect& r) {
+    box(fg, bg, r.left - 1, r.top - 1, r.right - 1, r.bottom - 1);
+}
+
+void draw_dialog(const Layout& lay, Text title, Text question, std::initializer_list<Text> hints) {
+    draw_frame(15, 1, lay.outer);
+    put_at(title.col, title.row, 0x9B, title.s);
+    draw_frame(15, 7, lay.inner);
+    put_at(question.col, question.row, 0x70, question.s);
+    for (const Text& h : hints) put_at(h.col, h.row, 0x1F, h.s);
+}
+
+void leave(const Layout& lay) {
+    clear_area(lay.cleared.left, lay.cleared.top, lay.cleared.right, lay.cleared.bottom);
+}
+
+// Reads keys until one of the given codes comes; other codes are passed over.
+int key_among(std::initializer_list<int> wanted) {
+    for (;;) {
+        const int k = mkeycheck();
+        for (int w : wanted)
+            if (k == w) return k;
+    }
+}
+
+// Y confirms; N or Esc leaves. True on Y.
+bool confirmed() { return key_among({kYes, kNo, kEsc}) == kYes; }
+
+// A single-register device write built byte by byte, its check byte the XOR of every
+// byte before it (the address 0x6E included). With stop_at_nack the frame is given
+// up at the first byte not acknowledged. Returns true when every byte was
+// acknowledged. The stop condition is left to the caller.
+bool device_write_bytes(uint8_t dev, uint8_t reg, uint8_t value, bool stop_at_nack) {
+    const uint8_t body[] = {0x50, 0x85, 0x03, 0xE8, dev, reg, value};
+    uint8_t check = 0x6E;
+    for (uint8_t b : body) check ^= b;
+    bool all = IIC_START(0x6E) == 0;
+    if (!all && stop_at_nack) return false;
+    for (uint8_t b : body) {
+        if (IIC_SEND(b) != 0) {
+            all = false;
+            if (stop_at_nack) return false;
+        }
+    }
+    if (IIC_SEND(check) != 0) all = false;
+    return all;
+}
+
+}  // namespace
+
+void adj_start() {
+    draw_dialog(kLayoutA, {34, 12, "<< ADJUST START >>"},
+                {23, 15, " Do you want to Start auto adjust ? "},
+                {{21, 18, "'Y' Key : You can start to adjust !!"}});
+    if (confirmed() && wait_monitor()) {
+        // EEPROM block 0xAC, register 0x8A: the adjust-mode code; acknowledges not looked at.
+        device_write_bytes(0xAC, 0x8A, kAdjustModeCode, false);
+        IIC_STOP();
+        delay(100);
+        set_vcp(0x38, kAdjustModeCode);
+        delay(50);
+        set_vcp_until_ack(0xE0, 0);
+    }
+    leave(kLayoutA);
+}
+
+void adj_exit() {
+    draw_dialog(kLayoutA, {34, 12, "<< ADJUST EXIT >>"},
+                {23, 15, " Do you want to Quit auto adjust  ? "},
+                {{21, 18, "'Y' Key : will Quit auto adjust !!"}});
+    if (confirmed() && wait_monitor()) set_vcp_until_ack(0xE2, 0);
+    leave(kLayoutA);
+}
+
+void user_clr() {
+    draw_dialog(kLayoutA, {34, 12, "<< USER MODE CLEAR >>"},
+                {23, 15, " Do you want to Erase user Modes ? "},
+                {{21, 18, "'Y' Key : will Erase user Modes !!"}});
+    if (confirmed() && wait_monitor()) set_vcp_until_ack(0xE4, 1);
+    leave(kLayoutA);
+}
+
+void self_ras() {
+    draw_dialog(kLayoutA, {25, 12, "<< Changing Self Raster Mode >>"},
+                {23, 15, " Do you want to change Self Raster ? "},
+                {{23, 18, "'Y' Key : 06 will change to user's mode!!"},
+                 {23, 19, "'N' Key : 05 will return to full white!!"}});
+    const int k = key_among({kYes, kNo, kEsc});
+    if (k != kEsc && wait_monitor()) {
+        const uint8_t data = k == kYes ? 0x00 : 0xFF;
+        if (device_write_bytes(0xAE, 0x7A, data, true)) {
+            IIC_STOP();
+            delay(100);
+        } else {
+            message(10, 15, " Data transmission ERROR! Please check your system!");
+            IIC_STOP();
+            delay(1000);
+        }
+    }
+    leave(kLayoutA);
+}
+
+void TV_mode() {
+    draw_dialog(kLayoutB, {29, 11, "<< TV MODE TRANSITION >>"},
+                {26, 14, " Do you want to set TV mode? "},
+                {{27, 17, " YES: <ENTER>   NO: <ESC> "}});
+    int k;
+    while ((k = mkeycheck()) != kEnter && k != kEsc) delay(500);
+    if (wait_monitor()) set_vcp(0x66, k == kEnter ? 1 : 0);
+    leave(kLayoutB);
+}
+
+void degauss_adj() {
+    draw_dialog(kLayoutB, {31, 11, "<< DEGAUSSING SERVICE >>"},
+                {26, 14, " Do you want to DEGAUSS tube ?"},
+                {{19, 17, " 'Y' KEY: Your monotor will be degussed !!!"}});
+    if (confirmed() && wait_monitor()) {
+        set_vcp(0x00, 0);
+        delay(30);
+        put_at(25, 20, 0x1E, " Your Monitor was degaussed !");
+        delay(500);
+    }
+    leave(kLayoutB);
+}
+
+namespace {
+
+// Full-scan and mode-information rows: label and the commands of "<CANCEL>" (Left)
+// and "<OK>" (Right).
+struct SwitchRow {
+    const char* label;
+    uint8_t cancel_code, cancel_value;
+    uint8_t ok_code, ok_value;
+};
+
+constexpr SwitchRow kSwitchRows[2] = {
+    {"FULL SCAN :", 0x04, 0, 0xE1, 1},
+    {"MODE INFO :", 0xE3, 0, 0xE3, 1},
+};
+
+constexpr int kCancelCol = 38;  // "<CANCEL>" fills 38 to 45
+constexpr int kOkCol = 48;      // "<OK>" fills 48 to 51
+
+void draw_choice(int row, int choice, int attr) {
+    put_at(choice == 0 ? kCancelCol : kOkCol, 13 + 2 * row, attr, choice == 0 ? "<CANCEL>" : "<OK>");
+}
+
+}  // namespace
+
+void auto_keyfunc() {
+    int active = 0;
+    int choice[2] = {0, 0};  // 0 "<CANCEL>", 1 "<OK>"
+
+    box(15, 1, 21, 10, 55, 16);
+    for (int r = 0; r < 2; ++r) {
+        put_at(25, 13 + 2 * r, 0x1F, kSwitchRows[r].label);
+        draw_choice(r, 0, 0x9B);
+        draw_choice(r, 1, 0x1F);
+    }
+    put_at(29, 17, 0x1F, " SELECT: [<-] or [->] ");
+    GotoXY(45, 12);
+
+    for (;;) {
+        const int k = mkeycheck();
+        if (k == kEnter || k == kEsc) break;
+        if (k == kLeft || k == kRight) {
+            const int now = k == kRight ? 1 : 0;
+            draw_choice(active, choice[active], 0x1F);
+            choice[active] = now;
+            draw_choice(active, now, 0x9B);
+            const SwitchRow& row = kSwitchRows[active];
+            if (now == 1)
+                set_vcp(row.ok_code, row.ok_value);
+            else
+                set_vcp(row.cancel_code, row.cancel_value);
+        } else if (k == kUp || k == kDown) {
+            active = 1 - active;  // two rows: both keys go to the other one
+            GotoXY(choice[active] == 0 ? 45 : 51, 12 + 2 * active);
+        }
+    }
+    clear_area(21, 10, 56, 17);
+}

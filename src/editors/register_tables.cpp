@@ -1,0 +1,139 @@
+// The register tables of the deflection controller and the video pre-amplifier
+// (sub-address, largest value and default of every register), and the colour table.
+#include <cstdint>
+
+#include "editors/editors.h"
+#include "editors/table_editor.h"
+#include "model/model_files.h"
+#include "model/sfd.h"
+#include "platform/conio.h"
+#include "screen/screen.h"
+
+namespace {
+
+constexpr int kRegRows = 3;
+constexpr int kRegCols = 22;
+constexpr int kRegBandCols = 11;
+
+const int16_t kRegXarray[12] = {8, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+const int16_t kRegYarray[2] = {1, 3};
+const char* const kRegRowLabel[kRegRows] = {" ADDR ", "  MAX  ", "DEFAULT"};
+
+// Column headers of both bands, the label column's "    " first; band 2 ends with
+// the blank header of column 21.
+const char* const kQxsyncHead[2][12] = {
+    {"    ", "DUTY", " HS", " HP", "PBAL", "PARA", "SPCT", "SPCB", "HTOP", "HBOT", "SPCC", "TRAP"},
+    {"    ", " VS", " VP", "V_LS", "V_LC", "H_MO", "V_MO", "HDFA", "HDFP", "VDFA", "SYS", "    "},
+};
+const char* const kVideoHead[2][12] = {
+    {"    ", "Ft1", "Ft2", "Ft3", "Ft4", "Ft5", "Ft6", "Ft7", "Ft8", "Ft9", "Ft10", "Ft11"},
+    {"    ", "Ft12", "Ft13", "Ft14", "Ft15", "Ft16", "Ft17", "Ft18", "Ft19", "Ft20", "Ft21", "    "},
+};
+
+// One register table editor, over either chip's table.
+void register_table(uint8_t (&table)[kRegRows][kRegCols], const char* const (&head)[2][12]) {
+    const Grid g = make_grid(6, 7, 12, kRegXarray, 2, kRegYarray);
+    int CURX = 1, CURY = 0;
+
+    int16_t DATA[kRegRows][kRegCols];
+    for (int r = 0; r < kRegRows; ++r)
+        for (int c = 0; c < kRegCols; ++c) DATA[r][c] = table[r][c];
+
+    uint8_t* save_rect = nullptr;
+    save(6, 7, 70, 21, &save_rect);
+
+    // Both frames first, in the colour in force; then the labels and the values.
+    for (int b = 0; b < 2; ++b) grid_frame(g, g.sy + 8 * b);
+    textcolor(14);
+    for (int b = 0; b < 2; ++b) {
+        const int top = g.sy + 8 * b;
+        for (int i = 0; i < 12; ++i) put_text(g.sx + g.X_POSI[i], top + 1, head[b][i]);
+        for (int r = 0; r < kRegRows; ++r) put_text(g.sx + 1, top + 3 + r, kRegRowLabel[r]);
+    }
+    textcolor(15);
+    for (int b = 0; b < 2; ++b)
+        for (int r = 0; r < kRegRows; ++r)
+            for (int j = 0; j < kRegBandCols; ++j)
+                put_hex2(g.sx + g.X_POSI[j + 1] + 1, g.sy + 8 * b + 3 + r, DATA[r][kRegBandCols * b + j]);
+
+    TableNav nav;
+    nav.cols = kRegBandCols;
+    nav.rows = 6;
+    nav.spot = [&g](int curx, int cury) {
+        // In band 2 the cursor also covers the blank after the two digits.
+        const int band = cury / 3;
+        return CellSpot{g.sx + g.X_POSI[curx] + 1, g.sy + cury + 3 + 5 * band, band == 0 ? 2 : 3};
+    };
+    nav.edit = [&DATA](int curx, int cury, const CellSpot& cell) {
+        hex_cell_edit(cell.x, cell.y, &DATA[cury % 3][kRegBandCols * (cury / 3) + curx - 1], true);
+    };
+
+    if (table_run(nav, CURX, CURY) == 1) {
+        for (int r = 0; r < kRegRows; ++r)
+            for (int c = 0; c < kRegCols; ++c) table[r][c] = static_cast<uint8_t>(DATA[r][c]);
+        data_save_auto();
+    }
+
+    restore(6, 7, 70, 21, &save_rect);
+}
+
+constexpr int kColorRows = 14;   // row 14 of Color_Data is carried unchanged
+const int16_t kColorXarray[3] = {13, 8, 8};
+const int16_t kColorYarray[2] = {1, 14};
+const char* const kColorRowLabel[kColorRows] = {
+    " Red-1 ", " Green-1 ", " Blue-1 ", " Red-2 ", " Green-2 ", " Blue-2 ", " Red-3 ",
+    " Green-3 ", " Blue-3 ", " SUB CON ", " SUB BRT ", " EXT-CONT ", " EXT-BRT", " ABL"};
+
+}  // namespace
+
+int TDA4856_info() {
+    register_table(FDATA.QXSYNC_Data, kQxsyncHead);
+    return 1;
+}
+
+int M52742_info() {
+    register_table(FDATA.Video_Data, kVideoHead);
+    return 1;
+}
+
+int color_info() {
+    const Grid g = make_grid(10, 6, 3, kColorXarray, 2, kColorYarray);
+    int CURX = 1, CURY = 0;
+
+    int16_t DATA[kColorRows][2];
+    for (int r = 0; r < kColorRows; ++r)
+        for (int c = 0; c < 2; ++c) DATA[r][c] = FDATA.Color_Data[r][c];
+
+    uint8_t* save_rect = nullptr;
+    save(10, 6, 42, 23, &save_rect);
+    grid_frame(g, g.sy);
+
+    textcolor(14);
+    put_text(11, 7, "   ITEM ");
+    put_text(25, 7, " DRIVE");
+    put_text(34, 7, " BIAS ");
+    for (int r = 0; r < kColorRows; ++r) put_text(g.sx + 2, g.sy + 3 + r, kColorRowLabel[r]);
+    textcolor(15);
+    for (int r = 0; r < kColorRows; ++r)
+        for (int c = 1; c <= 2; ++c) put_hex2(g.sx + g.X_POSI[c] + 3, g.sy + 3 + r, DATA[r][c - 1]);
+
+    TableNav nav;
+    nav.cols = 2;
+    nav.rows = kColorRows;
+    nav.wrap_rows = true;
+    nav.spot = [&g](int curx, int cury) {
+        return CellSpot{g.sx + g.X_POSI[curx] + 3, g.sy + cury + 3, 2};
+    };
+    nav.edit = [&DATA](int curx, int cury, const CellSpot& cell) {
+        hex_cell_edit(cell.x, cell.y, &DATA[cury][curx - 1], false);
+    };
+
+    if (table_run(nav, CURX, CURY) == 1) {
+        for (int r = 0; r < kColorRows; ++r)
+            for (int c = 0; c < 2; ++c) FDATA.Color_Data[r][c] = static_cast<uint8_t>(DATA[r][c]);
+        data_save_auto();
+    }
+
+    restore(10, 6, 42, 23, &save_rect);
+    return 1;
+}

@@ -1,0 +1,108 @@
+// The 24C21 tools. Neither talks to the monitor's microcontroller, neither waits for
+// it, and the model record is only read.
+#include "eeprom/ddc2421.h"
+
+#include <cstdint>
+
+#include "eeprom/tool_screen.h"
+#include "link/i2c_master.h"
+#include "link/port_lines.h"
+#include "model/sfd.h"
+#include "platform/conio.h"
+#include "screen/screen.h"
+
+using namespace eeprom_tools;
+
+namespace {
+
+constexpr unsigned char kWrite = 0xA0;
+constexpr unsigned char kRead = 0xA1;
+constexpr int kSize = 128;
+constexpr int kPerRow = 10;
+constexpr int kFirstRow = 9;
+
+uint8_t record_byte(int addr) { return static_cast<uint8_t>(FDATA.DDC_Data.DATA[addr]); }
+
+// One cell: left byte, ":", right byte.
+void show_pair(int col, int row, uint8_t left, uint8_t right) {
+    put_hex(col, row, 0x1F, left);
+    put_at(col + 2, row, 0x13, ":");
+    put_hex(col + 3, row, 0x1D, right);
+}
+
+}  // namespace
+
+void Write2421(unsigned char addr, unsigned char data) {
+    IIC_START(kWrite);
+    Delay();
+    Delay();
+    IIC_SEND(addr);
+    IIC_SEND(data);
+    IIC_STOP();
+}
+
+unsigned char Read2421(unsigned char addr) {
+    IIC_RECEIVE();  // eight clocks with SDA released: frees a chip left in mid-byte
+    IIC_START(kWrite);
+    IIC_SEND(addr);
+    IIC_START(kRead);
+    const int value = IIC_RECEIVE();
+    IIC_STOP();
+    return static_cast<unsigned char>(value);
+}
+
+int write_2421() {
+    SCL_HI();
+    delay(5);
+    SCL_LO();
+    IIC_START(kWrite);
+    delay(5);
+    IIC_STOP();
+    delay(500);
+
+    frame(1, 15, 4, 8, 73, 22);
+    uint8_t checksum = 0;
+    for (int addr = 0; addr < kSize; ++addr) {
+        const uint8_t written = record_byte(addr);
+        Write2421(static_cast<unsigned char>(addr), written);
+        delay(10);  // the chip's write cycle
+        const uint8_t read = Read2421(static_cast<unsigned char>(addr));
+        const int row = kFirstRow + addr / kPerRow;
+        if (addr % kPerRow == 0) {
+            cursor_to(6, row);
+            stdout_printf("%03d  :", addr);
+        }
+        show_pair(13 + 6 * (addr % kPerRow), row, written, read);
+        checksum = static_cast<uint8_t>(checksum + read);
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "chksum = %02X", checksum);
+    put_at(62, 21, 0x9D, text);
+    wait_any_key();
+    clear_area(3, 8, 78, 22);
+    return 1;
+}
+
+int read_2421() {
+    int compare = 1;
+    IIC_STOP();
+    IIC_START(kWrite);
+    IIC_SEND(0x00);
+    IIC_START(kRead);
+
+    frame(1, 15, 4, 8, 67, 22);
+    for (int addr = 0; addr < kSize; ++addr) {
+        const uint8_t chip = static_cast<uint8_t>(IIC_RECEIVE());
+        const uint8_t want = record_byte(addr);
+        if (chip != want) compare = 0;
+        if (addr == kSize - 1)
+            IIC_STOP();
+        else
+            IIC_SENDACK();
+        show_pair(6 + 6 * (addr % kPerRow), kFirstRow + addr / kPerRow, want, chip);
+    }
+    put_at(60, 21, 0x9D, compare ? " O.K " : " N.G ");
+    wait_any_key();
+    clear_area(3, 8, 78, 22);
+    return 1;
+}

@@ -1,0 +1,165 @@
+// Tools on the monitor's own memories. Each waits for the monitor, draws its frame,
+// fills it as the transfers run, shows its verdict, waits for a key and clears. No
+// acknowledge is looked at: the write tools judge by what they read back.
+#include "eeprom/memory_tools.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "eeprom/tool_screen.h"
+#include "link/monitor.h"
+#include "model/sfd.h"
+#include "platform/conio.h"
+#include "screen/screen.h"
+
+using namespace eeprom_tools;
+
+namespace {
+
+// Write-and-check screen: 10 pairs per row from row 7, label at column 6.
+constexpr int kPairsPerRow = 10;
+constexpr int kPairFirstRow = 7;
+
+int pair_row(int i) { return kPairFirstRow + i / kPairsPerRow; }
+int pair_col(int i) { return 13 + 6 * (i % kPairsPerRow); }
+
+void show_written(int i, uint8_t value) {
+    if (i % kPairsPerRow == 0) {
+        cursor_to(6, pair_row(i));
+        stdout_printf("%03d  :", i);
+    }
+    put_hex(pair_col(i), pair_row(i), 0x1F, value);
+    put_at(pair_col(i) + 2, pair_row(i), 0x13, ":");
+}
+
+void show_read(int i, uint8_t value) { put_hex(pair_col(i) + 3, pair_row(i), 0x1D, value); }
+
+// Writes n bytes (a multiple of 16) to dev from first_reg in block writes, reads them
+// back and shows the verdict at (col, row). n is at most 128.
+void write_and_check(unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n,
+                     int col, int row, const char* ok_text) {
+    for (int k = 0; k < n / 16; ++k) {
+        for (int m = 0; m < 16; ++m) show_written(16 * k + m, sent[16 * k + m]);
+        block_write(dev, static_cast<unsigned char>(first_reg + 16 * k), sent + 16 * k);
+        delay(50);
+    }
+    memory_read_request(dev, first_reg);
+    delay(100);
+    uint8_t back[128];
+    read_phase(back, n);
+    int errors = 0;
+    for (int i = 0; i < n; ++i) {
+        show_read(i, back[i]);
+        if (back[i] != sent[i]) ++errors;
+    }
+    if (errors != 0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "Error bytes = %3d", errors);
+        put_at(col, row, 0x9D, text);
+    } else {
+        put_at(col, row, 0x9F, ok_text);
+    }
+}
+
+void open_write_screen() { frame(1, 15, 4, 6, 73, 21); }
+void close_write_screen() {
+    wait_any_key();
+    clear_area(3, 6, 78, 21);
+}
+
+// Dump screens: 16 bytes per row from row 7; 256 bytes per half.
+void open_dump_screen() { frame(1, 22, 2, 6, 78, 23); }
+void close_dump_screen() {
+    wait_any_key();
+    clear_area(2, 6, 78, 23);
+}
+
+// Byte i (0 to 511) of an EEPROM dump: the first 256 on the left, the rest on the
+// right, 32 hexadecimal digits to a row.
+void show_eeprom_byte(int i, uint8_t value) {
+    const bool right = i >= 256;
+    const int row = 7 + (i % 256) / 16;
+    const int j = i % 16;
+    if (j == 0) {
+        cursor_to(right ? 41 : 4, row);
+        stdout_printf("%03X:", i);
+    }
+    put_hex((right ? 45 : 8) + 2 * j, row, 0x1F, value);
+}
+
+int eeprom_dump(unsigned char low_dev, unsigned char high_dev) {
+    if (!wait_monitor()) {
+        clear_area(2, 6, 78, 23);
+        return 0;
+    }
+    open_dump_screen();
+    const unsigned char devs[4] = {low_dev, low_dev, high_dev, high_dev};
+    uint8_t data[128];
+    for (int q = 0; q < 4; ++q) {
+        memory_read_request(devs[q], q % 2 == 0 ? 0x00 : 0x80);
+        delay(100);
+        read_phase(data, 128);
+        for (int m = 0; m < 128; ++m) show_eeprom_byte(128 * q + m, data[m]);
+    }
+    close_dump_screen();
+    return 1;
+}
+
+}  // namespace
+
+int kt5_edid() {
+    if (!wait_monitor()) {
+        clear_area(3, 6, 78, 21);
+        return 0;
+    }
+    open_write_screen();
+    uint8_t sent[128];
+    for (int i = 0; i < 128; ++i) sent[i] = static_cast<uint8_t>(FDATA.DDC_Data.DATA[i]);
+    write_and_check(0xAE, 0x80, sent, 128, 62, 20, "EDID Write OK !!");
+    close_write_screen();
+    return 1;
+}
+
+int kt5_2ab() {
+    if (!wait_monitor()) {
+        clear_area(3, 6, 78, 21);
+        return 0;
+    }
+    open_write_screen();
+    uint8_t sent[16];
+    // Column by column: rows 0 to 7 of the vendor part, then of the model part.
+    for (int m = 0; m < 16; ++m) sent[m] = FDATA.MANUFAC_Data[m % 8][m / 8];
+    write_and_check(0xAC, 0xF0, sent, 16, 26, 15, "Manufacture ID Write OK !!");
+    close_write_screen();
+    return 1;
+}
+
+int kt5_eeprom1() { return eeprom_dump(0xA8, 0xAA); }
+
+int kt5_eeprom2() { return eeprom_dump(0xAC, 0xAE); }
+
+int kt5_ramdata() {
+    if (!wait_monitor()) {
+        clear_area(2, 6, 78, 23);
+        return 0;
+    }
+    open_dump_screen();
+    const unsigned char params[2] = {0x00, 0x7F};
+    uint8_t data[128];
+    for (int q = 0; q < 2; ++q) {
+        ram_read_request(params[q]);
+        delay(100);
+        read_phase(data, 128);
+        for (int m = 0; m < 128; ++m) {
+            const int i = 128 * q + m;
+            const int row = 7 + i / 16;
+            if (i % 16 == 0) {
+                cursor_to(4, row);
+                stdout_printf("%03X:", i);
+            }
+            put_hex(8 + 3 * (i % 16), row, 0x1F, data[m]);
+        }
+    }
+    close_dump_screen();
+    return 1;
+}

@@ -1,0 +1,176 @@
+#include "link/monitor.h"
+
+#include <cstring>
+
+#include "link/i2c_master.h"
+#include "link/port_lines.h"
+#include "platform/clock.h"
+#include "platform/conio.h"
+#include "platform/reset.h"
+
+int abus_cnt = 0;
+unsigned char checksum_send = 0;
+
+namespace {
+platform::StateReset reset_hook([] {
+    abus_cnt = 0;
+    checksum_send = 0;
+});
+
+constexpr unsigned char kMonitorWrite = 0x6E;
+constexpr unsigned char kMonitorRead = 0x6F;
+constexpr unsigned char kSource = 0x50;
+constexpr unsigned char kOpcode = 0x03;
+
+// Sends one byte of a set-value or device-write frame: an acknowledged byte counts
+// and goes into the running check byte.
+void send_counted(unsigned char byte, bool first) {
+    const int sample = first ? IIC_START(byte) : IIC_SEND(byte);
+    if (sample == 0) {
+        ++abus_cnt;
+        checksum_send = static_cast<unsigned char>(checksum_send ^ byte);
+    }
+}
+
+// A frame with the check byte computed from the acknowledged bytes only; returns
+// 1 when all were acknowledged.
+int send_acked_frame(const unsigned char* bytes, int count) {
+    abus_cnt = 0;
+    checksum_send = 0;
+    for (int i = 0; i < count; ++i) send_counted(bytes[i], i == 0);
+    if (IIC_SEND(checksum_send) == 0) ++abus_cnt;
+    IIC_STOP();
+    delay(5);
+    return abus_cnt == count + 1 ? 1 : 0;
+}
+
+// A frame whose check byte is the XOR of every byte before it; acknowledges are not
+// looked at.
+void send_plain_frame(const unsigned char* bytes, int count) {
+    unsigned char check = 0;
+    for (int i = 0; i < count; ++i) {
+        check = static_cast<unsigned char>(check ^ bytes[i]);
+        if (i == 0)
+            IIC_START(bytes[i]);
+        else
+            IIC_SEND(bytes[i]);
+    }
+    IIC_SEND(check);
+    IIC_STOP();
+}
+
+// The note shown while the monitor keeps silent, and the cells it covers.
+constexpr char kNote[] = " Monitor does not answer - Esc cancels ";
+constexpr int kNoteCol = 21;
+constexpr int kNoteRow = 11;
+constexpr int kNoteLen = sizeof(kNote) - 1;
+constexpr unsigned char kNoteAttr = 0x4F;
+constexpr int64_t kNoteAfterMs = 1000;
+
+class SilenceNote {
+public:
+    SilenceNote() : since_(platform::now_ms()) {}
+    ~SilenceNote() { hide(); }
+    // Shows the note once the monitor has been silent for about a second.
+    void update() {
+        if (shown_ || platform::now_ms() - since_ < kNoteAfterMs) return;
+        gettext(kNoteCol, kNoteRow, kNoteCol + kNoteLen - 1, kNoteRow, saved_);
+        unsigned char cells[kNoteLen * 2];
+        for (int i = 0; i < kNoteLen; ++i) {
+            cells[2 * i] = static_cast<unsigned char>(kNote[i]);
+            cells[2 * i + 1] = kNoteAttr;
+        }
+        puttext(kNoteCol, kNoteRow, kNoteCol + kNoteLen - 1, kNoteRow, cells);
+        shown_ = true;
+    }
+    void hide() {
+        if (!shown_) return;
+        puttext(kNoteCol, kNoteRow, kNoteCol + kNoteLen - 1, kNoteRow, saved_);
+        shown_ = false;
+    }
+
+private:
+    int64_t since_;
+    bool shown_ = false;
+    unsigned char saved_[kNoteLen * 2] = {};
+};
+
+// Takes every waiting key; true when one of them was Esc. Other keys are dropped.
+bool esc_pressed() {
+    bool esc = false;
+    while (kbhit()) {
+        const int ch = getch();
+        if (ch == 0)
+            getch();  // scan code of an extended key
+        else if (ch == 27)
+            esc = true;
+        if (esc) break;
+    }
+    return esc;
+}
+}  // namespace
+
+// Probe: the address byte alone. 0 when the monitor acknowledged it, 1 when not.
+int presence_chk() {
+    const int sample = IIC_START(kMonitorWrite);
+    IIC_STOP();
+    delay(5);
+    return sample;
+}
+
+// 6E 50 84 03 vcp 00 vcp_val check. 1 when all eight bytes were acknowledged.
+int set_vcp(unsigned char vcp, unsigned char vcp_val) {
+    const unsigned char frame[] = {kMonitorWrite, kSource, 0x84, kOpcode, vcp, 0x00, vcp_val};
+    return send_acked_frame(frame, static_cast<int>(sizeof frame));
+}
+
+// 6E 50 85 03 E8 dev reg value check. 1 when all nine bytes were acknowledged.
+int Ctrl_Dev(unsigned char dev_addr, unsigned char ftn_addr, unsigned char ftn_value) {
+    const unsigned char frame[] = {kMonitorWrite, kSource, 0x85, kOpcode, 0xE8, dev_addr, ftn_addr, ftn_value};
+    return send_acked_frame(frame, static_cast<int>(sizeof frame));
+}
+
+bool wait_monitor() {
+    SilenceNote note;
+    while (presence_chk() != 0) {
+        if (esc_pressed()) return false;
+        note.update();
+        delay(50);
+    }
+    return true;
+}
+
+bool set_vcp_until_ack(unsigned char vcp, unsigned char vcp_val) {
+    SilenceNote note;
+    while (set_vcp(vcp, vcp_val) == 0) {
+        if (esc_pressed()) return false;
+        note.update();
+    }
+    return true;
+}
+
+void block_write(unsigned char dev, unsigned char reg, const uint8_t data[16]) {
+    unsigned char frame[7 + 16] = {kMonitorWrite, kSource, 0x80 + 20, kOpcode, 0xE8, dev, reg};
+    std::memcpy(frame + 7, data, 16);
+    send_plain_frame(frame, static_cast<int>(sizeof frame));
+}
+
+void memory_read_request(unsigned char dev, unsigned char reg) {
+    const unsigned char frame[] = {kMonitorWrite, kSource, 0x84, kOpcode, 0xE7, dev, reg};
+    send_plain_frame(frame, static_cast<int>(sizeof frame));
+}
+
+void ram_read_request(unsigned char p) {
+    const unsigned char frame[] = {kMonitorWrite, kSource, 0x84, kOpcode, 0xE6, p, 0x00};
+    send_plain_frame(frame, static_cast<int>(sizeof frame));
+}
+
+void read_phase(uint8_t* buf, int n) {
+    IIC_START(kMonitorRead);
+    for (int i = 0; i < n; ++i) {
+        SDA_HI();
+        buf[i] = static_cast<uint8_t>(IIC_RECEIVE());
+        IIC_ACKBIT(i + 1 < n ? 1 : 0);
+    }
+    IIC_STOP();
+}

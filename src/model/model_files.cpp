@@ -1,0 +1,195 @@
+#include "model/model_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "model/sfd.h"
+#include "platform/conio.h"
+#include "platform/clock.h"
+#include "platform/dosfile.h"
+#include "platform/reset.h"
+#include "screen/screen.h"
+#include "screen/widgets.h"
+
+char workname[23];
+
+namespace {
+
+platform::StateReset reset_hook([] { std::memset(workname, 0, sizeof workname); });
+
+constexpr const char* kWorkFile = "MNT.WRK";
+constexpr size_t kWorkNameMax = sizeof workname - 1;
+
+// The first whitespace-delimited word of f; false when it is longer than a work name
+// or not a plain file name (then the work file counts as unreadable). An empty file
+// gives the empty word.
+bool read_work_word(FILE* f, char* out) {
+    std::string word;
+    int c;
+    while ((c = std::fgetc(f)) != EOF && std::isspace(c)) {
+    }
+    while (c != EOF && !std::isspace(c)) {
+        word += static_cast<char>(c);
+        if (word.size() > kWorkNameMax) return false;
+        c = std::fgetc(f);
+    }
+    if (std::ferror(f)) return false;
+    if (!word.empty() && !platform::dos_valid_name(word.c_str())) return false;
+    std::memcpy(out, word.c_str(), word.size() + 1);
+    return true;
+}
+
+// A typed model name we can make a model file of: a plain file name without blanks
+// (a blank would split the work name in the one-word work file). Enter on an empty
+// prompt is taken as it is: the model file ".SFD" and the work name ".DAT".
+bool valid_model_name(const char* name) {
+    return *name == '\0' || (platform::dos_valid_name(name) && std::strchr(name, ' ') == nullptr);
+}
+
+}  // namespace
+
+std::string model_file_of(const char* work) {
+    const size_t n = std::strlen(work);
+    return std::string(work, n > 4 ? n - 4 : 0) + ".SFD";
+}
+
+bool data_read(const char* file_name) {
+    FILE* f = platform::dos_fopen_read(file_name);
+    if (f == nullptr) return false;
+    // A short file fills the record from its start; the rest stays zero.
+    SFD rec{};
+    std::fread(&rec, 1, sizeof rec, f);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    if (ok) FDATA = rec;
+    return ok;
+}
+
+void data_load(const char* file_name) {
+    if (!data_read(file_name)) message(20, 10, " Can't Open File ");
+}
+
+bool data_save(const char* filename) {
+    if (platform::dos_replace_file(filename, &FDATA, sizeof FDATA)) return true;
+    message(20, 10, " Can't Save File ");
+    return false;
+}
+
+bool data_save_auto() { return data_save(model_file_of(workname).c_str()); }
+
+void show_workname() {
+    text_info ti;
+    gettextinfo(&ti);
+    const bool full = ti.winleft == 1 && ti.wintop == 1 && ti.winright == 80 && ti.winbottom == 25;
+    if (!full) window(1, 1, 80, 25);
+    GotoXY(45, 0);
+    textattr(0x75);
+    cprintf("%12s", workname);
+    if (!full) window(ti.winleft, ti.wintop, ti.winright, ti.winbottom);
+}
+
+void model_set(int flag) {
+    if (flag == 0) {
+        FILE* f = platform::dos_fopen_read(kWorkFile);
+        char word[sizeof workname];
+        const bool ok = f != nullptr && read_work_word(f, word);
+        if (f != nullptr) std::fclose(f);
+        if (!ok) {
+            message2(20, 10, " Can't Open Model File ");
+            std::snprintf(workname, sizeof workname, "%s", "NONAME.SFD");
+        } else {
+            std::memcpy(workname, word, sizeof workname);
+            data_load(model_file_of(workname).c_str());
+        }
+    } else if (!platform::dos_replace_file(kWorkFile, workname, std::strlen(workname))) {
+        message(20, 10, " Can't Save File ");
+    }
+    show_workname();
+}
+
+signed char iffile(const char* filecom, const char* extend) {
+    platform::ffblk blk;
+    if (platform::findfirst(extend, &blk) != 0) return -1;
+    int cmp;
+    do {
+        cmp = std::strcmp(filecom, blk.ff_name);
+        if (cmp == 0) return 0;
+    } while (platform::findnext(&blk) == 0);
+    return cmp < 0 ? -1 : 1;
+}
+
+int get_filename(int x, int y, const char* comment, char* filename) {
+    text_info ti;
+    gettextinfo(&ti);
+    window(1, 1, 80, 25);
+    const int len = static_cast<int>(std::strlen(comment));
+    const int right = std::min(x + len + 16, 80);
+    uint8_t* buf = nullptr;
+    save(x, y, right, y, &buf);
+
+    window(x, y, right, y);
+    textattr(0x4F);
+    clrscr();
+    gotoxy(2, 1);
+    cputs(comment);
+    const int field = len + 2;  // window column of the input field
+    auto redraw = [&] {
+        gotoxy(field, 1);
+        cputs("          ");
+        gotoxy(field, 1);
+        cputs(filename);
+    };
+    filename[0] = '\0';
+    redraw();
+
+    int i = 0;
+    int key;
+    do {
+        key = std::toupper(getch());
+        if (key == 0) {
+            getch();  // the scan code of an extended key; ignored
+        }
+        if (i >= 8) i = 7;  // at most 8 characters: a ninth replaces the eighth
+        if (key == 0 || key == 13 || key == 27) continue;
+        if (key == 8) {
+            if (i > 0) {
+                filename[--i] = '\0';
+                redraw();
+                platform::tone(500, 50);
+            }
+            continue;
+        }
+        filename[i++] = static_cast<char>(key);
+        filename[i] = '\0';
+        redraw();
+    } while (key != 13 && key != 27);
+
+    window(1, 1, 80, 25);
+    restore(x, y, right, y, &buf);
+    window(ti.winleft, ti.wintop, ti.winright, ti.winbottom);
+    return key == 27 ? 0 : 1;
+}
+
+int create_model() {
+    char name[16] = "";
+    if (get_filename(20, 14, " Please Input the New Model Name:", name) == 0) return 1;
+    // A name that cannot be a file here fails like a file that cannot be written; the
+    // current model stays current.
+    if (!valid_model_name(name)) {
+        message(20, 10, " Can't Save File ");
+        return 1;
+    }
+    char file[32];
+    std::snprintf(file, sizeof file, "%s.SFD", name);
+    if (iffile(file, "*.SFD") == 0 &&
+        yes_no(20, 20, " Overwrite the Old Model ? : ( Y / N )  ") != 1)
+        return 1;
+    // A model file that could not be written keeps the old work name and work file.
+    if (!data_save(file)) return 1;
+    std::snprintf(workname, sizeof workname, "%s.DAT", name);
+    model_set(1);
+    return 1;
+}

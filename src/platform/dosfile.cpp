@@ -1,0 +1,188 @@
+#include "platform/dosfile.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/reset.h"
+
+namespace platform {
+
+bool dosfile_fail_writes = false;
+
+namespace {
+
+StateReset reset_hook([] { dosfile_fail_writes = false; });
+
+// The longest DOS 8.3 name: eight characters, the point, three characters.
+constexpr size_t kDosNameMax = 12;
+
+std::string upper(const char* s) {
+    std::string u(s);
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+bool is_regular(const char* name) {
+    struct stat st;
+    return ::stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The directory entry that holds name: the exact name when it exists, else the first
+// entry equal to it ignoring case; empty when there is none.
+std::string disk_name(const char* name) {
+    struct stat st;
+    if (::lstat(name, &st) == 0) return name;
+    std::string found;
+    if (DIR* d = ::opendir(".")) {
+        while (const dirent* e = ::readdir(d))
+            if (::strcasecmp(e->d_name, name) == 0) {
+                found = e->d_name;
+                break;
+            }
+        ::closedir(d);
+    }
+    return found;
+}
+
+bool write_all(int fd, const void* data, size_t len) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (len > 0) {
+        if (dosfile_fail_writes) {
+            errno = ENOSPC;
+            return false;
+        }
+        const ssize_t n = ::write(fd, p, len);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        len -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool sync_current_dir() {
+    const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    // Some file systems cannot flush a directory; the rename is done all the same.
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    ::close(fd);
+    return ok;
+}
+
+mode_t new_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool dos_valid_name(const char* name) {
+    if (name == nullptr || *name == '\0') return false;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+    for (const char* p = name; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '/' || c < 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+bool dos_match(const char* pattern, const char* name) {
+    // Iterative wildcard match with backtracking to the last '*'.
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern == '?' ||
+                   (*pattern && std::toupper(static_cast<unsigned char>(*pattern)) ==
+                                    std::toupper(static_cast<unsigned char>(*name)))) {
+            ++pattern;
+            ++name;
+        } else if (star) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == '\0';
+}
+
+std::vector<std::string> dos_find(const char* pattern) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(".");
+    if (d == nullptr) return names;
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strlen(e->d_name) > kDosNameMax) continue;
+        if (!dos_match(pattern, e->d_name)) continue;
+        if (e->d_type == DT_DIR) continue;
+        if (!is_regular(e->d_name)) continue;
+        names.push_back(upper(e->d_name));
+    }
+    ::closedir(d);
+    return names;
+}
+
+int findnext(ffblk* blk) {
+    if (blk->next >= blk->names.size()) return -1;
+    const std::string& n = blk->names[blk->next++];
+    std::snprintf(blk->ff_name, sizeof blk->ff_name, "%s", n.c_str());
+    return 0;
+}
+
+int findfirst(const char* pattern, ffblk* blk) {
+    blk->names = dos_find(pattern);
+    blk->next = 0;
+    blk->ff_name[0] = '\0';
+    return findnext(blk);
+}
+
+FILE* dos_fopen_read(const char* name) {
+    if (!dos_valid_name(name)) return nullptr;
+    const std::string on_disk = disk_name(name);
+    if (on_disk.empty()) return nullptr;
+    const int fd = ::open(on_disk.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* f = ::fdopen(fd, "r");  // text and binary are the same here
+    if (f == nullptr) ::close(fd);
+    return f;
+}
+
+bool dos_replace_file(const char* name, const void* data, size_t len) {
+    if (!dos_valid_name(name)) return false;
+    std::string target = disk_name(name);
+    mode_t mode = new_file_mode();
+    if (target.empty()) {
+        target = upper(name);
+    } else {
+        struct stat st;
+        if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    }
+
+    std::string tmp = "." + upper(name) + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, data, len) && ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(tmp.c_str(), target.c_str()) == 0) return sync_current_dir();
+    ::unlink(tmp.c_str());
+    return false;
+}
+
+}  // namespace platform

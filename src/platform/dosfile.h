@@ -1,0 +1,48 @@
+// DOS-style files in the current directory: a wildcard search over the normal files
+// with names reported in upper case, opening a file whatever the case of its name on
+// disk, and whole-file replacement that never leaves a half-written file behind.
+// Names are plain file names in the current directory, never paths.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Test hook: while set, every write of dos_replace_file fails as on a full disk.
+extern bool dosfile_fail_writes;
+
+// Whether name is a plain file name here: not empty, not "." or "..", no '/' and no
+// control character.
+bool dos_valid_name(const char* name);
+
+// Whether name (DOS wildcard of * and ?) matches pattern, ignoring case.
+bool dos_match(const char* pattern, const char* name);
+
+// The normal files of the current directory that match pattern, in directory order,
+// upper case. Names longer than 12 characters (not DOS 8.3 names) are left out.
+std::vector<std::string> dos_find(const char* pattern);
+
+// First/next over dos_find's list: 0 and the name in ff_name while there is one,
+// -1 after the last.
+struct ffblk {
+    char ff_name[13];
+    std::vector<std::string> names;
+    size_t next = 0;
+};
+int findfirst(const char* pattern, ffblk* blk);
+int findnext(ffblk* blk);
+
+// Open the normal file name for reading (text and binary are the same here), whatever the
+// case of its name on disk (an exact match first). nullptr when there is none or the
+// name is not a plain file name.
+FILE* dos_fopen_read(const char* name);
+
+// Replace the file name (of any case on disk; a new file is created in upper case) by
+// the len bytes at data: a temporary file in the same directory, every write checked,
+// flushed to disk, renamed over the old one, the directory flushed. false when any of
+// it failed; the old file is then as it was and no temporary file is left.
+bool dos_replace_file(const char* name, const void* data, size_t len);
+
+}  // namespace platform

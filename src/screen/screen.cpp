@@ -1,0 +1,240 @@
+// The text-screen layer: display check, cursor, boxes, screen save and restore,
+// attribute runs, numbers read back from the screen, message boxes and the
+// single-line box of the model list.
+#include "screen/screen.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/conio.h"
+#include "platform/exit.h"
+#include "platform/frontend.h"
+#include "platform/reset.h"
+#include "platform/textmem.h"
+
+uint8_t* video_seg = platform::text_bytes();
+
+namespace {
+
+platform::StateReset reset_hook([] { video_seg = platform::text_bytes(); });
+
+// The colour text memory (segment 0xB800), which change_attr and the number readers
+// address whatever video_seg holds.
+uint8_t* colour_text() { return platform::text_bytes(); }
+
+// Byte offset of the 1-based cell (x, y) in the colour text memory, or -1 when the
+// cell lies outside it.
+int cell_offset(int x, int y) {
+    const int off = 160 * (y - 1) + 2 * (x - 1);
+    return off >= 0 && off + 1 < platform::kTextBytes ? off : -1;
+}
+
+// A field read back is at most 13 cells wide.
+constexpr int kReadWidth = 13;
+
+// The characters of num cells from the 1-based cell (x, y), as a C string.
+void copy_cells(int x, int y, int num, char (&buf)[kReadWidth + 1]) {
+    if (num > kReadWidth) num = kReadWidth;
+    int n = 0;
+    for (int i = 0; i < num; ++i) {
+        const int off = cell_offset(x + i, y);
+        if (off < 0) break;
+        buf[n++] = static_cast<char>(colour_text()[off]);
+    }
+    buf[n] = '\0';
+}
+
+char read_buf[kReadWidth + 1];
+char fread_buf[kReadWidth + 1];
+
+// One character at the 0-based cell (x, y) through the console.
+void put_at(int x, int y, int ch) {
+    GotoXY(x, y);
+    putch(ch);
+}
+
+}  // namespace
+
+int VideoMode() { return platform::frontend().video_mode(); }
+
+void SetSegment() {
+    const int mode = VideoMode();
+    if (mode != 2 && mode != 3 && mode != 7) {
+        // The terminal has not been taken over yet: this goes to the real output.
+        std::fputs("\n\tVideo must be in 80 column text mode.\n", stdout);
+        std::fflush(stdout);
+        platform::program_exit(1);
+    }
+    // One text memory serves both the monochrome (mode 7) and the colour segment.
+    video_seg = platform::text_bytes();
+}
+
+void Cls() {
+    for (int i = 0; i < platform::kCols * platform::kRows; ++i) {
+        video_seg[2 * i] = 0x20;
+        video_seg[2 * i + 1] = 0x07;
+    }
+}
+
+void GotoXY(int x, int y) {
+    platform::text_memory().cursor_x = x;
+    platform::text_memory().cursor_y = y;
+}
+
+void SizeCursor(int start, int end) {
+    platform::text_memory().cursor_start = start;
+    platform::text_memory().cursor_end = end;
+}
+
+void cursor_on() { SizeCursor(6, 7); }
+void cursor_off() { SizeCursor(0x20, 8); }
+
+int exist(const char* s, int ch) {
+    for (int i = 0; s[i] != '\0'; ++i)
+        if (static_cast<unsigned char>(s[i]) == (ch & 0xFF)) return i + 1;
+    return 0;
+}
+
+void box(int blc, int bbc, int bpxl, int bpyt, int bpxr, int bpyb) {
+    textcolor(blc);
+    textbackground(bbc);
+    for (int c = bpxl + 1; c <= bpxr - 1; ++c) {
+        put_at(c, bpyt, 0xCD);
+        for (int r = bpyt + 1; r <= bpyb - 1; ++r) put_at(c, r, ' ');
+        put_at(c, bpyb, 0xCD);
+    }
+    for (int r = bpyt + 1; r <= bpyb - 1; ++r) {
+        put_at(bpxl, r, 0xBA);
+        put_at(bpxr, r, 0xBA);
+    }
+    put_at(bpxl, bpyt, 0xC9);
+    put_at(bpxl, bpyb, 0xC8);
+    put_at(bpxr, bpyt, 0xBB);
+    put_at(bpxr, bpyb, 0xBC);
+}
+
+void save(int left, int top, int right, int bottom, uint8_t** buffer) {
+    const int w = right - left + 1, h = bottom - top + 1;
+    const size_t size = w > 0 && h > 0 ? static_cast<size_t>(w) * h * 2 : 1;
+    *buffer = new (std::nothrow) uint8_t[size];
+    if (*buffer == nullptr) platform::program_exit(0);
+    std::memset(*buffer, 0, size);
+    gettext(left, top, right, bottom, *buffer);
+}
+
+void restore(int left, int top, int right, int bottom, uint8_t** buffer) {
+    if (*buffer == nullptr) return;
+    puttext(left, top, right, bottom, *buffer);
+    delete[] *buffer;
+    *buffer = nullptr;
+}
+
+void change_attr(int x, int y, int num, int attr) {
+    for (int i = 0; i < num; ++i) {
+        const int off = cell_offset(x + i, y);
+        if (off < 0) break;
+        uint8_t& a = colour_text()[off + 1];
+        a = static_cast<uint8_t>((attr & 0xF0) | (a & 0x0F));
+    }
+}
+
+int16_t read_scrn(int x, int y, int num) {
+    copy_cells(x, y, num, read_buf);
+    return static_cast<int16_t>(std::strtol(read_buf, nullptr, 10));
+}
+
+float fread_scrn(int x, int y, int num) {
+    copy_cells(x, y, num, fread_buf);
+    // Only a plain decimal number counts (blanks, sign, digits, point, exponent):
+    // no "inf", "nan" or hexadecimal forms.
+    const char* p = fread_buf;
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* start = p;
+    if (*p == '+' || *p == '-') ++p;
+    bool digits = false;
+    while (std::isdigit(static_cast<unsigned char>(*p))) ++p, digits = true;
+    if (*p == '.') {
+        ++p;
+        while (std::isdigit(static_cast<unsigned char>(*p))) ++p, digits = true;
+    }
+    if (!digits) return 0.0f;
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        if (*q == '+' || *q == '-') ++q;
+        if (std::isdigit(static_cast<unsigned char>(*q))) {
+            while (std::isdigit(static_cast<unsigned char>(*q))) ++q;
+            p = q;
+        }
+    }
+    char num_text[kReadWidth + 1];
+    const size_t n = static_cast<size_t>(p - start);
+    std::memcpy(num_text, start, n);
+    num_text[n] = '\0';
+    return std::strtof(num_text, nullptr);
+}
+
+namespace {
+
+// The note of message and message2; wait_key chooses how long it stays.
+void show_note(int x, int y, const char* comment, bool wait_key) {
+    text_info info;
+    gettextinfo(&info);
+    window(1, 1, 80, 25);
+    const int len = static_cast<int>(std::strlen(comment));
+    auto* buf = new (std::nothrow) uint8_t[static_cast<size_t>(len + 3) * 6];
+    if (buf == nullptr) platform::program_exit(0);
+    const int saved = gettext(x, y, x + len + 2, y + 2, buf);
+    textattr(0x4F);
+    gotoxy(x + 1, y + 1);
+    cputs(comment);
+    if (wait_key) {
+        if (getch() == 0) getch();
+    } else {
+        delay(1000);
+    }
+    if (saved) puttext(x, y, x + len + 2, y + 2, buf);
+    delete[] buf;
+    window(info.winleft, info.wintop, info.winright, info.winbottom);
+}
+
+}  // namespace
+
+void message(int x, int y, const char* comment) { show_note(x, y, comment, false); }
+void message2(int x, int y, const char* comment) { show_note(x, y, comment, true); }
+
+void Text_Box(int x1, int y1, int x2, int y2) {
+    gotoxy(x1, y1);
+    putch(0xDA);
+    for (int c = x1 + 1; c <= x2 - 1; ++c) putch(0xC4);
+    gotoxy(x2, y1);
+    putch(0xBF);
+    for (int r = y1 + 1; r <= y2 - 1; ++r) {
+        gotoxy(x1, r);
+        putch(0xB3);
+        gotoxy(x2, r);
+        putch(0xB3);
+    }
+    gotoxy(x1, y2);
+    putch(0xC0);
+    for (int c = x1 + 1; c <= x2 - 1; ++c) putch(0xC4);
+    gotoxy(x2, y2);
+    putch(0xD9);
+}
+
+void Text_Hline(int x1, int y1, int x2) {
+    gotoxy(x1, y1);
+    putch(0xC3);
+    for (int c = x1 + 1; c <= x2; ++c) putch(0xC4);
+    gotoxy(x2 + 1, y1);
+    putch(0xB4);
+}
+
+void clear_area(int left, int top, int right, int bottom) {
+    window(left, top, right, bottom);
+    textbackground(7);
+    clrscr();
+    window(1, 1, 80, 25);
+}

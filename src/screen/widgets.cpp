@@ -1,0 +1,298 @@
+// The small input widgets: yes/no question, hexadecimal cell editor, integer and real
+// number fields, the number prompt and the ruled table frame.
+#include "screen/widgets.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/conio.h"
+#include "screen/screen.h"
+
+namespace {
+
+constexpr int kKeyCodeEsc = 0x011B;
+constexpr int kKeyCodeLeft = 0x4B00;
+constexpr int kKeyCodeRight = 0x4D00;
+
+// Reads one character; an extended key (0, then its scan code) comes back as 0 with
+// its scan code taken, so that the scan code is never mistaken for a character.
+int read_char_skip_extended() {
+    const int ch = getch();
+    if (ch == 0) getch();
+    return ch;
+}
+
+}  // namespace
+
+signed char yes_no(int x, int y, const char* comment) {
+    text_info info;
+    gettextinfo(&info);
+    window(1, 1, 80, 25);
+    const int len = static_cast<int>(std::strlen(comment));
+    const int right = x + len + 3 > 80 ? 80 : x + len + 3;
+    uint8_t* buf = nullptr;
+    save(x, y, right, y, &buf);
+    textattr(0x4F);
+    gotoxy(x, y);
+    cputs(comment);
+    int ch;
+    do {
+        ch = std::toupper(read_char_skip_extended());
+    } while (ch != 'Y' && ch != 'N' && ch != 27);
+    restore(x, y, right, y, &buf);
+    window(info.winleft, info.wintop, info.winright, info.winbottom);
+    if (ch == 'Y') return 1;
+    if (ch == 27) return -1;
+    return 0;
+}
+
+signed char Iedit(int x, int y, int16_t* val, int len, int radix) {
+    constexpr int kPlaces = 15;
+    if (len > kPlaces - 1) len = kPlaces - 1;
+    if (len < 1) len = 1;
+    if (radix < 2 || radix > 36) radix = 16;
+    char buf[kPlaces + 1];
+    std::memset(buf, 0, sizeof buf);
+
+    // The value as text in the radix; a negative value as its 16-bit pattern.
+    {
+        char text[20];
+        unsigned v = static_cast<uint16_t>(*val);
+        int n = 0;
+        do {
+            const unsigned d = v % static_cast<unsigned>(radix);
+            text[n++] = static_cast<char>(d < 10 ? '0' + d : 'A' + d - 10);
+            v /= static_cast<unsigned>(radix);
+        } while (v != 0);
+        if (n > len) {
+            // Too long for the field: keep its first len characters, show nothing.
+            for (int i = 0; i < len; ++i) buf[i] = text[n - 1 - i];
+        } else {
+            for (int i = 0; i < n; ++i) buf[i] = text[n - 1 - i];
+            gotoxy(x + len - n, y);
+            cputs(buf);
+        }
+    }
+
+    cursor_on();
+    int p = 0;
+    int ch;
+    do {
+        gotoxy(x + p, y);
+        ch = getch();
+        const bool accepted = ch == ' ' || ch == '-' || std::isxdigit(ch);
+        if (accepted) {
+            if (p < len) {
+                buf[p] = static_cast<char>(std::toupper(ch));
+                ++p;
+                gotoxy(x, y);
+                cputs(buf);
+            }
+        } else if (ch == 8) {
+            if (p > 0) {
+                for (int i = p - 1; i <= len - 1; ++i) buf[i] = buf[i + 1];
+                buf[p - 1] = ' ';
+                gotoxy(x, y);
+                cputs(buf);
+                --p;
+            }
+        } else if (ch == 0) {
+            const int scan = getch();
+            if (scan == 0x4B && p > 0) --p;
+            if (scan == 0x4D && p < len - 1) ++p;
+            gotoxy(x + p, y);
+        }
+    } while (ch != 13 && ch != 27);
+    cursor_off();
+
+    if (ch == 27) return -1;
+    // Only the characters left of the cursor count; anything typed that is not a
+    // hexadecimal digit counts as 0, so the value always fits the field.
+    buf[p] = '\0';
+    uint16_t v = 0;
+    for (int i = 0; buf[i] != '\0'; ++i) {
+        const int c = static_cast<unsigned char>(buf[i]);
+        int d = 0;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        v = static_cast<uint16_t>(v * radix + d);
+    }
+    *val = static_cast<int16_t>(v);
+    return 1;
+}
+
+namespace {
+
+// The typed field of iedittext and fedittext; point tells whether '.' is accepted.
+signed char edit_text(int x, int y, int num, int color, int bkcolor, bool point) {
+    cursor_on();
+    textcolor(color);
+    textbackground(bkcolor);
+    gotoxy(x, y);
+    int c = 0;
+    int key;
+    do {
+        key = bioskey(0);
+        const int ch = key & 0xFF;
+        const bool accepted = (ch >= '0' && ch <= '9') || ch == '-' || (point && ch == '.');
+        if (accepted) {
+            if (c < num) {
+                putch(ch);
+                ++c;
+            }
+        } else if (key == kKeyCodeLeft) {
+            if (c > 0) {
+                gotoxy(wherex() - 1, wherey());
+                --c;
+            }
+        } else if (key == kKeyCodeRight) {
+            if (c < num - 1) {
+                gotoxy(wherex() + 1, wherey());
+                ++c;
+            }
+        }
+    } while (key != kKeyCodeEsc && (key & 0xFF) != 13);
+    // Everything from the cursor onward is dropped.
+    gotoxy(x + c, y);
+    for (int i = x + c; i <= x + num - 1; ++i) putch(' ');
+    if (point) fre_wr(x, y, num);
+    else ire_wr(x, y, num);
+    cursor_off();
+    return key == kKeyCodeEsc ? -1 : 1;
+}
+
+}  // namespace
+
+signed char iedittext(int x, int y, int num, int color, int bkcolor) {
+    return edit_text(x, y, num, color, bkcolor, false);
+}
+
+signed char fedittext(int x, int y, int num, int color, int bkcolor) {
+    return edit_text(x, y, num, color, bkcolor, true);
+}
+
+void ire_wr(int x, int y, int num) {
+    const int n = read_scrn(x, y, num);
+    gotoxy(x, y);
+    for (int i = 0; i < num; ++i) putch(' ');
+    gotoxy(x, y);
+    cprintf("%*d", num, n);
+}
+
+void fre_wr(int x, int y, int num) {
+    float f = fread_scrn(x, y, num);
+    if (f > 999.99f) f = 0;
+    gotoxy(x, y);
+    cprintf("%6.2f", static_cast<double>(f));
+}
+
+int16_t user_input(int x, int y, int num, const char* comment) {
+    text_info info;
+    gettextinfo(&info);
+    window(1, 1, 80, 25);
+    const int len = static_cast<int>(std::strlen(comment));
+    const int right = x + len + 16 > 80 ? 80 : x + len + 16;
+    uint8_t* saved = nullptr;
+    save(x, y, right, y, &saved);
+
+    window(x, y, right, y);
+    textattr(0x4F);
+    clrscr();
+    gotoxy(2, 1);
+    cputs(comment);
+    const int field = len + 2;  // window column of screen column x + len + 1
+
+    char text[30];
+    std::snprintf(text, sizeof text, "%d", num);
+    auto show = [&] {
+        gotoxy(field, 1);
+        cputs("          ");
+        gotoxy(field, 1);
+        cputs(text);
+    };
+    show();
+    int c = static_cast<int>(std::strlen(text));
+
+    int ch;
+    do {
+        ch = std::toupper(read_char_skip_extended());
+        if (c >= 8) c = 7;  // at most 8 digits: a ninth replaces the eighth
+        if (ch == 8) {
+            if (c > 0) {
+                --c;
+                text[c] = '\0';
+                show();
+                platform::tone(500, 50);
+            }
+        } else if (ch >= '0' && ch <= '9') {
+            text[c] = static_cast<char>(ch);
+            text[c + 1] = '\0';
+            ++c;
+            show();
+        }
+    } while (ch != 13 && ch != 27);
+
+    window(1, 1, 80, 25);
+    restore(x, y, right, y, &saved);
+    window(info.winleft, info.wintop, info.winright, info.winbottom);
+    if (ch == 27) return 0;
+    // A number too large for 16 bits stays at the nearest end instead of wrapping.
+    long v = std::strtol(text, nullptr, 10);
+    if (v > 32767) v = 32767;
+    if (v < -32768) v = -32768;
+    return static_cast<int16_t>(v);
+}
+
+namespace {
+
+// One ruled line: left at x, per column its width of '-' and a junction, the last
+// junction replaced by the right end.
+void rule_line(int x, int y, int xnum, const int16_t* xarray, int left, int junction, int right) {
+    gotoxy(x, y);
+    putch(left);
+    int b = x;
+    for (int k = 0; k < xnum; ++k) {
+        for (int i = 0; i < xarray[k]; ++i) putch(0xC4);
+        putch(junction);
+        b += xarray[k] + 1;
+    }
+    gotoxy(b, y);
+    putch(right);
+}
+
+}  // namespace
+
+void Text_Fline(int x, int y, int xnum, const int16_t* xarray) {
+    rule_line(x, y, xnum, xarray, 0xDA, 0xC2, 0xBF);
+}
+
+void Text_Mline(int x, int y, int xnum, int ynum, const int16_t* xarray, const int16_t* yarray) {
+    int r = y;
+    for (int j = 0; j < ynum; ++j) {
+        for (int t = 1; t <= yarray[j]; ++t) {
+            int b = x;
+            for (int k = 0; k <= xnum; ++k) {
+                gotoxy(b, r + t);
+                putch(0xB3);
+                if (k < xnum) b += xarray[k] + 1;
+            }
+        }
+        r += yarray[j] + 1;
+        rule_line(x, r, xnum, xarray, 0xC3, 0xC5, 0xB4);
+    }
+}
+
+void Text_Eline(int x, int y, int xnum, int ynum, const int16_t* xarray, const int16_t* yarray) {
+    int r = y;
+    for (int j = 0; j < ynum; ++j) r += yarray[j] + 1;
+    rule_line(x, r, xnum, xarray, 0xC0, 0xC1, 0xD9);
+}
+
+void Text_Tag(int x, int y, int xnum, int ynum, const int16_t* xarray, const int16_t* yarray) {
+    Text_Fline(x, y, xnum, xarray);
+    Text_Mline(x, y, xnum, ynum, xarray, yarray);
+    Text_Eline(x, y, xnum, ynum, xarray, yarray);
+}

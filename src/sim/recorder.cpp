@@ -1,0 +1,149 @@
+#include "sim/recorder.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "sim/frame.h"
+
+namespace sim {
+
+BusRecorder::BusRecorder(std::string header) : header_(std::move(header)) {}
+
+BusRecorder::~BusRecorder() {
+    close_trace();
+    close_vcd();
+    if (!error_.empty()) std::fprintf(stderr, "iicadj: %s\n", error_.c_str());
+}
+
+void BusRecorder::check(std::FILE* f, const std::string& path) {
+    if (!f || !error_.empty()) return;
+    if (std::ferror(f) || std::fflush(f) != 0)
+        error_ = "writing " + path + " failed: " + std::strerror(errno ? errno : EIO);
+}
+
+void BusRecorder::close_trace() {
+    if (!trace_) return;
+    check(trace_, trace_path_);
+    if (std::fclose(trace_) != 0 && error_.empty())
+        error_ = "writing " + trace_path_ + " failed: " + std::strerror(errno);
+    trace_ = nullptr;
+}
+
+void BusRecorder::close_vcd() {
+    if (!vcd_) return;
+    check(vcd_, vcd_path_);
+    if (std::fclose(vcd_) != 0 && error_.empty())
+        error_ = "writing " + vcd_path_ + " failed: " + std::strerror(errno);
+    vcd_ = nullptr;
+}
+
+void BusRecorder::trace_to(const std::string& path) {
+    close_trace();
+    trace_path_ = path;
+    if (path.empty()) return;
+    trace_ = std::fopen(path.c_str(), "w");
+    if (!trace_) {
+        if (error_.empty()) error_ = "cannot write the bus trace " + path + ": " + std::strerror(errno);
+        return;
+    }
+    std::fprintf(trace_, "# iicadj bus trace: %s\n", header_.c_str());
+    std::fprintf(trace_, "# time in ms, S start, Sr repeated start, byte+ acknowledged, byte- not, P stop\n");
+    check(trace_, trace_path_);
+}
+
+void BusRecorder::vcd_to(const std::string& path) {
+    close_vcd();
+    vcd_path_ = path;
+    vcd_last_t_ = -1;
+    if (path.empty()) return;
+    vcd_ = std::fopen(path.c_str(), "w");
+    if (!vcd_) {
+        if (error_.empty()) error_ = "cannot write the VCD file " + path + ": " + std::strerror(errno);
+        return;
+    }
+    std::fprintf(vcd_,
+                 "$comment iicadj I2C lines: %s $end\n"
+                 "$timescale 1ns $end\n"
+                 "$scope module i2c $end\n"
+                 "$var wire 1 ! SCL $end\n"
+                 "$var wire 1 \" SDA $end\n"
+                 "$upscope $end\n"
+                 "$enddefinitions $end\n"
+                 "#0\n"
+                 "$dumpvars\n%c!\n%c\"\n$end\n",
+                 header_.c_str(), scl_ ? '1' : '0', sda_ ? '1' : '0');
+    vcd_last_t_ = 0;
+    check(vcd_, vcd_path_);
+}
+
+void BusRecorder::levels(int64_t t_ns, bool scl, bool sda) {
+    if (vcd_) {
+        int64_t t = t_ns - t0_;
+        // Each change gets a time of its own, in the order it happened, so that a
+        // viewer never sees two lines change at once.
+        if (scl != scl_) {
+            if (t <= vcd_last_t_) t = vcd_last_t_ + 1;
+            std::fprintf(vcd_, "#%lld\n%c!\n", static_cast<long long>(t), scl ? '1' : '0');
+            vcd_last_t_ = t;
+        }
+        if (sda != sda_) {
+            if (t <= vcd_last_t_) t = vcd_last_t_ + 1;
+            std::fprintf(vcd_, "#%lld\n%c\"\n", static_cast<long long>(t), sda ? '1' : '0');
+            vcd_last_t_ = t;
+        }
+        // Flushed whenever the bus goes idle, so a crash keeps every finished transfer.
+        if (scl && sda && (!scl_ || !sda_)) check(vcd_, vcd_path_);
+    }
+    scl_ = scl;
+    sda_ = sda;
+}
+
+std::string describe_transfer(const Transfer& t) {
+    std::string s = t.repeated_start ? "Sr" : "S ";
+    char b[8];
+    std::snprintf(b, sizeof b, " %02X%c", t.address, t.address_acked ? '+' : '-');
+    s += b;
+    for (size_t i = 0; i < t.bytes.size(); ++i) {
+        std::snprintf(b, sizeof b, " %02X%c", t.bytes[i], i < t.acked.size() && t.acked[i] ? '+' : '-');
+        s += b;
+    }
+    if (t.stopped) s += " P";
+    if (t.address == 0x6E) {
+        if (t.bytes.empty()) {
+            s += "  probe";
+        } else {
+            std::vector<uint8_t> all(t.bytes.size() + 1);
+            all[0] = t.address;
+            for (size_t i = 0; i < t.bytes.size(); ++i) all[i + 1] = t.bytes[i];
+            const FrameInfo fi = describe_frame(all);
+            if (!fi.meaning.empty()) {
+                s += "  " + fi.meaning;
+                if (fi.meaning.rfind("set value", 0) == 0 && t.bytes.size() >= 6) {
+                    const std::string name = code_name(t.bytes[3], t.bytes[5]);
+                    if (!name.empty()) s += " (" + name + ")";
+                }
+            }
+            if (fi.valid) {
+                std::snprintf(b, sizeof b, "%02X", t.bytes.back());
+                s += std::string(", check ") + b + " right";
+            } else {
+                s += ", bad frame: " + fi.problem;
+            }
+            if (!t.stopped) s += ", no stop";
+        }
+    } else if (t.address == 0x6F) {
+        s += "  read " + std::to_string(t.bytes.size()) + " bytes from the monitor";
+    } else if ((t.address & 0xFE) == 0xA0) {
+        s += (t.address & 1) ? "  24C21 read" : "  24C21 write";
+    }
+    return s;
+}
+
+void BusRecorder::transfer(const Transfer& t) {
+    if (!trace_) return;
+    const long long ns = static_cast<long long>(t.start_ns - t0_);
+    std::fprintf(trace_, "%8lld.%03lld ms  %s\n", ns / 1000000, (ns / 1000) % 1000, describe_transfer(t).c_str());
+    check(trace_, trace_path_);
+}
+
+}  // namespace sim

@@ -1,0 +1,192 @@
+#include "sim/sim.h"
+
+#include <cstdlib>
+
+#include "platform/clock.h"
+#include "sim/decoder.h"
+#include "sim/devices.h"
+#include "sim/recorder.h"
+#include "sim/state_file.h"
+
+namespace sim {
+
+namespace {
+// Status register of an idle PC printer port with the select input clear; the adapter
+// adds 0x08 while SCL is low and 0x40 while SDA is low.
+constexpr uint8_t kIdleStatus = 0x87;
+constexpr uint8_t kSclLow = 0x08;
+constexpr uint8_t kSdaLow = 0x40;
+
+// A stretching device holds SCL low this long after the master lets it go. A clock
+// that stands still between port accesses (the virtual clock of tests) would make
+// that forever, so the hold also ends after the master has looked this many times.
+constexpr int64_t kStretchNs = 20000;
+constexpr int kStretchReadings = 50;
+}  // namespace
+
+bool parse_fault(const std::string& kind, Faults& f) {
+    if (kind == "absent") {
+        f.absent = true;
+    } else if (kind == "stuck-sda") {
+        f.stuck_sda = true;
+    } else if (kind == "stretch") {
+        f.stretch = true;
+    } else if (kind == "slow") {
+        f.slow = true;
+    } else if (kind == "no-2421") {
+        f.no_2421 = true;
+    } else if (kind.rfind("nack:", 0) == 0) {
+        const std::string n = kind.substr(5);
+        if (n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos) return false;
+        const int v = std::atoi(n.c_str());
+        if (v > 255) return false;
+        f.nack_byte = v;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+struct SimMonitor::Impl final : ByteTarget {
+    MonitorMemory mem;
+    Faults* faults;
+    std::vector<MonitorFrame> frames;
+    std::vector<SaveEvent> saves;
+    std::vector<Transfer> transfers;
+    MonitorMcu mcu;
+    Ddc2421 ddc;
+    I2cDevice* selected = nullptr;
+    LineDecoder decoder;
+    BusRecorder recorder{"simulated monitor (no real monitor is connected)"};
+
+    uint8_t master = 0;  // last value of the data register
+    bool stretching = false;
+    int64_t stretch_until = 0;
+    int stretch_reads = 0;
+    bool scl = true;
+    bool sda = true;
+
+    explicit Impl(Faults* f) : faults(f), mcu(mem, *f, frames, saves), ddc(mem), decoder(this) {
+        decoder.on_transfer = [this](const Transfer& t) {
+            transfers.push_back(t);
+            recorder.transfer(t);
+        };
+        recorder.set_t0(platform::clock().now_ns());
+    }
+
+    // ByteTarget: route the byte events to the device addressed.
+    bool start(uint8_t address, bool) override {
+        if (selected) selected->end(false);
+        selected = nullptr;
+        if (faults->absent) return false;
+        if ((address & 0xFE) == 0x6E)
+            selected = &mcu;
+        else if ((address & 0xFE) == 0xA0 && !faults->no_2421)
+            selected = &ddc;
+        return selected ? selected->start(address) : false;
+    }
+    bool write(uint8_t byte) override { return selected ? selected->write(byte) : false; }
+    uint8_t read() override { return selected ? selected->read() : 0xFF; }
+    void master_ack(bool acked) override {
+        if (selected) selected->master_ack(acked);
+    }
+    void stop() override {
+        if (selected) selected->end(true);
+        selected = nullptr;
+    }
+
+    // The wires after a port access; the decoder sees every change.
+    void settle(bool reading) {
+        const int64_t now = platform::clock().now_ns();
+        const bool master_releases_scl = !(master & 1);
+        if (stretching) {
+            if (reading) ++stretch_reads;
+            if (!master_releases_scl || now >= stretch_until || stretch_reads >= kStretchReadings)
+                stretching = false;
+        }
+        for (int i = 0; i < 3; ++i) {
+            const bool new_scl = master_releases_scl && !stretching;
+            const bool new_sda = !(master & 2) && !decoder.drives_sda_low() && !faults->stuck_sda;
+            if (new_scl == scl && new_sda == sda) break;
+            scl = new_scl;
+            sda = new_sda;
+            recorder.levels(now, scl, sda);
+            decoder.lines(scl, sda, now);
+        }
+    }
+};
+
+SimMonitor::SimMonitor() : impl_(std::make_unique<Impl>(&faults)) {}
+SimMonitor::~SimMonitor() = default;
+
+void SimMonitor::write_data(uint8_t value) {
+    if (faults.stretch && (impl_->master & 1) && !(value & 1)) {
+        // The master lets SCL go: the device holds it low for a while before it rises.
+        impl_->stretching = true;
+        impl_->stretch_until = platform::clock().now_ns() + kStretchNs;
+        impl_->stretch_reads = 0;
+    }
+    impl_->master = value;
+    impl_->settle(false);
+}
+
+uint8_t SimMonitor::read_status() {
+    impl_->settle(true);
+    uint8_t s = kIdleStatus;
+    if (!impl_->scl) s |= kSclLow;
+    if (!impl_->sda) s |= kSdaLow;
+    return s;
+}
+
+void SimMonitor::set_eeprom(uint8_t dev, uint8_t reg, uint8_t value) {
+    if ((dev & 0xF9) == 0xA8) (*impl_->mem.block(dev))[reg] = value;
+}
+uint8_t SimMonitor::eeprom(uint8_t dev, uint8_t reg) const {
+    return (dev & 0xF9) == 0xA8 ? (*impl_->mem.block(dev))[reg] : 0xFF;
+}
+void SimMonitor::set_chip(uint8_t dev, uint8_t reg, uint8_t value) {
+    if (dev == 0x8C || dev == 0x88) (*impl_->mem.block(dev))[reg] = value;
+}
+uint8_t SimMonitor::chip(uint8_t dev, uint8_t reg) const {
+    return (dev == 0x8C || dev == 0x88) ? (*impl_->mem.block(dev))[reg] : 0xFF;
+}
+void SimMonitor::set_ddc(uint8_t addr, uint8_t value) { impl_->mem.ddc[addr & 0x7F] = value; }
+uint8_t SimMonitor::ddc(uint8_t addr) const { return impl_->mem.ddc[addr & 0x7F]; }
+uint8_t SimMonitor::ram(uint8_t offset) const { return impl_->mem.ram[offset]; }
+void SimMonitor::set_ram(uint8_t offset, uint8_t value) { impl_->mem.ram[offset] = value; }
+
+int SimMonitor::value(uint8_t code) const { return impl_->mem.values[code]; }
+bool SimMonitor::adjust_mode() const { return impl_->mem.adjust_mode; }
+bool SimMonitor::user_modes_erased() const { return impl_->mem.user_modes_erased; }
+int SimMonitor::eeprom_erase_count() const { return impl_->mem.eeprom_erase_count; }
+int SimMonitor::degauss_count() const { return impl_->mem.degauss_count; }
+bool SimMonitor::tv_mode() const { return impl_->mem.tv_mode; }
+bool SimMonitor::full_scan() const { return impl_->mem.full_scan; }
+bool SimMonitor::mode_info() const { return impl_->mem.mode_info; }
+const std::vector<SaveEvent>& SimMonitor::saves() const { return impl_->saves; }
+
+const std::vector<Transfer>& SimMonitor::transfers() const { return impl_->transfers; }
+const std::vector<MonitorFrame>& SimMonitor::frames() const { return impl_->frames; }
+void SimMonitor::clear_log() {
+    impl_->transfers.clear();
+    impl_->frames.clear();
+}
+
+void SimMonitor::trace_to(const std::string& path) { impl_->recorder.trace_to(path); }
+void SimMonitor::vcd_to(const std::string& path) { impl_->recorder.vcd_to(path); }
+
+bool SimMonitor::load_state(const std::string& path, std::string* error) {
+    MonitorMemory m;
+    if (!read_state_file(path, m, error)) return false;
+    impl_->mem = m;
+    return true;
+}
+
+bool SimMonitor::save_state(const std::string& path, std::string* error) const {
+    return write_state_file(path, impl_->mem, error);
+}
+
+bool SimMonitor::scl() const { return impl_->scl; }
+bool SimMonitor::sda() const { return impl_->sda; }
+
+}  // namespace sim

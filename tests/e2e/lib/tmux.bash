@@ -1,0 +1,71 @@
+# Helpers for the end-to-end tests: the real binary in a real terminal (tmux, 80 x 25)
+# on the simulated monitor. Source it; then `e2e_start DIR ARGS...`.
+set -euo pipefail
+
+E2E_BIN=${1:?path to iicadj}
+E2E_BUILD=${2:?build directory}
+E2E_SOCK="iicadj-e2e-$$-$RANDOM"
+E2E_WORK=$(mktemp -d /tmp/iicadj-e2e-XXXXXX)
+
+e2e_cleanup() {
+    tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
+    rm -rf "$E2E_WORK"
+}
+trap e2e_cleanup EXIT
+
+e2e_fail() {
+    echo "FAIL: $*" >&2
+    echo "---- screen ----" >&2
+    tmux -L "$E2E_SOCK" capture-pane -p -t e2e 2>/dev/null >&2 || true
+    exit 1
+}
+
+# A working directory with the demo model.
+e2e_demo_dir() {
+    [ -f "$E2E_BUILD/demo/DEMO.SFD" ] || e2e_fail "no demo model in $E2E_BUILD/demo"
+    cp "$E2E_BUILD/demo/DEMO.SFD" "$E2E_BUILD/demo/MNT.WRK" "$E2E_WORK/"
+}
+
+# Start the program in tmux; its exit code lands in $E2E_WORK/exit.code.
+e2e_start() {
+    local args=""
+    for a in "$@"; do args+=" $(printf '%q' "$a")"; done
+    tmux -L "$E2E_SOCK" -f /dev/null new-session -d -s e2e -x 80 -y 25 \
+        "cd $(printf '%q' "$E2E_WORK") && TERM=xterm-256color $(printf '%q' "$E2E_BIN")$args; echo \$? > exit.code; sleep 30"
+}
+
+e2e_screen() { tmux -L "$E2E_SOCK" capture-pane -p -t e2e; }
+
+# Wait until the screen shows TEXT (fixed string), at most SECONDS (default 10).
+e2e_wait_for() {
+    local text=$1 limit=${2:-10} i=0
+    while [ $i -lt $((limit * 10)) ]; do
+        if e2e_screen | grep -qF -- "$text"; then return 0; fi
+        sleep 0.1
+        i=$((i + 1))
+    done
+    e2e_fail "the screen never showed '$text'"
+}
+
+e2e_wait_gone() {
+    local text=$1 limit=${2:-10} i=0
+    while [ $i -lt $((limit * 10)) ]; do
+        if ! e2e_screen | grep -qF -- "$text"; then return 0; fi
+        sleep 0.1
+        i=$((i + 1))
+    done
+    e2e_fail "the screen still shows '$text'"
+}
+
+e2e_keys() { tmux -L "$E2E_SOCK" send-keys -t e2e "$@"; }
+
+# Wait for the program to end; echo its exit code.
+e2e_wait_exit() {
+    local limit=${1:-10} i=0
+    while [ $i -lt $((limit * 10)) ]; do
+        if [ -s "$E2E_WORK/exit.code" ]; then cat "$E2E_WORK/exit.code"; return 0; fi
+        sleep 0.1
+        i=$((i + 1))
+    done
+    e2e_fail "the program did not end"
+}

@@ -1,0 +1,131 @@
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "eeprom/ddc2421.h"
+#include "eeprom/sim_fixture.h"
+#include "model/sfd.h"
+#include "platform/keys.h"
+
+using namespace testing_support;
+
+namespace {
+
+class Ddc2421Test : public SimTest {
+protected:
+    // A valid EDID-like block: bytes 0..126 a pattern, byte 127 makes the sum 0.
+    void fill_record() {
+        uint8_t sum = 0;
+        for (int i = 0; i < 127; ++i) {
+            FDATA.DDC_Data.DATA[i] = static_cast<int8_t>(i * 7 + 3);
+            sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(FDATA.DDC_Data.DATA[i]));
+        }
+        FDATA.DDC_Data.DATA[127] = static_cast<int8_t>(-sum);
+    }
+    uint8_t rec(int i) const { return static_cast<uint8_t>(FDATA.DDC_Data.DATA[i]); }
+    static std::string hex(unsigned v) {
+        char b[4];
+        std::snprintf(b, sizeof b, "%02X", v & 0xFF);
+        return b;
+    }
+};
+
+}  // namespace
+
+TEST_F(Ddc2421Test, ByteWriteAndRandomRead) {
+    Write2421(100, 0x3C);
+    EXPECT_EQ(sim.ddc(100), 0x3C);
+    platform::delay_ms(10);  // the chip's write cycle
+    sim.set_ddc(7, 0xA5);
+    EXPECT_EQ(Read2421(7), 0xA5);
+    const auto& t = sim.transfers();
+    ASSERT_GE(t.size(), 2u);
+    // The read: address 0xA0 with the register, then a repeated start at 0xA1 and a stop.
+    EXPECT_EQ(t[t.size() - 2].address, 0xA0);
+    EXPECT_EQ(t[t.size() - 2].bytes, std::vector<uint8_t>{7});
+    EXPECT_EQ(t.back().address, 0xA1);
+    EXPECT_TRUE(t.back().repeated_start);
+    EXPECT_TRUE(t.back().stopped);
+    EXPECT_TRUE(sent().empty()) << "nothing goes to the monitor";
+}
+
+TEST_F(Ddc2421Test, WriteCopiesRecordAndShowsPairsAndChecksum) {
+    fill_record();
+    SFD before;
+    std::memcpy(&before, &FDATA, sizeof before);
+    bool checked = false;
+    fe.on_wait = [&] {
+        checked = true;
+        EXPECT_EQ(screen_text(5, 8, 6), "000  :");
+        EXPECT_EQ(screen_attr(5, 8), 0x71) << "the label keeps the frame's colours";
+        EXPECT_EQ(screen_text(5, 20, 6), "120  :");
+        EXPECT_EQ(screen_text(12, 8, 5), hex(rec(0)) + ":" + hex(rec(0)));
+        EXPECT_EQ(screen_attr(12, 8), 0x1F);
+        EXPECT_EQ(screen_attr(14, 8), 0x13);
+        EXPECT_EQ(screen_attr(15, 8), 0x1D);
+        EXPECT_EQ(screen_text(12 + 6 * 7, 20, 5), hex(rec(127)) + ":" + hex(rec(127)));
+        EXPECT_EQ(screen_text(12 + 6 * 8, 20, 1), " ") << "the last row holds 8 bytes";
+        EXPECT_EQ(screen_text(61, 20, 11), "chksum = 00");
+        EXPECT_EQ(screen_attr(61, 20), 0x9D);
+        EXPECT_GE(platform::now_ms(), 1780);
+    };
+    fe.keys({platform::kKeyEnter});
+    write_2421();
+    EXPECT_TRUE(checked);
+    for (int i = 0; i < 128; ++i) ASSERT_EQ(sim.ddc(static_cast<uint8_t>(i)), rec(i)) << i;
+    EXPECT_EQ(std::memcmp(&before, &FDATA, sizeof before), 0);
+    EXPECT_EQ(screen_text(5, 8, 6), "      ");
+    EXPECT_EQ(screen_attr(5, 8) & 0x70, 0x70);
+}
+
+TEST_F(Ddc2421Test, WriteWithChipAbsentReadsFFAndChecksum80) {
+    sim.faults.no_2421 = true;
+    fill_record();
+    fe.on_wait = [&] {
+        EXPECT_EQ(screen_text(12, 8, 5), hex(rec(0)) + ":FF");
+        EXPECT_EQ(screen_text(12 + 6 * 7, 20, 5), hex(rec(127)) + ":FF");
+        EXPECT_EQ(screen_text(61, 20, 11), "chksum = 80");
+    };
+    fe.keys({platform::kKeyEnter});
+    write_2421();
+}
+
+TEST_F(Ddc2421Test, ReadComparesChipWithRecord) {
+    struct Case {
+        const char* name;
+        bool absent;
+        bool record_ff;
+        int differing;  // address of a byte changed in the chip, -1 none
+        const char* verdict;
+    } cases[] = {
+        {"match", false, false, -1, " O.K "},
+        {"one byte differs", false, false, 77, " N.G "},
+        {"last byte differs", false, false, 127, " N.G "},
+        {"chip absent", true, false, -1, " N.G "},
+        {"chip absent, record all FF", true, true, -1, " O.K "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.faults.no_2421 = c.absent;
+        fill_record();
+        if (c.record_ff) std::memset(FDATA.DDC_Data.DATA, 0xFF, 128);
+        for (int i = 0; i < 128; ++i) sim.set_ddc(static_cast<uint8_t>(i), rec(i));
+        if (c.differing >= 0) sim.set_ddc(static_cast<uint8_t>(c.differing), rec(c.differing) ^ 0x01);
+        sim.clear_log();
+        std::string verdict, first_cell;
+        fe.on_wait = [&] {
+            verdict = screen_text(59, 20, 5);
+            first_cell = screen_text(5, 8, 5);
+        };
+        fe.keys({platform::kKeyEsc});
+        read_2421();
+        EXPECT_EQ(verdict, c.verdict);
+        EXPECT_EQ(first_cell, hex(rec(0)) + ":" + (c.absent ? "FF" : hex(rec(0))));
+        // One sequential read of all 128 bytes, ended by a stop.
+        const auto& t = sim.transfers().back();
+        EXPECT_EQ(t.address, 0xA1);
+        EXPECT_EQ(t.bytes.size(), 128u);
+        EXPECT_TRUE(t.stopped);
+        EXPECT_TRUE(sent().empty());
+    }
+}

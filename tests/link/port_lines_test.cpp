@@ -1,0 +1,126 @@
+// The line operations on the parallel port: the exact writes and reads they make.
+#include <gtest/gtest.h>
+
+#include "fake_port.h"
+#include "link/i2c_master.h"
+#include "link/port_lines.h"
+#include "platform/port.h"
+#include "support/harness.h"
+
+namespace {
+
+using link_test::Access;
+using link_test::ScriptedPort;
+using link_test::show;
+
+constexpr uint8_t kIdle = 0x87;          // both lines high, select clear
+constexpr uint8_t kSclLow = 0x87 | 0x08;
+
+class PortLinesTest : public testing_support::AppTest {};
+
+TEST_F(PortLinesTest, LineOperationsMakeExactlyTheseAccesses) {
+    struct Case {
+        const char* name;
+        int16_t shadow;                // wdata before
+        std::deque<uint8_t> status;    // what the status register shows, in order
+        void (*op)();
+        std::vector<Access> expected;
+        int16_t shadow_after;
+    };
+    const Case cases[] = {
+        {"SCL_HI, already high: one reading, no write", 0x01, {kIdle}, SCL_HI, {{'R', kIdle}}, 0x00},
+        {"SCL_LO, already low: one reading, no write", 0x00, {kSclLow}, SCL_LO, {{'R', kSclLow}}, 0x01},
+        {"SDA_LO with SCL held low writes 0x03", 0x01, {}, SDA_LO, {{'W', 0x03}}, 0x03},
+        {"SCL_HI after that writes 0x02 until SCL reads high", 0x03, {kSclLow, kIdle}, SCL_HI,
+         {{'R', kSclLow}, {'W', 0x02}, {'R', kIdle}}, 0x02},
+        {"SDA_HI writes the SCL bit with it", 0x03, {}, SDA_HI, {{'W', 0x01}}, 0x01},
+        {"SCL_LO writes and reads until low", 0x00, {kIdle, kSclLow}, SCL_LO,
+         {{'R', kIdle}, {'W', 0x01}, {'R', kSclLow}}, 0x01},
+        {"a stretching slave: released state written again until SCL reads high", 0x01,
+         {kSclLow, kSclLow, kSclLow, kIdle}, SCL_HI,
+         {{'R', kSclLow}, {'W', 0x00}, {'R', kSclLow}, {'W', 0x00}, {'R', kSclLow}, {'W', 0x00}, {'R', kIdle}},
+         0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPort port(c.status);
+        platform::set_port(&port);
+        wport = 0x378;
+        rport = 0x379;
+        wdata = c.shadow;
+        c.op();
+        EXPECT_EQ(show(port.log), show(c.expected));
+        EXPECT_EQ(wdata, c.shadow_after);
+        platform::set_port(nullptr);
+    }
+}
+
+TEST_F(PortLinesTest, SclGivesUpSilentlyAfterAThousandReadings) {
+    ScriptedPort port({kSclLow});
+    platform::set_port(&port);
+    wport = 0x378;
+    rport = 0x379;
+    wdata = 0x01;
+    SCL_HI();
+    int reads = 0, writes = 0;
+    for (const Access& a : port.log) (a.kind == 'R' ? reads : writes)++;
+    EXPECT_EQ(reads, 1000);
+    EXPECT_EQ(writes, 999);
+    EXPECT_EQ(port.log.back().kind, 'R');
+    EXPECT_EQ(wdata, 0);
+}
+
+TEST_F(PortLinesTest, ReadingsKeepTheStatusByte) {
+    struct Case {
+        uint8_t status;
+        int scl, sda;
+    };
+    const Case cases[] = {{0x87, 1, 1}, {0x8F, 0, 1}, {0xC7, 1, 0}, {0xFF, 0, 0}, {0x00, 1, 1}};
+    for (const Case& c : cases) {
+        ScriptedPort port({c.status});
+        platform::set_port(&port);
+        wport = 0x378;
+        rport = 0x379;
+        EXPECT_EQ(getSCL(), c.scl) << int(c.status);
+        EXPECT_EQ(rdata, c.status);
+        EXPECT_EQ(getSDA(), c.sda) << int(c.status);
+        platform::set_port(nullptr);
+    }
+}
+
+TEST_F(PortLinesTest, PortCheckTakesTheBaseAndReportsAMissingPort) {
+    struct Case {
+        uint8_t status;
+        bool message;
+    };
+    for (const Case& c : {Case{0x87, false}, Case{0xFF, true}}) {
+        testing_support::reset_program_state();
+        ScriptedPort port({c.status});
+        platform::set_port(&port);
+        EXPECT_EQ(port_chk(), 1);
+        EXPECT_EQ(wport, 0x378);
+        EXPECT_EQ(rport, 0x379);
+        EXPECT_EQ(show(port.log), show({{'R', c.status}}));
+        EXPECT_EQ(testing_support::screen_text(0, 0, 26) == "Sorry, LPT1 not installed!", c.message);
+        platform::set_port(nullptr);
+    }
+}
+
+TEST_F(PortLinesTest, NoPortAtAllReadsAsEveryByteAcknowledged) {
+    // The empty port reads 0xFF: both lines look low, so every acknowledge sample
+    // reads as an acknowledgement.
+    port_chk();
+    EXPECT_EQ(testing_support::screen_text(0, 0, 26), "Sorry, LPT1 not installed!");
+    EXPECT_EQ(IIC_START(0x6E), 0);
+    EXPECT_EQ(IIC_SEND(0x50), 0);
+    IIC_STOP();
+}
+
+TEST_F(PortLinesTest, DelayWaitsOneBusUnit) {
+    platform::set_bus_unit_ns(2500);
+    const int64_t t0 = clk.now_ns();
+    EXPECT_EQ(Delay(), 1);
+    EXPECT_EQ(clk.now_ns() - t0, 2500);
+}
+
+}  // namespace

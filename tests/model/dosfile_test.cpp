@@ -1,0 +1,92 @@
+// DOS-style files: wildcard search, opening in any case, whole-file replacement.
+#include "model_fixture.h"
+
+#include <sys/stat.h>
+
+#include "platform/dosfile.h"
+
+namespace {
+
+using model_test::ModelTest;
+
+TEST(DosMatch, WildcardsIgnoreCase) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.sfd", "ABC.SFD", true},  {"*.SFD", "abc.Sfd", true}, {"*.sfd", ".SFD", true},
+        {"*.sfd", "ABC.SFD1", false}, {"*.sfd", "ABCSFD", false}, {"A?C.*", "abc.x", true},
+        {"A?C.*", "AC.X", false},     {"*A*A", "BAXAYA", true},   {"*", "", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::dos_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST_F(ModelTest, FindListsNormalShortFilesInUpperCase) {
+    write_file("a.sfd", {1});
+    write_file("B.SFD", {1});
+    write_file("TWELVE12.SFD", {1});    // 12 characters: a DOS name
+    write_file("THIRTEEN1.SFD", {1});   // 13: left out
+    write_file("C.TXT", {1});
+    std::filesystem::create_directory(dir / "D.SFD");
+    std::filesystem::create_symlink("B.SFD", dir / "E.SFD");  // a link to a file is a file
+    auto found = platform::dos_find("*.SFD");
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"A.SFD", "B.SFD", "E.SFD", "TWELVE12.SFD"}));
+
+    platform::ffblk blk;
+    int n = 0;
+    for (int r = platform::findfirst("*.sfd", &blk); r == 0; r = platform::findnext(&blk)) ++n;
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(platform::findfirst("*.XYZ", &blk), -1);
+}
+
+TEST_F(ModelTest, OpenFindsAFileWhateverItsCase) {
+    write_text("abc.sfd", "lower");
+    FILE* f = platform::dos_fopen_read("ABC.SFD");
+    ASSERT_NE(f, nullptr);
+    char buf[8] = {};
+    EXPECT_EQ(std::fread(buf, 1, sizeof buf - 1, f), 5u);
+    std::fclose(f);
+    EXPECT_STREQ(buf, "lower");
+
+    std::filesystem::create_directory(dir / "SUB");
+    write_text("SUB/X.SFD", "x");
+    for (const char* bad : {"NONE.SFD", "SUB", "SUB/X.SFD", "..", ""}) {
+        FILE* g = platform::dos_fopen_read(bad);
+        EXPECT_EQ(g, nullptr) << bad;
+        if (g) std::fclose(g);
+    }
+}
+
+TEST_F(ModelTest, ReplaceCreatesUpperCaseAndReplacesAnyCase) {
+    ASSERT_TRUE(platform::dos_replace_file("new.sfd", "abc", 3));
+    EXPECT_EQ(files(), (std::set<std::string>{"NEW.SFD"}));
+    EXPECT_EQ(text_of("NEW.SFD"), "abc");
+
+    write_text("old.sfd", "old");
+    ::chmod((dir / "old.sfd").c_str(), 0640);
+    ASSERT_TRUE(platform::dos_replace_file("OLD.SFD", "newer", 5));
+    EXPECT_EQ(files(), (std::set<std::string>{"NEW.SFD", "old.sfd"}));
+    EXPECT_EQ(text_of("old.sfd"), "newer");
+    EXPECT_EQ(std::filesystem::status(dir / "old.sfd").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+}
+
+TEST_F(ModelTest, FailedReplaceLeavesTheOldFileAndNoTemporary) {
+    write_text("OLD.SFD", "old");
+    platform::dosfile_fail_writes = true;
+    EXPECT_FALSE(platform::dos_replace_file("OLD.SFD", "newer", 5));
+    EXPECT_FALSE(platform::dos_replace_file("FRESH.SFD", "x", 1));
+    EXPECT_EQ(files(), (std::set<std::string>{"OLD.SFD"}));
+    EXPECT_EQ(text_of("OLD.SFD"), "old");
+
+    platform::dosfile_fail_writes = false;
+    std::filesystem::create_directory(dir / "DIR.SFD");  // cannot be replaced by a file
+    EXPECT_FALSE(platform::dos_replace_file("DIR.SFD", "x", 1));
+    EXPECT_EQ(files(), (std::set<std::string>{"OLD.SFD", "DIR.SFD"}));
+}
+
+}  // namespace
