@@ -1,11 +1,14 @@
 #include "platform/terminal.h"
 
-#include <curses.h>
+#include "platform/exit.h"
+#include "platform/keyboard.h"
+#include "platform/keys.h"
+#include "platform/textmem.h"
+
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,14 +19,15 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/exit.h"
-#include "platform/keyboard.h"
-#include "platform/keys.h"
-#include "platform/textmem.h"
+#include <curses.h>
+#include <term.h>
 
-// term.h defines these as macros over cur_term; they collide with ordinary names.
+// term.h names every capability by a macro; these collide with ordinary names.
+#undef bell
 #undef columns
 #undef lines
+#undef cursor_visible
+#undef tone
 
 namespace platform {
 

@@ -4,7 +4,14 @@
 #include <algorithm>
 #include <iterator>
 
+#include "alignment/adjust_screens.h"
+#include "alignment/commands.h"
+#include "editors/editors.h"
+#include "eeprom/ddc2421.h"
+#include "eeprom/maintenance.h"
+#include "eeprom/memory_tools.h"
 #include "link/port_lines.h"
+#include "model/model_list.h"
 #include "model/model_files.h"
 #include "platform/reset.h"
 #include "screen/screen.h"
@@ -32,43 +39,48 @@ int16_t choice0 = 0, choice1 = 0, choice2 = 0, choice3 = 0, choice4 = 0, choice5
 
 namespace {
 
-// The operations belong to the adjustment, service, EEPROM, model and editor
-// screens; each entry names the one it runs until it is wired in.
+// Entry operations are called without arguments; a result, where one has one, is not
+// looked at.
+template <auto Operation>
+void run() {
+    Operation();
+}
+
 const DispatchEntry kEntries[kDispatchEntries] = {
-    {1, 0, {2, 0}, nullptr, "fos_adj"},
-    {1, 1, {1, 0}, nullptr, "balance1_adj"},
-    {1, 2, {1, 0}, nullptr, "balance2_adj"},
-    {2, 0, {2, 0}, nullptr, "drive_adj"},
-    {2, 1, {1, 0}, nullptr, "bias_adj"},
-    {2, 2, {1, 0}, nullptr, "luminance_adj"},
-    {3, 0, {3, 0}, nullptr, "adj_start"},
-    {3, 1, {3, 0}, nullptr, "adj_exit"},
-    {3, 2, {3, 0}, nullptr, "ctrl_tda4856"},
-    {3, 3, {3, 0}, nullptr, "ctrl_preAmp"},
-    {3, 4, {3, 0}, nullptr, "user_clr"},
-    {3, 5, {3, 0}, nullptr, "auto_keyfunc"},
-    {3, 6, {3, 0}, nullptr, "self_ras"},
-    {3, 7, {3, 0}, nullptr, "TV_mode"},
-    {3, 8, {1, 0}, nullptr, "degauss_adj"},
-    {4, 0, {3, 14}, nullptr, "create_model"},
-    {4, 1, {3, 13}, nullptr, "change_model"},
-    {4, 2, {3, 7}, nullptr, "mode_info"},
-    {4, 3, {3, 7}, nullptr, "default_info"},
-    {4, 4, {3, 7}, nullptr, "color_info"},
-    {4, 5, {3, 7}, nullptr, "edid_info"},
-    {4, 6, {3, 7}, nullptr, "adj_info"},
-    {4, 7, {3, 7}, nullptr, "TDA4856_info"},
-    {4, 8, {3, 7}, nullptr, "M52742_info"},
-    {5, 0, {4, 3}, nullptr, "eeprom_clr"},
-    {5, 1, {4, 0}, nullptr, "write_2421"},
-    {5, 2, {4, 3}, nullptr, "read_2421"},
-    {5, 3, {4, 3}, nullptr, "kt5_2ab"},
-    {5, 4, {4, 3}, nullptr, "kt5_edid"},
-    {5, 5, {4, 3}, nullptr, "kt5_eeprom1"},
-    {5, 6, {4, 3}, nullptr, "kt5_eeprom2"},
-    {5, 7, {4, 3}, nullptr, "kt5_ramdata"},
-    {5, 8, {4, 3}, nullptr, "init_eep"},
-    {6, 0, {9, 0}, nullptr, "exit_main"},
+    {1, 0, {2, 0}, run<fos_adj>, "fos_adj"},
+    {1, 1, {1, 0}, run<balance1_adj>, "balance1_adj"},
+    {1, 2, {1, 0}, run<balance2_adj>, "balance2_adj"},
+    {2, 0, {2, 0}, run<drive_adj>, "drive_adj"},
+    {2, 1, {1, 0}, run<bias_adj>, "bias_adj"},
+    {2, 2, {1, 0}, run<luminance_adj>, "luminance_adj"},
+    {3, 0, {3, 0}, run<adj_start>, "adj_start"},
+    {3, 1, {3, 0}, run<adj_exit>, "adj_exit"},
+    {3, 2, {3, 0}, run<ctrl_tda4856>, "ctrl_tda4856"},
+    {3, 3, {3, 0}, run<ctrl_preAmp>, "ctrl_preAmp"},
+    {3, 4, {3, 0}, run<user_clr>, "user_clr"},
+    {3, 5, {3, 0}, run<auto_keyfunc>, "auto_keyfunc"},
+    {3, 6, {3, 0}, run<self_ras>, "self_ras"},
+    {3, 7, {3, 0}, run<TV_mode>, "TV_mode"},
+    {3, 8, {1, 0}, run<degauss_adj>, "degauss_adj"},
+    {4, 0, {3, 14}, run<create_model>, "create_model"},
+    {4, 1, {3, 13}, run<change_model>, "change_model"},
+    {4, 2, {3, 7}, run<mode_info>, "mode_info"},
+    {4, 3, {3, 7}, run<default_info>, "default_info"},
+    {4, 4, {3, 7}, run<color_info>, "color_info"},
+    {4, 5, {3, 7}, run<edid_info>, "edid_info"},
+    {4, 6, {3, 7}, run<adj_info>, "adj_info"},
+    {4, 7, {3, 7}, run<TDA4856_info>, "TDA4856_info"},
+    {4, 8, {3, 7}, run<M52742_info>, "M52742_info"},
+    {5, 0, {4, 3}, run<eeprom_clr>, "eeprom_clr"},
+    {5, 1, {4, 0}, run<write_2421>, "write_2421"},
+    {5, 2, {4, 3}, run<read_2421>, "read_2421"},
+    {5, 3, {4, 3}, run<kt5_2ab>, "kt5_2ab"},
+    {5, 4, {4, 3}, run<kt5_edid>, "kt5_edid"},
+    {5, 5, {4, 3}, run<kt5_eeprom1>, "kt5_eeprom1"},
+    {5, 6, {4, 3}, run<kt5_eeprom2>, "kt5_eeprom2"},
+    {5, 7, {4, 3}, run<kt5_ramdata>, "kt5_ramdata"},
+    {5, 8, {4, 3}, run<init_eep>, "init_eep"},
+    {6, 0, {9, 0}, run<exit_main>, "exit_main"},
 };
 
 void reset_dispatch() {
@@ -97,9 +109,9 @@ void store_choice(int menu, int16_t r) {
 DispatchEntry dispatch_table[kDispatchEntries] = {};
 
 namespace {
-// Fills the table before main; later resets fill it again.
+// Fills the table before main; every program-start reset fills it again.
 struct TableInit {
-    TableInit() { std::copy(std::begin(kEntries), std::end(kEntries), std::begin(dispatch_table)); }
+    TableInit() { reset_dispatch(); }
 } table_init;
 }  // namespace
 

@@ -12,7 +12,7 @@ BusRecorder::BusRecorder(std::string header) : header_(std::move(header)) {}
 BusRecorder::~BusRecorder() {
     close_trace();
     close_vcd();
-    if (!error_.empty()) std::fprintf(stderr, "iicadj: %s\n", error_.c_str());
+    if (!error_.empty() && !reported_) std::fprintf(stderr, "iicadj: %s\n", error_.c_str());
 }
 
 void BusRecorder::check(std::FILE* f, const std::string& path) {
@@ -29,9 +29,16 @@ void BusRecorder::close_trace() {
     trace_ = nullptr;
 }
 
+void BusRecorder::flush_vcd() {
+    if (!vcd_) return;
+    if (!vcd_buf_.empty()) std::fwrite(vcd_buf_.data(), 1, vcd_buf_.size(), vcd_);
+    vcd_buf_.clear();
+    check(vcd_, vcd_path_);
+}
+
 void BusRecorder::close_vcd() {
     if (!vcd_) return;
-    check(vcd_, vcd_path_);
+    flush_vcd();
     if (std::fclose(vcd_) != 0 && error_.empty())
         error_ = "writing " + vcd_path_ + " failed: " + std::strerror(errno);
     vcd_ = nullptr;
@@ -55,6 +62,7 @@ void BusRecorder::vcd_to(const std::string& path) {
     close_vcd();
     vcd_path_ = path;
     vcd_last_t_ = -1;
+    vcd_buf_.clear();
     if (path.empty()) return;
     vcd_ = std::fopen(path.c_str(), "w");
     if (!vcd_) {
@@ -62,7 +70,8 @@ void BusRecorder::vcd_to(const std::string& path) {
         return;
     }
     std::fprintf(vcd_,
-                 "$comment iicadj I2C lines: %s $end\n"
+                 "$version iicadj $end\n"
+                 "$comment I2C lines: %s $end\n"
                  "$timescale 1ns $end\n"
                  "$scope module i2c $end\n"
                  "$var wire 1 ! SCL $end\n"
@@ -76,23 +85,49 @@ void BusRecorder::vcd_to(const std::string& path) {
     check(vcd_, vcd_path_);
 }
 
+namespace {
+// "#<time>\n<level><id>\n" without printf: the VCD gets a line pair per edge.
+size_t vcd_change(char* out, int64_t t, bool level, char id) {
+    char digits[24];
+    int n = 0;
+    uint64_t v = static_cast<uint64_t>(t);
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    size_t k = 0;
+    out[k++] = '#';
+    while (n) out[k++] = digits[--n];
+    out[k++] = '\n';
+    out[k++] = level ? '1' : '0';
+    out[k++] = id;
+    out[k++] = '\n';
+    return k;
+}
+}  // namespace
+
 void BusRecorder::levels(int64_t t_ns, bool scl, bool sda) {
     if (vcd_) {
         int64_t t = t_ns - t0_;
+        if (t < 0) t = 0;
+        char buf[64];
+        size_t len = 0;
         // Each change gets a time of its own, in the order it happened, so that a
         // viewer never sees two lines change at once.
         if (scl != scl_) {
             if (t <= vcd_last_t_) t = vcd_last_t_ + 1;
-            std::fprintf(vcd_, "#%lld\n%c!\n", static_cast<long long>(t), scl ? '1' : '0');
+            len += vcd_change(buf + len, t, scl, '!');
             vcd_last_t_ = t;
         }
         if (sda != sda_) {
             if (t <= vcd_last_t_) t = vcd_last_t_ + 1;
-            std::fprintf(vcd_, "#%lld\n%c\"\n", static_cast<long long>(t), sda ? '1' : '0');
+            len += vcd_change(buf + len, t, sda, '"');
             vcd_last_t_ = t;
         }
-        // Flushed whenever the bus goes idle, so a crash keeps every finished transfer.
-        if (scl && sda && (!scl_ || !sda_)) check(vcd_, vcd_path_);
+        vcd_buf_.append(buf, len);
+        // Written out at every stop condition (SDA rising while SCL is high), so a
+        // crash keeps every finished transfer.
+        if (scl && scl_ && sda && !sda_) flush_vcd();
     }
     scl_ = scl;
     sda_ = sda;

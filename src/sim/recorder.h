@@ -27,12 +27,17 @@ public:
     void levels(int64_t t_ns, bool scl, bool sda);
     void transfer(const Transfer& t);
 
-    // The first write problem, empty when none.
-    std::string error() const { return error_; }
+    // The first write problem, empty when none. Once asked for, it is the asker's
+    // to report and the recorder says nothing of it at the end.
+    std::string take_error() const {
+        reported_ = !error_.empty();
+        return error_;
+    }
 
 private:
     void close_trace();
     void close_vcd();
+    void flush_vcd();
     void check(std::FILE* f, const std::string& path);
 
     std::string header_;
@@ -42,9 +47,11 @@ private:
     std::FILE* vcd_ = nullptr;
     std::string vcd_path_;
     int64_t vcd_last_t_ = -1;
+    std::string vcd_buf_;  // changes since the bus was last idle
     bool scl_ = true;
     bool sda_ = true;
     std::string error_;
+    mutable bool reported_ = false;
 };
 
 // One trace line (without the time) for a transfer, as the trace writes it.

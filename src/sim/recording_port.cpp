@@ -73,7 +73,7 @@ uint16_t RecordingPort::base() const { return impl_->inner->base(); }
 
 std::string RecordingPort::problem() const {
     std::string p = impl_->inner->problem();
-    const std::string rec = impl_->recorder.error();
+    const std::string rec = impl_->recorder.take_error();
     if (!rec.empty()) p += (p.empty() ? "" : "; ") + rec;
     return p;
 }

@@ -97,9 +97,12 @@ struct SimMonitor::Impl final : ByteTarget {
 
     // The wires after a port access; the decoder sees every change.
     void settle(bool reading) {
-        const int64_t now = platform::clock().now_ns();
         const bool master_releases_scl = !(master & 1);
+        // The clock is read only when something may change: a port access costs
+        // little, so that the bus keeps its pace in Delay units.
+        int64_t now = -1;
         if (stretching) {
+            now = platform::clock().now_ns();
             if (reading) ++stretch_reads;
             if (!master_releases_scl || now >= stretch_until || stretch_reads >= kStretchReadings)
                 stretching = false;
@@ -108,6 +111,7 @@ struct SimMonitor::Impl final : ByteTarget {
             const bool new_scl = master_releases_scl && !stretching;
             const bool new_sda = !(master & 2) && !decoder.drives_sda_low() && !faults->stuck_sda;
             if (new_scl == scl && new_sda == sda) break;
+            if (now < 0) now = platform::clock().now_ns();
             scl = new_scl;
             sda = new_sda;
             recorder.levels(now, scl, sda);
@@ -137,6 +141,8 @@ uint8_t SimMonitor::read_status() {
     if (!impl_->sda) s |= kSdaLow;
     return s;
 }
+
+std::string SimMonitor::problem() const { return impl_->recorder.take_error(); }
 
 void SimMonitor::set_eeprom(uint8_t dev, uint8_t reg, uint8_t value) {
     if ((dev & 0xF9) == 0xA8) (*impl_->mem.block(dev))[reg] = value;

@@ -64,6 +64,9 @@ public:
     // Port backend.
     void write_data(uint8_t value) override;
     uint8_t read_status() override;
+    // A trace or VCD file that could not be written (said once: here, or on stderr
+    // when the monitor goes if nobody asked).
+    std::string problem() const override;
 
     Faults faults;
 

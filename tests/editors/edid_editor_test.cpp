@@ -41,19 +41,19 @@ TEST_P(EdidCheckTest, OpensWithTheCheckSumInTheLastCell) {
 INSTANTIATE_TEST_SUITE_P(Blocks, EdidCheckTest,
                          ::testing::Values(CheckCase{{}, "00"},
                                            CheckCase{{0xFF, 0xFF, 0x01}, "01"},  // 0x1FF in all
-                                           CheckCase{{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}, "A6"},
+                                           CheckCase{{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}, "06"},
                                            CheckCase{{0x80}, "80"}));
 
 TEST_F(EdidInfoTest, ValuesAppearBetweenTheTwoWaitsAndTheCheckSumAfterThem) {
     set_block({0x00, 0xFF, 0x9C}, 0x00);
     at_wait(1, [&] {
         EXPECT_EQ(text_at(8, 6, 4), "EDID");
-        EXPECT_EQ(text_at(69, 6, 2), " F");
+        EXPECT_EQ(text_at(73, 6, 2), " F");
         EXPECT_EQ(text_at(8, 22, 3), " 7 ");
         EXPECT_EQ(text_at(14, 8, 2), "  ");
     });
     at_wait(2, [&] {
-        EXPECT_EQ(text_at(14, 8, 11), "00 \xB3 FF \xB3 9C");
+        EXPECT_EQ(text_at(14, 8, 10), "00\xB3 FF\xB3 9C");
         EXPECT_EQ(text_at(74, 22, 2), "00");   // the stored byte, not yet corrected
     });
     at_wait(3, [&] {
@@ -86,7 +86,7 @@ TEST_F(EdidInfoTest, EditsWrapAndKeepTheCheckSum) {
     type_cell("10");
     fe.keys({kKeyLeft, kKeyEnter});  // column 0 left to column F: byte 127 itself
     type_cell("99");
-    at_wait(11, [&] { EXPECT_EQ(text_at(74, 22, 2), "F0"); });
+    at_wait(13, [&] { EXPECT_EQ(text_at(74, 22, 2), "F0"); });
     fe.keys({kKeyRight, kKeyDown, kKeyEnter});  // column F right to 0, row 7 down to 0
     type_cell("F0");
     fe.key(kKeyF10);

@@ -250,20 +250,40 @@ TEST_F(SimMonitorTest, FaultsAsTheBusShowsThem) {
     }
 }
 
+// Counts the status readings the master makes.
+class CountingPort final : public platform::Port {
+public:
+    explicit CountingPort(platform::Port& inner) : inner_(inner) {}
+    void write_data(uint8_t v) override { inner_.write_data(v); }
+    uint8_t read_status() override {
+        ++reads;
+        return inner_.read_status();
+    }
+    int reads = 0;
+
+private:
+    platform::Port& inner_;
+};
+
 TEST_F(SimMonitorTest, StretchedClockMakesTheMasterWait) {
-    sim.faults.stretch = true;
-    const int64_t t0 = clk.now_ns();
-    EXPECT_EQ(set_vcp(0x20, 0x05), 1);
+    CountingPort counting(sim);
+    platform::set_port(&counting);
+    int reads[2];
+    int64_t took[2];
+    for (bool stretch : {false, true}) {
+        sim.faults.stretch = stretch;
+        counting.reads = 0;
+        const int64_t t0 = clk.now_ns();
+        EXPECT_EQ(set_vcp(0x20, stretch ? 0x05 : 0x04), 1);
+        took[stretch] = clk.now_ns() - t0;
+        reads[stretch] = counting.reads;
+    }
     EXPECT_EQ(sim.value(0x20), 0x05);
-    // The master read SCL low and wrote the released state again while it was held,
-    // so the frame took the same time (the virtual clock stands still in SCL_HI)...
-    EXPECT_EQ(clk.now_ns() - t0, (27 + 8 * 98 + 15) * 1000 + 5000000);
-    // ...but far more port accesses: a plain line now takes one reading.
-    sim.faults.stretch = false;
-    wdata = 0x01;
-    SCL_LO();
-    SCL_HI();
-    EXPECT_TRUE(sim.scl());
+    // Every one of the 74 clock pulses (start, 8 x 9 bits, stop) was held: the master
+    // kept reading SCL low before it went on. The virtual clock stands still inside
+    // SCL_HI, so the frame took no longer.
+    EXPECT_GE(reads[1] - reads[0], 74 * 40);
+    EXPECT_EQ(took[1], took[0]);
 }
 
 TEST(SimFaults, ParseFaultNames) {

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The command line: --help and --version, bad options and values (usage on standard
+# error, exit code 2), the port's problem said at the end, and the simulated
+# monitor's state file written back when the program ends.
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib/tmux.bash" "$@"
+cd "$E2E_WORK"
+
+# run ARGS...: exit code in $rc, output in out.txt and err.txt (standard output is not a
+# terminal, so a run that gets past the command line ends at the display check).
+run() {
+    set +e
+    "$E2E_BIN" "$@" </dev/null >out.txt 2>err.txt
+    rc=$?
+    set -e
+}
+
+run --version
+[ "$rc" -eq 0 ] && [ "$(cat out.txt)" = "iicadj 1.0.0" ] || e2e_fail "--version: $rc $(cat out.txt)"
+run --help
+[ "$rc" -eq 0 ] && grep -q -- "--sim-fault KIND" out.txt && [ ! -s err.txt ] || e2e_fail "--help: $rc"
+
+bad=(
+    "--bogus"
+    "--port"
+    "--bus-unit-ns 0"
+    "--bus-unit-ns 12x"
+    "--bus-unit-ns=-5"
+    "--sim --sim-fault bogus"
+    "--sim --sim-fault nack:x"
+    "--sim-fault absent"
+    "--sim-state s.json"
+    "--sim --port /dev/parport0"
+    "--sim=1"
+    "extra"
+)
+for args in "${bad[@]}"; do
+    # shellcheck disable=SC2086
+    run $args
+    [ "$rc" -eq 2 ] || e2e_fail "'$args' gave exit code $rc, not 2"
+    grep -q "^Usage: iicadj" err.txt || e2e_fail "'$args' did not print the usage on standard error"
+    [ ! -s out.txt ] || e2e_fail "'$args' wrote to standard output"
+done
+
+good=("--sim" "--sim --sim-fault absent --sim-fault nack:2 --sim-fault=slow" "--sim --bus-unit-ns=250"
+      "--sim --trace t.txt --vcd v.vcd")
+for args in "${good[@]}"; do
+    # shellcheck disable=SC2086
+    run $args
+    [ "$rc" -eq 1 ] || e2e_fail "'$args' gave exit code $rc, not 1 (the display check)"
+    grep -q "Video must be in 80 column text mode." out.txt || e2e_fail "'$args': no video message"
+done
+
+# A port that cannot be opened: one line at the end names it.
+run --port /dev/iicadj-no-such-port
+[ "$rc" -eq 1 ] || e2e_fail "a missing port gave exit code $rc"
+grep -q "iicadj-no-such-port" err.txt || e2e_fail "the port's problem was not said: $(cat err.txt)"
+
+# A state file that cannot be read stops the program before anything runs, and is
+# left as it was.
+echo "not a state" > broken.json
+run --sim --sim-state broken.json
+[ "$rc" -eq 2 ] || e2e_fail "a broken state file gave exit code $rc, not 2"
+grep -q "broken.json" err.txt || e2e_fail "the broken state file was not named"
+[ "$(cat broken.json)" = "not a state" ] || e2e_fail "the broken state file was changed"
+
+# The state file is written when the program ends, here by SIGTERM.
+if [ -f "$E2E_BUILD/demo/DEMO.SFD" ]; then
+    e2e_demo_dir
+    e2e_start --sim --sim-state state.json
+else
+    e2e_start --sim --sim-state state.json
+    e2e_wait_for "Can't Open Model File"
+    e2e_keys Enter
+fi
+e2e_wait_for "IIC ADJUSTMENT"
+pane=$(tmux -L "$E2E_SOCK" display -p -t e2e '#{pane_pid}')
+pid=""
+for _ in $(seq 50); do
+    pid=$(pgrep -P "$pane" -x iicadj || true)
+    [ -n "$pid" ] && break
+    sleep 0.1
+done
+[ -n "$pid" ] || e2e_fail "no iicadj process under the pane"
+kill -TERM "$pid"
+code=$(e2e_wait_exit)
+[ "$code" -eq 143 ] || e2e_fail "exit code $code after SIGTERM"
+[ -s state.json ] || e2e_fail "the state file was not written"
+# ... and read back at the next start.
+run --sim --sim-state state.json
+[ "$rc" -eq 1 ] || e2e_fail "the written state file was not accepted (exit code $rc): $(cat err.txt)"
+echo "PASS: options"

@@ -1,0 +1,46 @@
+// The parallel-port device backend when the device cannot be used.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/ppdev_port.h"
+#include "support/harness.h"
+
+namespace {
+
+class PpdevPortTest : public testing_support::AppTest {};
+
+bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+TEST_F(PpdevPortTest, MissingDeviceGivesAnEmptyPortThatSaysWhy) {
+    auto port = platform::open_ppdev("no-such-parport");
+    port->write_data(0x03);
+    EXPECT_EQ(port->read_status(), 0xFF);
+    const std::string why = port->problem();
+    EXPECT_TRUE(contains(why, "no-such-parport")) << why;
+    EXPECT_TRUE(contains(why, "No such file or directory")) << why;
+    EXPECT_EQ(why.find('\n'), std::string::npos);
+}
+
+TEST_F(PpdevPortTest, ADeviceThatCannotBeClaimedIsNotUsed) {
+    // A plain file opens but is no parallel port: the claim fails.
+    write_text("notaport", "x");
+    auto port = platform::open_ppdev("notaport");
+    EXPECT_EQ(port->read_status(), 0xFF);
+    EXPECT_TRUE(contains(port->problem(), "cannot claim notaport")) << port->problem();
+}
+
+TEST_F(PpdevPortTest, PermissionProblemHintsAtTheLpGroup) {
+    write_text("locked", "x");
+    chmod("locked", 0);
+    if (access("locked", R_OK | W_OK) == 0) GTEST_SKIP() << "running with rights that ignore file modes";
+    auto port = platform::open_ppdev("locked");
+    EXPECT_EQ(port->read_status(), 0xFF);
+    EXPECT_TRUE(contains(port->problem(), "Permission denied")) << port->problem();
+    EXPECT_TRUE(contains(port->problem(), "lp group")) << port->problem();
+}
+
+}  // namespace
