@@ -164,7 +164,10 @@ void seed_sim(sim::SimMonitor& m) {
 
 int main(int argc, char** argv) {
     // The wide-character terminal library shows Unicode only in the user's locale.
+    // Numbers stay in the C form: the screens print values with a decimal point and
+    // read them back from the screen.
     std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
 
     Options opt;
     try {

@@ -243,6 +243,7 @@ int video_mode_for(const TerminalFacts& f, std::string* why) {
         if (f.term.empty()) return say("TERM is not set, so the terminal type is not known");
         return say("the terminal type \"" + f.term + "\" has no terminal description");
     }
+    if (!f.addressable) return say("the terminal type \"" + f.term + "\" cannot place the cursor");
     const bool rows_short = f.rows < kRows, cols_short = f.cols < kCols;
     if (rows_short && cols_short)
         return say("the terminal is " + std::to_string(f.cols) + " x " + std::to_string(f.rows) +
@@ -275,6 +276,8 @@ TerminalFacts probe_terminal() {
     if (setupterm(nullptr, STDOUT_FILENO, &err) == OK) {
         f.known = true;
         f.colours = tigetnum(const_cast<char*>("colors"));
+        const char* cup = tigetstr(const_cast<char*>("cup"));
+        f.addressable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
         if (f.rows <= 0) f.rows = tigetnum(const_cast<char*>("lines"));
         if (f.cols <= 0) f.cols = tigetnum(const_cast<char*>("cols"));
         del_curterm(cur_term);
@@ -460,12 +463,14 @@ void TerminalFrontend::Impl::set_title() {
 void TerminalFrontend::Impl::stop() {
     if (!started || ended) return;
     ended = true;
-    curs_set(1);
-    endwin();
-    if (title_pushed) std::fputs("\033[23;0t", stdout);
-    std::fflush(stdout);
-    delscreen(screen);
-    screen = nullptr;
+    if (screen) {
+        curs_set(1);
+        endwin();
+        if (title_pushed) std::fputs("\033[23;0t", stdout);
+        std::fflush(stdout);
+        delscreen(screen);
+        screen = nullptr;
+    }
     for (size_t i = 0; i < 4; ++i) sigaction(kSignals[i], &old_actions[i], nullptr);
     g_restore_len = 0;
     for (int& fd : g_pipe) {

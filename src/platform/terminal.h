@@ -103,6 +103,7 @@ struct TerminalFacts {
     int rows = 0;
     int cols = 0;
     int colours = 0;      // colours the terminal has (0 or less: none)
+    bool addressable = true;  // the cursor can be put anywhere (a "dumb" terminal cannot)
 };
 // The video mode for those facts; for mode 1, *why gets one line saying what the
 // terminal lacks.

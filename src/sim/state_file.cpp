@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -402,6 +403,10 @@ bool write_state_file(const std::string& path, const MonitorMemory& mem, std::st
     const int fd = mkstemp(name.data());
     if (fd < 0) return fail("cannot create a temporary file next to " + path, errno);
     const std::string tmp(name.data());
+    // mkstemp makes the file private; give it the mode a plain new file would get.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);

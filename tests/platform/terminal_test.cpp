@@ -180,6 +180,7 @@ TEST(VideoMode, DecidedFromTheTerminal) {
         {{true, true, "xterm", 20, 60, 256}, 1, "60 x 20"},
         {{true, false, "nosuchterm", 25, 80, 0}, 1, "nosuchterm"},
         {{true, false, "", 25, 80, 0}, 1, "TERM is not set"},
+        {{true, true, "dumb", 25, 80, -1, false}, 1, "cannot place the cursor"},
         {{true, true, "xterm-256color", 25, 80, 256}, 3, ""},
         {{true, true, "xterm", 40, 120, 8}, 3, ""},
         {{true, true, "vt100", 25, 80, -1}, 7, ""},
