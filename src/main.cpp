@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
             if (!opt.sim_state.empty() && std::filesystem::exists(opt.sim_state)) {
                 std::string err;
                 if (!simulated->load_state(opt.sim_state, &err)) {
-                    std::fprintf(stderr, "iicadj: %s: %s\n", opt.sim_state.c_str(), err.c_str());
+                    std::fprintf(stderr, "iicadj: %s\n", err.c_str());
                     return 2;
                 }
             }
@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
     if (simulated && !opt.sim_state.empty()) {
         std::string err;
         if (!simulated->save_state(opt.sim_state, &err))
-            std::fprintf(stderr, "iicadj: %s: %s\n", opt.sim_state.c_str(), err.c_str());
+            std::fprintf(stderr, "iicadj: %s\n", err.c_str());
     }
     const std::string problem = port.problem();
     if (!problem.empty()) std::fprintf(stderr, "iicadj: %s\n", problem.c_str());
