@@ -122,55 +122,9 @@ signed char iffile(const char* filecom, const char* extend) {
 }
 
 int get_filename(int x, int y, const char* comment, char* filename) {
-    text_info ti;
-    gettextinfo(&ti);
-    window(1, 1, 80, 25);
-    const int len = static_cast<int>(std::strlen(comment));
-    const int right = std::min(x + len + 16, 80);
-    uint8_t* buf = nullptr;
-    save(x, y, right, y, &buf);
-
-    window(x, y, right, y);
-    textattr(0x4F);
-    clrscr();
-    gotoxy(2, 1);
-    cputs(comment);
-    const int field = len + 2;  // window column of the input field
-    auto redraw = [&] {
-        gotoxy(field, 1);
-        cputs("          ");
-        gotoxy(field, 1);
-        cputs(filename);
-    };
+    // No character is refused: the name is checked when the file is made.
     filename[0] = '\0';
-    redraw();
-
-    int i = 0;
-    int key;
-    do {
-        key = std::toupper(getch());
-        if (key == 0) {
-            getch();  // the scan code of an extended key; ignored
-        }
-        if (i >= 8) i = 7;  // at most 8 characters: a ninth replaces the eighth
-        if (key == 0 || key == 13 || key == 27) continue;
-        if (key == 8) {
-            if (i > 0) {
-                filename[--i] = '\0';
-                redraw();
-                platform::tone(500, 50);
-            }
-            continue;
-        }
-        filename[i++] = static_cast<char>(key);
-        filename[i] = '\0';
-        redraw();
-    } while (key != 13 && key != 27);
-
-    window(1, 1, 80, 25);
-    restore(x, y, right, y, &buf);
-    window(ti.winleft, ti.wintop, ti.winright, ti.winbottom);
-    return key == 27 ? 0 : 1;
+    return prompt_bar(x, y, comment, filename, [](int) { return true; }) == 27 ? 0 : 1;
 }
 
 int create_model() {

@@ -9,15 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/reset.h"
+#include "platform/atomic_file.h"
 
 namespace platform {
 
-bool dosfile_fail_writes = false;
-
 namespace {
-
-StateReset reset_hook([] { dosfile_fail_writes = false; });
 
 // The longest DOS 8.3 name: eight characters, the point, three characters.
 constexpr size_t kDosNameMax = 12;
@@ -48,39 +44,6 @@ std::string disk_name(const char* name) {
         ::closedir(d);
     }
     return found;
-}
-
-bool write_all(int fd, const void* data, size_t len) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    while (len > 0) {
-        if (dosfile_fail_writes) {
-            errno = ENOSPC;
-            return false;
-        }
-        const ssize_t n = ::write(fd, p, len);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        len -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool sync_current_dir() {
-    const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    // Some file systems cannot flush a directory; the rename is done all the same.
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
-    ::close(fd);
-    return ok;
-}
-
-mode_t new_file_mode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
 }
 
 }  // namespace
@@ -167,22 +130,8 @@ FILE* dos_fopen_read(const char* name) {
 bool dos_replace_file(const char* name, const void* data, size_t len) {
     if (!dos_valid_name(name)) return false;
     std::string target = disk_name(name);
-    mode_t mode = new_file_mode();
-    if (target.empty()) {
-        target = upper(name);
-    } else {
-        struct stat st;
-        if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    }
-
-    std::string tmp = "." + upper(name) + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, data, len) && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), target.c_str()) == 0) return sync_current_dir();
-    ::unlink(tmp.c_str());
-    return false;
+    if (target.empty()) target = upper(name);
+    return replace_file(target, data, len);
 }
 
 }  // namespace platform

@@ -10,9 +10,6 @@
 
 namespace platform {
 
-// Test hook: while set, every write of dos_replace_file fails as on a full disk.
-extern bool dosfile_fail_writes;
-
 // Whether name is a plain file name here: not empty, not "." or "..", no '/' and no
 // control character.
 bool dos_valid_name(const char* name);
@@ -40,9 +37,8 @@ int findnext(ffblk* blk);
 FILE* dos_fopen_read(const char* name);
 
 // Replace the file name (of any case on disk; a new file is created in upper case) by
-// the len bytes at data: a temporary file in the same directory, every write checked,
-// flushed to disk, renamed over the old one, the directory flushed. false when any of
-// it failed; the old file is then as it was and no temporary file is left.
+// the len bytes at data, atomically (replace_file in atomic_file.h). false when it
+// failed; the old file is then as it was and no temporary file is left.
 bool dos_replace_file(const char* name, const void* data, size_t len);
 
 }  // namespace platform

@@ -189,7 +189,7 @@ void fre_wr(int x, int y, int num) {
     cprintf("%6.2f", static_cast<double>(f));
 }
 
-int16_t user_input(int x, int y, int num, const char* comment) {
+int prompt_bar(int x, int y, const char* comment, char* text, bool (*accept)(int ch)) {
     text_info info;
     gettextinfo(&info);
     window(1, 1, 80, 25);
@@ -204,9 +204,6 @@ int16_t user_input(int x, int y, int num, const char* comment) {
     gotoxy(2, 1);
     cputs(comment);
     const int field = len + 2;  // window column of screen column x + len + 1
-
-    char text[30];
-    std::snprintf(text, sizeof text, "%d", num);
     auto show = [&] {
         gotoxy(field, 1);
         cputs("          ");
@@ -219,7 +216,8 @@ int16_t user_input(int x, int y, int num, const char* comment) {
     int ch;
     do {
         ch = std::toupper(read_char_skip_extended());
-        if (c >= 8) c = 7;  // at most 8 digits: a ninth replaces the eighth
+        if (c >= 8) c = 7;  // at most 8 characters: a ninth replaces the eighth
+        if (ch == 0 || ch == 13 || ch == 27) continue;
         if (ch == 8) {
             if (c > 0) {
                 --c;
@@ -227,7 +225,7 @@ int16_t user_input(int x, int y, int num, const char* comment) {
                 show();
                 platform::tone(500, 50);
             }
-        } else if (ch >= '0' && ch <= '9') {
+        } else if (accept(ch)) {
             text[c] = static_cast<char>(ch);
             text[c + 1] = '\0';
             ++c;
@@ -238,7 +236,14 @@ int16_t user_input(int x, int y, int num, const char* comment) {
     window(1, 1, 80, 25);
     restore(x, y, right, y, &saved);
     window(info.winleft, info.wintop, info.winright, info.winbottom);
-    if (ch == 27) return 0;
+    return ch;
+}
+
+int16_t user_input(int x, int y, int num, const char* comment) {
+    char text[30];
+    std::snprintf(text, sizeof text, "%d", num);
+    const int last = prompt_bar(x, y, comment, text, [](int ch) { return ch >= '0' && ch <= '9'; });
+    if (last == 27) return 0;
     // A number too large for 16 bits stays at the nearest end instead of wrapping.
     long v = std::strtol(text, nullptr, 10);
     if (v > 32767) v = 32767;

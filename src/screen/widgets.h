@@ -10,6 +10,13 @@ signed char fedittext(int x, int y, int num, int color, int bkcolor);
 void ire_wr(int x, int y, int num);
 void fre_wr(int x, int y, int num);
 int16_t user_input(int x, int y, int num, const char* comment);
+// The red prompt bar of the number and name prompts: the cells of row y from column x
+// to x + strlen(comment) + 16 are saved, comment is shown from column x + 1 and text
+// in a field of 10 from column x + strlen(comment) + 1. Keys are read upper-cased (an
+// extended key is ignored) until Enter or Esc; a character that accept() takes is
+// added (at most 8: a ninth replaces the eighth); Backspace deletes one with a 500 Hz
+// beep. The cells and the window are put back. Returns the last key, 13 or 27.
+int prompt_bar(int x, int y, const char* comment, char* text, bool (*accept)(int ch));
 void Text_Tag(int x, int y, int xnum, int ynum, const int16_t* xarray, const int16_t* yarray);
 void Text_Fline(int x, int y, int xnum, const int16_t* xarray);
 void Text_Mline(int x, int y, int xnum, int ynum, const int16_t* xarray, const int16_t* yarray);

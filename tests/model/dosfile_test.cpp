@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/atomic_file.h"
 #include "platform/dosfile.h"
 
 namespace {
@@ -77,13 +78,13 @@ TEST_F(ModelTest, ReplaceCreatesUpperCaseAndReplacesAnyCase) {
 
 TEST_F(ModelTest, FailedReplaceLeavesTheOldFileAndNoTemporary) {
     write_text("OLD.SFD", "old");
-    platform::dosfile_fail_writes = true;
+    platform::fail_file_writes = true;
     EXPECT_FALSE(platform::dos_replace_file("OLD.SFD", "newer", 5));
     EXPECT_FALSE(platform::dos_replace_file("FRESH.SFD", "x", 1));
     EXPECT_EQ(files(), (std::set<std::string>{"OLD.SFD"}));
     EXPECT_EQ(text_of("OLD.SFD"), "old");
 
-    platform::dosfile_fail_writes = false;
+    platform::fail_file_writes = false;
     std::filesystem::create_directory(dir / "DIR.SFD");  // cannot be replaced by a file
     EXPECT_FALSE(platform::dos_replace_file("DIR.SFD", "x", 1));
     EXPECT_EQ(files(), (std::set<std::string>{"OLD.SFD", "DIR.SFD"}));

@@ -2,6 +2,7 @@
 #include "model_fixture.h"
 
 #include "platform/clock.h"
+#include "platform/atomic_file.h"
 #include "platform/dosfile.h"
 
 namespace {
@@ -131,7 +132,7 @@ TEST_F(ModelTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
     write_file("ABC.SFD", pattern(1));
     std::snprintf(workname, sizeof workname, "%s", "ABC.DAT");
     set_record(pattern(4));
-    platform::dosfile_fail_writes = true;
+    platform::fail_file_writes = true;
     EXPECT_FALSE(data_save_auto());
     EXPECT_TRUE(shown(" Can't Save File "));
     EXPECT_EQ(read_file("ABC.SFD"), pattern(1));
@@ -269,7 +270,7 @@ TEST_F(ModelTest, FailedModelSaveKeepsTheOldModelCurrent) {
     write_text("MNT.WRK", "OLD.DAT");
     std::snprintf(workname, sizeof workname, "%s", "OLD.DAT");
     set_record(pattern(6));
-    platform::dosfile_fail_writes = true;
+    platform::fail_file_writes = true;
     fe.type("new");
     fe.key(kKeyEnter);
     fe.key(platform::key_for_char('y'));
