@@ -35,13 +35,12 @@ bool write_all(int fd, const void* data, size_t len) {
     return true;
 }
 
-bool sync_dir(const std::string& dir) {
+// Makes the rename itself durable, where the file system can.
+void sync_dir(const std::string& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    // Some file systems cannot flush a directory; the rename is done all the same.
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    if (fd < 0) return;
+    ::fsync(fd);
     ::close(fd);
-    return ok;
 }
 
 mode_t new_file_mode() {
@@ -85,7 +84,9 @@ bool replace_file(const std::string& path, const void* data, size_t len, std::st
     }
     if (::close(fd) != 0) return give_up("cannot write " + path);
     if (::rename(tmp.c_str(), path.c_str()) != 0) return give_up("cannot replace " + path);
-    if (!sync_dir(dir)) return fail("cannot flush the directory of " + path);
+    // The new file is in place now; a directory that cannot be flushed does not undo
+    // that, so it is no failure of the replacement.
+    sync_dir(dir);
     return true;
 }
 

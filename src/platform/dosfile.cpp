@@ -87,7 +87,9 @@ std::vector<std::string> dos_find(const char* pattern) {
     DIR* d = ::opendir(".");
     if (d == nullptr) return names;
     while (const dirent* e = ::readdir(d)) {
-        if (std::strlen(e->d_name) > kDosNameMax) continue;
+        // Longer names, and names with a blank, are not DOS names (a blank would also
+        // split the work name, which the work file keeps as one word).
+        if (std::strlen(e->d_name) > kDosNameMax || std::strchr(e->d_name, ' ') != nullptr) continue;
         if (!dos_match(pattern, e->d_name)) continue;
         if (e->d_type == DT_DIR) continue;
         if (!is_regular(e->d_name)) continue;

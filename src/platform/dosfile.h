@@ -18,7 +18,8 @@ bool dos_valid_name(const char* name);
 bool dos_match(const char* pattern, const char* name);
 
 // The normal files of the current directory that match pattern, in directory order,
-// upper case. Names longer than 12 characters (not DOS 8.3 names) are left out.
+// upper case. Names longer than 12 characters or holding a blank (not DOS names) are
+// left out.
 std::vector<std::string> dos_find(const char* pattern);
 
 // First/next over dos_find's list: 0 and the name in ff_name while there is one,

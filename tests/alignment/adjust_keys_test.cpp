@@ -11,14 +11,7 @@
 
 namespace {
 
-using platform::kKeyDown;
-using platform::kKeyEnd;
-using platform::kKeyHome;
-using platform::kKeyLeft;
-using platform::kKeyPgDn;
-using platform::kKeyPgUp;
-using platform::kKeyRight;
-using platform::kKeyUp;
+using enum platform::KeyCode;
 using testing_support::screen_attr;
 using testing_support::screen_text;
 

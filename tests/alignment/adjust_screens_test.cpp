@@ -18,21 +18,11 @@
 #include "platform/port.h"
 #include "platform/textmem.h"
 #include "sim/sim.h"
-#include "support/harness.h"
+#include "support/sim_test.h"
 
 namespace {
 
-using platform::kKeyBackspace;
-using platform::kKeyDown;
-using platform::kKeyEnd;
-using platform::kKeyEnter;
-using platform::kKeyEsc;
-using platform::kKeyHome;
-using platform::kKeyLeft;
-using platform::kKeyPgDn;
-using platform::kKeyPgUp;
-using platform::kKeyRight;
-using platform::kKeyUp;
+using enum platform::KeyCode;
 using testing_support::screen_attr;
 using testing_support::screen_text;
 
@@ -43,12 +33,10 @@ constexpr int kSaveADJ = 1223;  // offset of SaveADJData in the model file
 
 uint16_t ch(char c) { return platform::key_for_char(static_cast<unsigned char>(c)); }
 
-class AdjustScreens : public testing_support::AppTest {
+class AdjustScreens : public testing_support::SimTest {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
-        platform::set_port(&sim);
-        port_chk();  // as at start-up: the lines go to the port in use
+        testing_support::SimTest::SetUp();
         for (int i = 0; i < 30; ++i) {
             FDATA.ADJ_Data[0][i] = static_cast<uint8_t>(kCode0 + i);
             FDATA.ADJ_Data[2][i] = 100;
@@ -87,13 +75,7 @@ protected:
     }
 
     // The work area the screens leave: blanks on light grey.
-    void expect_area_cleared() const {
-        for (int r = 5; r <= 20; ++r)
-            for (int c = 31; c <= 77; ++c) {
-                ASSERT_EQ(platform::cell_char(c, r), ' ') << c << "," << r;
-                ASSERT_EQ(screen_attr(c, r) & 0x70, 0x70) << c << "," << r;
-            }
-    }
+    static void expect_area_cleared() { expect_cleared(32, 6, 78, 21); }
 
     // Hands the keys over one at a time, each only when the program waits for one;
     // look(n) sees the screen at the n-th wait, before its key is given.
@@ -110,7 +92,6 @@ protected:
         };
     }
 
-    sim::SimMonitor sim;
     SFD before{};
 };
 
@@ -138,7 +119,7 @@ TEST_F(AdjustScreens, FosMode1SendsBeforeEveryKeyAndStoresOnEnter) {
         EXPECT_LT(ms_between(t[i - 1], t[i]), 37.0) << i;
     }
     // 150 ms after the save command the file is written and the screen has left.
-    EXPECT_NEAR(ms_between(t.back(), clk.now_ns()), 155.0, 0.5);
+    EXPECT_NEAR(ms_between(t.back(), watch.now_ns()), 155.0, 0.5);
 
     ASSERT_EQ(sim.saves().size(), 1u);
     EXPECT_EQ(sim.saves()[0].code, 0xEA);
@@ -190,23 +171,6 @@ TEST_F(AdjustScreens, FosCancelledPromptSendsNothing) {
     EXPECT_FALSE(file_exists("T.SFD"));
 }
 
-// A clock that lets a test look at the screen at each pause of the program.
-class PeekClock final : public platform::Clock {
-public:
-    std::function<void(int64_t)> on_sleep;
-    int64_t now_ns() override { return now_; }
-    void sleep_ns(int64_t ns) override {
-        if (on_sleep) on_sleep(ns);
-        if (ns > 0) now_ += ns;
-    }
-    void spin_ns(int64_t ns) override {
-        if (ns > 0) now_ += ns;
-    }
-
-private:
-    int64_t now_ = 0;
-};
-
 TEST_F(AdjustScreens, FosRefusesAModeThatIsNotWorkingOrNotInTheTable) {
     // Mode 31 would find its WORK flag inside the EDID block.
     FDATA.DDC_Data.DATA[12] = 1;
@@ -223,20 +187,20 @@ TEST_F(AdjustScreens, FosRefusesAModeThatIsNotWorkingOrNotInTheTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         mode_no = 1;
-        PeekClock peek;
+        testing_support::PauseWatchClock peek;
         platform::set_clock(&peek);
         std::string shown;
         uint8_t shown_attr = 0;
         int64_t shown_at = -1;
-        peek.on_sleep = [&](int64_t ns) {
-            if (ns < 1000000000 || shown_at >= 0) return;
+        peek.on_pause = [&](int64_t ms) {
+            if (ms < 1000 || shown_at >= 0) return;
             shown = screen_text(10, 15, 51);
             shown_attr = screen_attr(10, 15);
             shown_at = peek.now_ns();
         };
         for (uint16_t k : c.keys) fe.key(k);
         fos_adj();
-        platform::set_clock(&clk);
+        platform::set_clock(&watch);
         EXPECT_EQ(shown, " This mode is not working. Please check Mode Info. ");
         EXPECT_EQ(shown_attr, 0x4F);
         // The note stays a second, then another second before the area is cleared.
@@ -337,7 +301,7 @@ TEST_F(AdjustScreens, BalanceScreensSendAtOnceAndStoreTheirOwnItems) {
                                 {last, v_last - 10}, {0xEC, 0}}));
         ASSERT_EQ(sim.saves().size(), saves_before + 1);
         EXPECT_EQ(sim.saves().back().code, 0xEC);
-        EXPECT_NEAR(ms_between(sent_times().back(), clk.now_ns()), 155.0, 0.5);
+        EXPECT_NEAR(ms_between(sent_times().back(), watch.now_ns()), 155.0, 0.5);
         SFD want = before;
         want.SaveADJData[c.first + c.count - 1] = static_cast<uint8_t>(v_last - 10);
         EXPECT_TRUE(same(FDATA, want));
@@ -367,7 +331,7 @@ TEST_F(AdjustScreens, ColourScreensSendOnlyAfterAValueKey) {
                        {0x50, 90}, {0x50, 100}, {0xEB, 1}};
     EXPECT_EQ(sent(), want);
     // Drive: the file right after the save command, then 200 ms.
-    EXPECT_NEAR(ms_between(sent_times().back(), clk.now_ns()), 205.0, 0.5);
+    EXPECT_NEAR(ms_between(sent_times().back(), watch.now_ns()), 205.0, 0.5);
     ASSERT_EQ(sim.saves().size(), 1u);
     EXPECT_EQ(sim.saves()[0].code, 0xEB);
     EXPECT_EQ(sim.saves()[0].value, 1);
@@ -409,7 +373,7 @@ TEST_F(AdjustScreens, BiasSavesTheColourThenTheValues) {
     ASSERT_EQ(t.size(), 3u);
     EXPECT_GE(ms_between(t[1], t[2]), 255.0);
     EXPECT_LT(ms_between(t[1], t[2]), 257.0);
-    EXPECT_NEAR(ms_between(t[2], clk.now_ns()), 155.0, 0.5);
+    EXPECT_NEAR(ms_between(t[2], watch.now_ns()), 155.0, 0.5);
     ASSERT_EQ(sim.saves().size(), 2u);
     EXPECT_EQ(sim.saves()[0].code, 0xEB);
     EXPECT_EQ(sim.saves()[1].code, 0xEC);
@@ -423,7 +387,7 @@ TEST_F(AdjustScreens, LuminanceSavesWithoutAPrompt) {
     fe.keys({kKeyDown, ch('M'), kKeyEnter});
     luminance_adj();
     EXPECT_EQ(sent(), (Sent{{0x4D, 64}, {0xEC, 0}}));
-    EXPECT_NEAR(ms_between(sent_times().back(), clk.now_ns()), 255.0, 0.5);
+    EXPECT_NEAR(ms_between(sent_times().back(), watch.now_ns()), 255.0, 0.5);
     SFD want = before;
     want.SaveADJData[13] = 64;
     EXPECT_TRUE(same(saved_model(), want));
@@ -449,15 +413,15 @@ TEST_F(AdjustScreens, StorePausesComeBeforeOrAfterTheFileAsEachScreenSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(dir / "T.SFD");
-        PeekClock peek;
+        testing_support::PauseWatchClock peek;
         std::vector<Pause> pauses;
-        peek.on_sleep = [&](int64_t ns) {
-            if (ns >= 100000000) pauses.emplace_back(static_cast<int>(ns / 1000000), file_exists("T.SFD"));
+        peek.on_pause = [&](int64_t ms) {
+            if (ms >= 100) pauses.emplace_back(static_cast<int>(ms), file_exists("T.SFD"));
         };
         platform::set_clock(&peek);
         for (uint16_t k : c.keys) fe.key(k);
         c.run();
-        platform::set_clock(&clk);
+        platform::set_clock(&watch);
         EXPECT_EQ(pauses, c.want);
         EXPECT_TRUE(file_exists("T.SFD"));
     }

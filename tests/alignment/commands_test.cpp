@@ -3,33 +3,17 @@
 #include <vector>
 
 #include "alignment/commands.h"
-#include "eeprom/sim_fixture.h"
 #include "platform/keys.h"
 #include "platform/textmem.h"
+#include "support/sim_test.h"
 
 using namespace testing_support;
-using platform::kKeyDown;
-using platform::kKeyEnter;
-using platform::kKeyEsc;
-using platform::kKeyLeft;
-using platform::kKeyRight;
-using platform::kKeyUp;
+using enum platform::KeyCode;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-class CommandsTest : public SimTest {
-protected:
-    // The dialog's area is blank light grey again: sample the title row and the
-    // question row across the frame.
-    void expect_cleared(int left, int top, int right, int bottom) {
-        for (int row = top; row <= bottom; ++row)
-            for (int col = left; col <= right; ++col) {
-                ASSERT_EQ(platform::cell_char(col - 1, row - 1), ' ') << col << "," << row << "\n" << screen_dump();
-                ASSERT_EQ(platform::cell_attr(col - 1, row - 1) & 0x70, 0x70) << col << "," << row;
-            }
-    }
-};
+using CommandsTest = SimTest;
 
 struct Dialog {
     const char* name;

@@ -65,23 +65,9 @@ grep -q "broken.json" err.txt || e2e_fail "the broken state file was not named"
 [ "$(cat broken.json)" = "not a state" ] || e2e_fail "the broken state file was changed"
 
 # The state file is written when the program ends, here by SIGTERM.
-if [ -f "$E2E_BUILD/demo/DEMO.SFD" ]; then
-    e2e_demo_dir
-    e2e_start --sim --sim-state state.json
-else
-    e2e_start --sim --sim-state state.json
-    e2e_wait_for "Can't Open Model File"
-    e2e_keys Enter
-fi
+e2e_start_at_main_menu --sim --sim-state state.json
 e2e_wait_for "IIC ADJUSTMENT"
-pane=$(tmux -L "$E2E_SOCK" display -p -t e2e '#{pane_pid}')
-pid=""
-for _ in $(seq 50); do
-    pid=$(pgrep -P "$pane" -x iicadj || true)
-    [ -n "$pid" ] && break
-    sleep 0.1
-done
-[ -n "$pid" ] || e2e_fail "no iicadj process under the pane"
+pid=$(e2e_program_pid)
 kill -TERM "$pid"
 code=$(e2e_wait_exit)
 [ "$code" -eq 143 ] || e2e_fail "exit code $code after SIGTERM"

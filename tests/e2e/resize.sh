@@ -4,15 +4,7 @@
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib/tmux.bash" "$@"
 
-if [ -f "$E2E_BUILD/demo/DEMO.SFD" ]; then
-    e2e_demo_dir
-    e2e_start --sim
-else
-    e2e_start --sim
-    e2e_wait_for "Can't Open Model File"
-    e2e_keys Enter
-fi
-e2e_wait_for " DIST. ADJ "
+e2e_start_at_main_menu --sim
 e2e_keys Enter
 e2e_wait_for " FOS.  ADJ "
 

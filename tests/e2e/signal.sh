@@ -4,23 +4,9 @@
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib/tmux.bash" "$@"
 
-if [ -f "$E2E_BUILD/demo/DEMO.SFD" ]; then
-    e2e_demo_dir
-    e2e_start --sim
-else
-    e2e_start --sim
-    e2e_wait_for "Can't Open Model File"
-    e2e_keys Enter
-fi
+e2e_start_at_main_menu --sim
 e2e_wait_for "<< IIC ADJUSTMENT  PROGRAM :"
-pane=$(tmux -L "$E2E_SOCK" display -p -t e2e '#{pane_pid}')
-pid=""
-for _ in $(seq 50); do
-    pid=$(pgrep -P "$pane" -x iicadj || true)
-    [ -n "$pid" ] && break
-    sleep 0.1
-done
-[ -n "$pid" ] || e2e_fail "no iicadj process under the pane"
+pid=$(e2e_program_pid)
 
 e2e_keys C-c
 sleep 0.3

@@ -6,19 +6,15 @@
 
 #include "editors/editor_test.h"
 #include "editors/editors.h"
-#include "link/port_lines.h"
-#include "platform/port.h"
-#include "sim/sim.h"
+#include "support/sim_test.h"
 
 namespace editor_test {
 namespace {
 
-class ChipControlTest : public EditorTest {
+class ChipControlTest : public testing_support::WithSimMonitor<EditorTest> {
 protected:
     void SetUp() override {
-        EditorTest::SetUp();
-        platform::set_port(&sim);
-        port_chk();  // the port base, as at start-up
+        WithSimMonitor::SetUp();
         // Register k: sub-address 0x10 + k, maximum 0x3F, default 0x20 + k; the
         // default of the column after the browsed ones stands for unknown addresses.
         for (int k = 0; k < 22; ++k) {
@@ -45,8 +41,6 @@ protected:
         }
         return w;
     }
-
-    sim::SimMonitor sim;
 };
 
 using Writes = std::vector<std::vector<uint8_t>>;

@@ -1,6 +1,6 @@
 // Fixture of the editor tests: a work model named TEST (its file TEST.SFD), the
 // console in the colours the editors' key help line leaves, and helpers to look at
-// the screen while the editor waits for a key and while a message box stands.
+// the screen while the editor waits for a key.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -10,7 +10,6 @@
 
 #include "model/model_files.h"
 #include "model/sfd.h"
-#include "platform/clock.h"
 #include "platform/conio.h"
 #include "platform/keys.h"
 #include "platform/textmem.h"
@@ -22,24 +21,6 @@ using namespace platform;
 using testing_support::screen_attr;
 using testing_support::screen_dump;
 using testing_support::screen_text;
-
-// A virtual clock that also keeps what a one-second message box shows while it stands
-// (0-based row 15 from column 10, where the editors' refusals appear).
-class MessageClock final : public platform::Clock {
-public:
-    std::vector<std::string> notes;
-    int64_t now_ns() override { return now_; }
-    void sleep_ns(int64_t ns) override {
-        if (ns == 1000 * 1000000LL) notes.push_back(screen_text(10, 15, 40));
-        if (ns > 0) now_ += ns;
-    }
-    void spin_ns(int64_t ns) override {
-        if (ns > 0) now_ += ns;
-    }
-
-private:
-    int64_t now_ = 0;
-};
 
 // Key k n times, then the tail.
 inline std::vector<uint16_t> repeat(uint16_t k, int n, std::vector<uint16_t> tail = {}) {

@@ -173,7 +173,13 @@ class ModeLimitTest : public ModeInfoTest, public ::testing::WithParamInterface<
 
 TEST_P(ModeLimitTest, RefusedWithItsOwnMessageAndCountersKept) {
     const LimitCase& c = GetParam();
-    MessageClock mc;
+    // What each one-second message box shows while it stands (0-based row 15 from
+    // column 10, where the editors' refusals appear).
+    std::vector<std::string> notes;
+    testing_support::PauseWatchClock mc;
+    mc.on_pause = [&](int64_t ms) {
+        if (ms == 1000) notes.push_back(screen_text(10, 15, 40));
+    };
     set_clock(&mc);
     const int target = c.fac + c.usr;
     for (int m = 0; m < target; ++m) {
@@ -200,8 +206,8 @@ TEST_P(ModeLimitTest, RefusedWithItsOwnMessageAndCountersKept) {
     fe.key(kKeyF10);
     mode_info();
 
-    ASSERT_EQ(mc.notes.size(), 1u);
-    EXPECT_EQ(mc.notes[0].substr(0, std::strlen(c.note)), c.note);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].substr(0, std::strlen(c.note)), c.note);
     SFD expect = before;
     // The mode switched off is the first of the kind the refused change would add to.
     expect.MData[0].Work = 0;

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "eeprom/ddc2421.h"
-#include "eeprom/sim_fixture.h"
 #include "model/sfd.h"
 #include "platform/keys.h"
+#include "support/sim_test.h"
 
 using namespace testing_support;
 

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "eeprom/maintenance.h"
-#include "eeprom/sim_fixture.h"
 #include "platform/exit.h"
 #include "platform/keys.h"
 #include "platform/textmem.h"
+#include "support/sim_test.h"
 
 using namespace testing_support;
 using platform::kKeyEsc;
@@ -16,13 +16,6 @@ namespace {
 
 class MaintenanceTest : public SimTest {
 protected:
-    void expect_cleared(int left, int top, int right, int bottom) {
-        for (int row = top; row <= bottom; ++row)
-            for (int col = left; col <= right; ++col) {
-                ASSERT_EQ(platform::cell_char(col - 1, row - 1), ' ') << col << "," << row << "\n" << screen_dump();
-                ASSERT_EQ(platform::cell_attr(col - 1, row - 1) & 0x70, 0x70) << col << "," << row;
-            }
-    }
     void mark_eeprom() {
         for (uint8_t dev : {0xA8, 0xAA, 0xAC, 0xAE})
             for (int r = 0; r < 256; r += 17) sim.set_eeprom(dev, static_cast<uint8_t>(r), 0x12);

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "eeprom/memory_tools.h"
-#include "eeprom/sim_fixture.h"
 #include "model/sfd.h"
 #include "platform/keys.h"
+#include "support/sim_test.h"
 
 using namespace testing_support;
 using Bytes = std::vector<uint8_t>;

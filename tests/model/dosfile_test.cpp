@@ -29,6 +29,7 @@ TEST_F(ModelTest, FindListsNormalShortFilesInUpperCase) {
     write_file("B.SFD", {1});
     write_file("TWELVE12.SFD", {1});    // 12 characters: a DOS name
     write_file("THIRTEEN1.SFD", {1});   // 13: left out
+    write_file("MY MON.SFD", {1});      // a blank: left out
     write_file("C.TXT", {1});
     std::filesystem::create_directory(dir / "D.SFD");
     std::filesystem::create_symlink("B.SFD", dir / "E.SFD");  // a link to a file is a file

@@ -28,19 +28,6 @@ std::vector<uint8_t> snapshot() {
     return std::vector<uint8_t>(b, b + platform::kTextBytes);
 }
 
-// A clock that copies the screen whenever the program pauses.
-class SnapshotClock final : public platform::Clock {
-public:
-    int64_t now_ns() override { return now; }
-    void sleep_ns(int64_t ns) override {
-        shots.push_back(snapshot());
-        now += ns;
-    }
-    void spin_ns(int64_t ns) override { now += ns; }
-    int64_t now = 0;
-    std::vector<std::vector<uint8_t>> shots;
-};
-
 TEST_F(ScreenTest, SetSegmentAcceptsOnlyEightyColumnTextModes) {
     struct Case {
         int mode;
@@ -199,7 +186,10 @@ TEST_F(ScreenTest, FreadScrnReadsAPlainDecimalRealNumber) {
 }
 
 TEST_F(ScreenTest, MessageShowsTheNoteForOneSecondThenPutsTheScreenBack) {
-    SnapshotClock sclock;
+    // A copy of the screen at every pause.
+    std::vector<std::vector<uint8_t>> shots;
+    testing_support::PauseWatchClock sclock;
+    sclock.on_pause = [&](int64_t) { shots.push_back(snapshot()); };
     platform::set_clock(&sclock);
     for (int r = 8; r < 14; ++r) poke(15, r, std::string(30, 'a' + r), 0x1E);
     window(5, 5, 60, 20);
@@ -207,17 +197,12 @@ TEST_F(ScreenTest, MessageShowsTheNoteForOneSecondThenPutsTheScreenBack) {
     message(20, 10, " Can't Save File ");
     platform::set_clock(&clk);
 
-    EXPECT_EQ(sclock.now, 1000 * 1000000LL);
+    EXPECT_EQ(sclock.now_ns(), 1000 * 1000000LL);
     EXPECT_EQ(snapshot(), before);
-    text_info ti;
-    gettextinfo(&ti);
-    EXPECT_EQ(ti.winleft, 5);
-    EXPECT_EQ(ti.wintop, 5);
-    EXPECT_EQ(ti.winright, 60);
-    EXPECT_EQ(ti.winbottom, 20);
+    expect_window(5, 5, 60, 20);
 
-    ASSERT_FALSE(sclock.shots.empty());
-    const auto& shown = sclock.shots.front();
+    ASSERT_FALSE(shots.empty());
+    const auto& shown = shots.front();
     auto ch = [&](int col, int row) { return shown[160 * row + 2 * col]; };
     auto at = [&](int col, int row) { return shown[160 * row + 2 * col + 1]; };
     const std::string text = " Can't Save File ";
@@ -280,12 +265,7 @@ TEST_F(ScreenTest, ClearAreaBlanksOnLightGreyKeepsTextColourAndFreesTheWindow) {
     EXPECT_EQ(screen_attr(1, 5), 0x7E);
     EXPECT_EQ(screen_attr(4, 6), 0x7E);
     EXPECT_EQ(screen_attr(5, 5), 0x4F);
-    text_info ti;
-    gettextinfo(&ti);
-    EXPECT_EQ(ti.winleft, 1);
-    EXPECT_EQ(ti.wintop, 1);
-    EXPECT_EQ(ti.winright, 80);
-    EXPECT_EQ(ti.winbottom, 25);
+    expect_window(1, 1, 80, 25);
 }
 
 }  // namespace

@@ -103,14 +103,11 @@ TEST_F(KeyHelpTest, EachHelpNumberShowsItsLabelsAndKeysAtTheirColumns) {
         gethelp(c.number);
         EXPECT_EQ(screen_row(23), chars);
         EXPECT_EQ(row_attrs(), attrs);
-        text_info ti;
-        gettextinfo(&ti);
-        EXPECT_EQ(ti.winleft, 1);
-        EXPECT_EQ(ti.wintop, 1);
-        EXPECT_EQ(ti.winright, 80);
-        EXPECT_EQ(ti.winbottom, 25);
+        expect_window(1, 1, 80, 25);
         // What runs next inherits light green on cyan.
         if (!c.texts.empty()) {
+            text_info ti;
+            gettextinfo(&ti);
             EXPECT_EQ(ti.attribute, 0x3A);
         }
         EXPECT_EQ(screen_row(22), std::string(80, ' '));

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <unistd.h>
 
+#include "platform/conio.h"
 #include "platform/frontend.h"
 #include "platform/port.h"
 #include "platform/reset.h"
@@ -27,6 +28,15 @@ std::string screen_dump() {
     std::string s;
     for (int r = 0; r < platform::kRows; ++r) s += screen_row(r) + "\n";
     return s;
+}
+
+void expect_window(int left, int top, int right, int bottom) {
+    text_info ti;
+    gettextinfo(&ti);
+    EXPECT_EQ(ti.winleft, left);
+    EXPECT_EQ(ti.wintop, top);
+    EXPECT_EQ(ti.winright, right);
+    EXPECT_EQ(ti.winbottom, bottom);
 }
 
 void AppTest::SetUp() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,26 @@ std::string screen_row(int row);
 uint8_t screen_attr(int col, int row);
 // The text memory as 25 lines (trailing blanks kept), for failure output.
 std::string screen_dump();
+// The text window in use is left, top to right, bottom (1-based, inclusive).
+void expect_window(int left, int top, int right, int bottom);
+
+// A virtual clock that calls on_pause(ms) before every pause, after the screen has
+// been painted, so a test sees what the operator sees while the program waits.
+class PauseWatchClock final : public platform::Clock {
+public:
+    std::function<void(int64_t ms)> on_pause;
+    int64_t now_ns() override { return now_; }
+    void sleep_ns(int64_t ns) override {
+        if (on_pause) on_pause(ns / 1000000);
+        if (ns > 0) now_ += ns;
+    }
+    void spin_ns(int64_t ns) override {
+        if (ns > 0) now_ += ns;
+    }
+
+private:
+    int64_t now_ = 0;
+};
 
 class AppTest : public ::testing::Test {
 protected:

@@ -34,6 +34,34 @@ e2e_start() {
         "cd $(printf '%q' "$E2E_WORK") && TERM=xterm-256color $(printf '%q' "$E2E_BIN")$args; echo \$? > exit.code; sleep 30"
 }
 
+# Start the program with ARGS and wait for its main bar: on the demo model when it has
+# been built, otherwise in the empty directory, where the program says it has no model
+# and goes on after a key.
+e2e_start_at_main_menu() {
+    if [ -f "$E2E_BUILD/demo/DEMO.SFD" ]; then
+        e2e_demo_dir
+        e2e_start "$@"
+    else
+        e2e_start "$@"
+        e2e_wait_for "Can't Open Model File"
+        e2e_keys Enter
+    fi
+    e2e_wait_for " DIST. ADJ "
+}
+
+# Echo the process id of the program, which runs under the shell of the tmux pane.
+e2e_program_pid() {
+    local pane pid=""
+    pane=$(tmux -L "$E2E_SOCK" display -p -t e2e '#{pane_pid}')
+    for _ in $(seq 50); do
+        pid=$(pgrep -P "$pane" -x iicadj || true)
+        [ -n "$pid" ] && break
+        sleep 0.1
+    done
+    [ -n "$pid" ] || e2e_fail "no iicadj process under the pane"
+    echo "$pid"
+}
+
 e2e_screen() { tmux -L "$E2E_SOCK" capture-pane -p -t e2e; }
 
 # Wait until the screen shows TEXT (fixed string), at most SECONDS (default 10).

@@ -1,45 +1,27 @@
-// Fixture for the dialogs and tools that talk to the simulated monitor: the program
-// state of a fresh start, the simulator on the port, and a virtual clock that lets a
-// test look at the screen at every pause.
+// Fixture for the code that talks to the simulated monitor: the program state of a
+// fresh start, the simulator on the port as the program finds it at start-up, and a
+// clock that lets a test look at the screen at every pause.
 #pragma once
 #include <cstdint>
-#include <functional>
-#include <string>
 #include <vector>
 
 #include "link/port_lines.h"
-#include "platform/clock.h"
 #include "platform/port.h"
+#include "platform/textmem.h"
 #include "sim/sim.h"
 #include "support/harness.h"
 
 namespace testing_support {
 
-// A virtual clock that calls on_pause(ms) before every pause, after the screen has
-// been painted, so a test sees what the operator sees while the program waits.
-class PauseWatchClock final : public platform::Clock {
-public:
-    std::function<void(int64_t ms)> on_pause;
-    int64_t now_ns() override { return now_; }
-    void sleep_ns(int64_t ns) override {
-        if (on_pause) on_pause(ns / 1000000);
-        if (ns > 0) now_ += ns;
-    }
-    void spin_ns(int64_t ns) override {
-        if (ns > 0) now_ += ns;
-    }
-
-private:
-    int64_t now_ = 0;
-};
-
-class SimTest : public AppTest {
+// Puts the simulator under Fixture (AppTest or a fixture built on it).
+template <class Fixture>
+class WithSimMonitor : public Fixture {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
+        Fixture::SetUp();
         platform::set_clock(&watch);
         platform::set_port(&sim);
-        port_chk();
+        port_chk();  // the lines go to the port in use, as at start-up
         sim.clear_log();
     }
 
@@ -57,11 +39,23 @@ protected:
         return out;
     }
 
+    // The 1-based area from left, top to right, bottom is blank light grey again, as
+    // a dialog or screen leaves it.
+    static void expect_cleared(int left, int top, int right, int bottom) {
+        for (int row = top; row <= bottom; ++row)
+            for (int col = left; col <= right; ++col) {
+                ASSERT_EQ(platform::cell_char(col - 1, row - 1), ' ') << col << "," << row << "\n" << screen_dump();
+                ASSERT_EQ(platform::cell_attr(col - 1, row - 1) & 0x70, 0x70) << col << "," << row;
+            }
+    }
+
     static int64_t ms(int64_t ns) { return ns / 1000000; }
 
     PauseWatchClock watch;
     sim::SimMonitor sim;
 };
+
+using SimTest = WithSimMonitor<AppTest>;
 
 // The set-value frame 6E 50 84 03 code 00 value check.
 inline std::vector<uint8_t> vcp_frame(uint8_t code, uint8_t value) {
