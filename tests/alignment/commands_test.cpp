@@ -67,7 +67,9 @@ TEST_F(CommandsTest, ConfirmedCommandsSendTheirFrame) {
 }
 
 TEST_F(CommandsTest, DialogTextsAndAttributes) {
+    int waits = 0;
     fe.on_wait = [&] {
+        ++waits;
         EXPECT_EQ(screen_text(33, 11, 18), "<< ADJUST START >>");
         EXPECT_EQ(screen_attr(33, 11), 0x9B);
         EXPECT_EQ(platform::cell_char(17, 11), 0xC9);  // outer frame corner at 18,12
@@ -81,6 +83,7 @@ TEST_F(CommandsTest, DialogTextsAndAttributes) {
     };
     fe.keys({kKeyEsc});
     adj_start();
+    EXPECT_GT(waits, 0);
 }
 
 TEST_F(CommandsTest, AdjustStartSendsDeviceWriteThenAdjustCodeThenRepeatsE0UntilAcknowledged) {

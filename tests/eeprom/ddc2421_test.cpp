@@ -81,13 +81,16 @@ TEST_F(Ddc2421Test, WriteCopiesRecordAndShowsPairsAndChecksum) {
 TEST_F(Ddc2421Test, WriteWithChipAbsentReadsFFAndChecksum80) {
     sim.faults.no_2421 = true;
     fill_record();
+    int waits = 0;
     fe.on_wait = [&] {
+        ++waits;
         EXPECT_EQ(screen_text(12, 8, 5), hex(rec(0)) + ":FF");
         EXPECT_EQ(screen_text(12 + 6 * 7, 20, 5), hex(rec(127)) + ":FF");
         EXPECT_EQ(screen_text(61, 20, 11), "chksum = 80");
     };
     fe.keys({platform::kKeyEnter});
     write_2421();
+    EXPECT_GT(waits, 0);
 }
 
 TEST_F(Ddc2421Test, ReadComparesChipWithRecord) {

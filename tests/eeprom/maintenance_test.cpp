@@ -37,7 +37,9 @@ TEST_F(MaintenanceTest, AllClearOnYErasesTheEepromAndSaysSo) {
         if (screen_text(24, 19, 35) == " All data in EEPROM are erased !!!!" && screen_attr(24, 19) == 0x1E)
             done_shown = true;
     };
+    int waits = 0;
     fe.on_wait = [&] {
+        ++waits;
         EXPECT_EQ(screen_text(30, 10, 22), "<< EEPROM ALL CLEAR >>");
         EXPECT_EQ(screen_attr(30, 10), 0x9B);
         EXPECT_EQ(screen_text(25, 13, 30), " Do you want to clear EEPROM ?");
@@ -45,6 +47,7 @@ TEST_F(MaintenanceTest, AllClearOnYErasesTheEepromAndSaysSo) {
     };
     fe.type("qy");  // q is passed over
     eeprom_clr();
+    EXPECT_GT(waits, 0);
     EXPECT_EQ(sent_bytes(), std::vector<Bytes>{vcp_frame(0xE4, 0)});
     EXPECT_EQ(sim.eeprom_erase_count(), 1);
     EXPECT_TRUE(eeprom_all_ff());
