@@ -167,8 +167,9 @@ int main(int argc, char** argv) {
     std::printf("shortest, longest   %6.1f, %.1f measured units\n", sorted.front() / mu, sorted.back() / mu);
     std::printf("port accesses add   %.2f us per byte\n", (median - kUnitsPerByte * mu) / 1000.0);
 
-    // The verdict goes by the median, which a pre-empted byte here and there does not move.
-    const double deviation = median / mu / kUnitsPerByte - 1.0;
+    // The verdict goes by the median, which a pre-empted byte here and there does not move,
+    // in units of the length asked for: that is the bus speed the monitor sees.
+    const double deviation = median / u / kUnitsPerByte - 1.0;
     const bool ok = deviation >= -kTolerance && deviation <= kTolerance;
     std::printf("deviation           %+.1f %% (limit +/- %.0f %%): %s\n", deviation * 100.0, kTolerance * 100.0,
                 ok ? "within" : "OUTSIDE");

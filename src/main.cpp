@@ -180,21 +180,39 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // The port backend.
+    // The simulated monitor and its state file come first: a state file that cannot be
+    // read is a bad argument, said before anything else happens.
     std::unique_ptr<sim::SimMonitor> simulated;
+    if (opt.sim) {
+        simulated = std::make_unique<sim::SimMonitor>();
+        seed_sim(*simulated);
+        if (!opt.sim_state.empty() && std::filesystem::exists(opt.sim_state)) {
+            std::string err;
+            if (!simulated->load_state(opt.sim_state, &err)) {
+                std::fprintf(stderr, "iicadj: %s\n", err.c_str());
+                return 2;
+            }
+        }
+        for (const std::string& kind : opt.faults) sim::parse_fault(kind, simulated->faults);
+    }
+
+    platform::TerminalFrontend fe(opt.sim ? "iicadj - SIMULATED MONITOR (no real hardware)"
+                                          : "iicadj - " + opt.port);
+    platform::RealClock clock;
+    platform::set_frontend(&fe);
+    platform::set_clock(&clock);
+    // Asked before the terminal is touched: on a screen that cannot show the program
+    // it ends at its display check, and then this says why. Nothing else runs then:
+    // no port is opened, no trace begun and no state file written.
+    const std::string video_problem = fe.video_mode() == 1 ? fe.video_problem() : std::string();
+    const bool display_ok = fe.video_mode() != 1;
+
+    // The port backend.
     std::unique_ptr<platform::Port> real;
     try {
-        if (opt.sim) {
-            simulated = std::make_unique<sim::SimMonitor>();
-            seed_sim(*simulated);
-            if (!opt.sim_state.empty() && std::filesystem::exists(opt.sim_state)) {
-                std::string err;
-                if (!simulated->load_state(opt.sim_state, &err)) {
-                    std::fprintf(stderr, "iicadj: %s\n", err.c_str());
-                    return 2;
-                }
-            }
-            for (const std::string& kind : opt.faults) sim::parse_fault(kind, simulated->faults);
+        if (!display_ok) {
+            // program_main ends at its display check.
+        } else if (simulated) {
             if (!opt.trace.empty()) simulated->trace_to(opt.trace);
             if (!opt.vcd.empty()) simulated->vcd_to(opt.vcd);
             platform::set_port(simulated.get());
@@ -215,14 +233,6 @@ int main(int argc, char** argv) {
     platform::set_bus_unit_ns(opt.bus_unit_ns);
     platform::Port& port = platform::port();
 
-    platform::TerminalFrontend fe(opt.sim ? "iicadj - SIMULATED MONITOR (no real hardware)"
-                                          : "iicadj - " + opt.port);
-    platform::RealClock clock;
-    platform::set_frontend(&fe);
-    platform::set_clock(&clock);
-    // Asked before the terminal is touched: on a screen that cannot show the program
-    // it ends at its display check, and then this says why.
-    const std::string video_problem = fe.video_mode() == 1 ? fe.video_problem() : std::string();
 
     int code = 3;
     try {
@@ -244,7 +254,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (!video_problem.empty()) std::fprintf(stderr, "%s\n", video_problem.c_str());
 
-    if (simulated && !opt.sim_state.empty()) {
+    if (simulated && display_ok && !opt.sim_state.empty()) {
         std::string err;
         if (!simulated->save_state(opt.sim_state, &err))
             std::fprintf(stderr, "iicadj: %s\n", err.c_str());

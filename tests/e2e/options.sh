@@ -51,10 +51,10 @@ for args in "${good[@]}"; do
     grep -q "Video must be in 80 column text mode." out.txt || e2e_fail "'$args': no video message"
 done
 
-# A port that cannot be opened: one line at the end names it.
+# Without a screen the program ends at its display check and opens no port.
 run --port /dev/iicadj-no-such-port
 [ "$rc" -eq 1 ] || e2e_fail "a missing port gave exit code $rc"
-grep -q "iicadj-no-such-port" err.txt || e2e_fail "the port's problem was not said: $(cat err.txt)"
+if grep -q "iicadj-no-such-port" err.txt; then e2e_fail "the port was opened without a screen"; fi
 
 # A state file that cannot be read stops the program before anything runs, and is
 # left as it was.
@@ -75,4 +75,13 @@ code=$(e2e_wait_exit)
 # ... and read back at the next start.
 run --sim --sim-state state.json
 [ "$rc" -eq 1 ] || e2e_fail "the written state file was not accepted (exit code $rc): $(cat err.txt)"
+
+# A port that cannot be opened: the program runs all the same, and one line on standard
+# error names the device when it ends.
+tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
+rm -f "$E2E_WORK/exit.code"
+e2e_start_at_main_menu --port /dev/iicadj-no-such-port
+code=$(e2e_quit)
+[ "$code" -eq 1 ] || e2e_fail "QUIT gave exit code $code"
+grep -q "iicadj-no-such-port" "$E2E_WORK/stderr.txt" || e2e_fail "the port's problem was not said: $(cat "$E2E_WORK/stderr.txt")"
 echo "PASS: options"

@@ -26,12 +26,13 @@ e2e_demo_dir() {
     cp "$E2E_BUILD/demo/DEMO.SFD" "$E2E_BUILD/demo/MNT.WRK" "$E2E_WORK/"
 }
 
-# Start the program in tmux; its exit code lands in $E2E_WORK/exit.code.
+# Start the program in tmux; its exit code lands in $E2E_WORK/exit.code and what it
+# writes on standard error in $E2E_WORK/stderr.txt.
 e2e_start() {
     local args=""
     for a in "$@"; do args+=" $(printf '%q' "$a")"; done
     tmux -L "$E2E_SOCK" -f /dev/null new-session -d -s e2e -x 80 -y 25 \
-        "cd $(printf '%q' "$E2E_WORK") && TERM=xterm-256color $(printf '%q' "$E2E_BIN")$args; echo \$? > exit.code; sleep 30"
+        "cd $(printf '%q' "$E2E_WORK") && TERM=xterm-256color $(printf '%q' "$E2E_BIN")$args 2>stderr.txt; echo \$? > exit.code; sleep 30"
 }
 
 # Start the program with ARGS and wait for its main bar: on the demo model when it has
@@ -47,6 +48,17 @@ e2e_start_at_main_menu() {
         e2e_keys Enter
     fi
     e2e_wait_for " DIST. ADJ "
+}
+
+# From the main bar with DIST. ADJ selected (as after start-up): choose QUIT (Left wraps
+# round to it) and answer Y; echo the exit code.
+e2e_quit() {
+    e2e_keys Left Enter
+    e2e_wait_for "║  QUIT  ║"
+    e2e_keys Enter
+    e2e_wait_for "Do you want to Exit Adjustment ?"
+    e2e_keys y
+    e2e_wait_exit
 }
 
 # Echo the process id of the program, which runs under the shell of the tmux pane.
