@@ -242,10 +242,9 @@ TEST_F(RecordingTest, StateFileKeepsMemoriesAndValues) {
     set_vcp(0x66, 1);
     std::string err;
     ASSERT_TRUE(a.save_state("state.json", &err)) << err;
-    EXPECT_FALSE(file_exists("state.json.tmp"));
-    int entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
-    EXPECT_EQ(entries, 1);  // no temporary file left behind
+    std::vector<std::string> entries;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) entries.push_back(e.path().filename());
+    EXPECT_EQ(entries, std::vector<std::string>{"state.json"});  // no temporary file left behind
 
     sim::SimMonitor b;
     ASSERT_TRUE(b.load_state("state.json", &err)) << err;
