@@ -174,10 +174,12 @@ std::string describe_transfer(const Transfer& t) {
     return s;
 }
 
-void BusRecorder::transfer(const Transfer& t) {
+void BusRecorder::transfer(const Transfer& t, const std::string& note) {
     if (!trace_) return;
     const long long ns = static_cast<long long>(t.start_ns - t0_);
-    std::fprintf(trace_, "%8lld.%03lld ms  %s\n", ns / 1000000, (ns / 1000) % 1000, describe_transfer(t).c_str());
+    std::string line = describe_transfer(t);
+    if (!note.empty()) line += ", " + note;
+    std::fprintf(trace_, "%8lld.%03lld ms  %s\n", ns / 1000000, (ns / 1000) % 1000, line.c_str());
     check(trace_, trace_path_);
 }
 

@@ -25,7 +25,8 @@ public:
     void vcd_to(const std::string& path);
 
     void levels(int64_t t_ns, bool scl, bool sda);
-    void transfer(const Transfer& t);
+    // One trace line; note (when not empty) says what the device made of it.
+    void transfer(const Transfer& t, const std::string& note = {});
 
     // The first write problem, empty when none. Once asked for, it is the asker's
     // to report and the recorder says nothing of it at the end.

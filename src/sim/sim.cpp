@@ -65,11 +65,18 @@ struct SimMonitor::Impl final : ByteTarget {
     int stretch_reads = 0;
     bool scl = true;
     bool sda = true;
+    size_t frames_traced = 0;  // frames that already have their trace line
 
     explicit Impl(Faults* f) : faults(f), mcu(mem, *f, frames, saves), ddc(mem), decoder(this) {
         decoder.on_transfer = [this](const Transfer& t) {
             transfers.push_back(t);
-            recorder.transfer(t);
+            // A well-formed frame that the microcontroller still ignored (a device it
+            // does not have, a wrong number of data bytes) is marked as such.
+            std::string note;
+            if (frames.size() > frames_traced && frames.back().valid && !frames.back().problem.empty())
+                note = frames.back().problem;
+            frames_traced = frames.size();
+            recorder.transfer(t, note);
         };
         recorder.set_t0(platform::clock().now_ns());
     }
@@ -176,6 +183,7 @@ const std::vector<MonitorFrame>& SimMonitor::frames() const { return impl_->fram
 void SimMonitor::clear_log() {
     impl_->transfers.clear();
     impl_->frames.clear();
+    impl_->frames_traced = 0;
 }
 
 void SimMonitor::trace_to(const std::string& path) { impl_->recorder.trace_to(path); }

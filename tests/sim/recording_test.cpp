@@ -139,6 +139,20 @@ TEST_F(RecordingTest, TraceSaysWhatEachTransferWasAndMeant) {
     EXPECT_LT(t6 - t5, 101.5);
 }
 
+TEST_F(RecordingTest, TraceMarksAWellFormedFrameTheMonitorIgnored) {
+    sim::SimMonitor sim;
+    platform::set_port(&sim);
+    port_chk();
+    sim.trace_to("bus.trace");
+    Ctrl_Dev(0x90, 0x01, 0x20);  // no chip at 0x90
+    Ctrl_Dev(0x8C, 0x01, 0x20);
+    const auto lines = lines_of("bus.trace");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(contains(lines[2], "right, no such device, ignored")) << lines[2];
+    EXPECT_FALSE(contains(lines[3], "ignored")) << lines[3];
+    EXPECT_EQ(sim.chip(0x8C, 0x01), 0x20);
+}
+
 TEST_F(RecordingTest, VcdIsWellFormedAndDecodesToTheSameTransfers) {
     sim::SimMonitor sim;
     platform::set_port(&sim);
