@@ -29,6 +29,7 @@ e2e_wait_gone "Save & Exit"
 edid_off=915
 byte=$(od -An -tx1 -j$((edid_off + 17)) -N1 "$E2E_WORK/DEMO.SFD" | tr -d ' ')
 [ "$byte" = 5a ] || e2e_fail "EDID byte 0x11 is $byte, want 5a"
-sum=$(od -An -tu1 -v -j$edid_off -N128 "$E2E_WORK/DEMO.SFD" | tr -s ' ' '\n' | grep -v '^$' | paste -sd+ | bc)
+sum=0
+for b in $(od -An -tu1 -v -j$edid_off -N128 "$E2E_WORK/DEMO.SFD"); do sum=$((sum + b)); done
 [ $((sum % 256)) = 0 ] || e2e_fail "the EDID block does not add up to a multiple of 256 ($sum)"
 echo "PASS: edid_edit"

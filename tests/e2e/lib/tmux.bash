@@ -61,12 +61,25 @@ e2e_quit() {
     e2e_wait_exit
 }
 
+# Echo the process id of the child of PARENT whose command is NAME (from /proc, so that
+# nothing beyond the base system is needed).
+e2e_child_named() {
+    local parent=$1 name=$2 d pid comm state ppid
+    for d in /proc/[0-9]*; do
+        read -r pid comm state ppid _ < "$d/stat" 2>/dev/null || continue
+        if [ "$ppid" = "$parent" ] && [ "$comm" = "($name)" ]; then
+            echo "$pid"
+            return 0
+        fi
+    done
+}
+
 # Echo the process id of the program, which runs under the shell of the tmux pane.
 e2e_program_pid() {
     local pane pid=""
     pane=$(tmux -L "$E2E_SOCK" display -p -t e2e '#{pane_pid}')
     for _ in $(seq 50); do
-        pid=$(pgrep -P "$pane" -x iicadj || true)
+        pid=$(e2e_child_named "$pane" iicadj)
         [ -n "$pid" ] && break
         sleep 0.1
     done
