@@ -2,6 +2,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "model/model_files.h"
 #include "platform/exit.h"
@@ -114,9 +115,14 @@ TEST_F(MainScreenTest, StartUpRefusesADisplayThatIsNotAnEightyColumnTextScreen) 
 TEST_F(MainScreenTest, StartUpWithoutAWorkFileComesToTheMainBarWithNoName) {
     // Any key the model loading waits for; Esc is ignored at the main bar.
     fe.keys({platform::kKeyEsc});
+    std::vector<std::string> waits;  // row 11 at each key wait
+    fe.on_wait = [&] { waits.push_back(row_chars(10)); };
     testing::internal::CaptureStdout();
     EXPECT_THROW(program_main(), platform::ScriptExhausted);
     testing::internal::GetCapturedStdout();
+    ASSERT_EQ(waits.size(), 2u);  // the note, then the main bar
+    EXPECT_EQ(waits[0].substr(20, 23), " Can't Open Model File ");
+    EXPECT_EQ(waits[1].find("Can't Open"), std::string::npos);
     EXPECT_EQ(row_chars(0).substr(45, 12), "  NONAME.SFD");
     EXPECT_EQ(row_chars(2).substr(2, 11), " DIST. ADJ ");
     EXPECT_EQ(row_attrs(2).substr(2, 11), rep('G', 11));
