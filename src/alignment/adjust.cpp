@@ -31,6 +31,8 @@ int kbdval = 0;
 char kbdvalin = 0;
 char kbdvalup = 0;
 
+using namespace mkey;
+
 namespace {
 
 constexpr int kInitialPortMax[7] = {5, 5, 2, 3, 4, 2, 3};
@@ -48,19 +50,6 @@ platform::StateReset reset_hook([] {
     kbdvalin = 0;
     kbdvalup = 0;
 });
-
-// Codes of the keys the stepper knows (scan codes of the extended keys; after the
-// upper-casing and 7-bit masking the letters G H I K M O P Q give the same codes).
-constexpr int kHome = 0x47;
-constexpr int kUp = 0x48;
-constexpr int kPgUp = 0x49;
-constexpr int kLeft = 0x4B;
-constexpr int kRight = 0x4D;
-constexpr int kEnd = 0x4F;
-constexpr int kDown = 0x50;
-constexpr int kPgDn = 0x51;
-constexpr int kEnter = 0x0D;
-constexpr int kEsc = 0x1B;
 
 // Layout shared by the adjustment screens: the value at column 38, the bar from
 // column 43 on row 9 + 2p, the title a row above from column 53.

@@ -13,11 +13,12 @@
 
 int mode_no = 1;
 
+using namespace mkey;
+
 namespace {
 
 platform::StateReset reset_hook([] { mode_no = 1; });
 
-constexpr int kEnter = 0x0D;
 constexpr int kModes = 30;
 
 // Monitor save commands.

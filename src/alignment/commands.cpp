@@ -12,16 +12,9 @@
 #include "platform/conio.h"
 #include "screen/screen.h"
 
-namespace {
+using namespace mkey;
 
-constexpr int kEnter = 0x0D;
-constexpr int kEsc = 0x1B;
-constexpr int kYes = 0x59;
-constexpr int kNo = 0x4E;
-constexpr int kUp = 0x48;
-constexpr int kLeft = 0x4B;
-constexpr int kRight = 0x4D;
-constexpr int kDown = 0x50;
+namespace {
 
 // The byte that starts the monitor's adjust mode, in the EEPROM write and in 0x38.
 constexpr uint8_t kAdjustModeCode = 0x5D;
@@ -78,6 +71,15 @@ int key_among(std::initializer_list<int> wanted) {
 // Y confirms; N or Esc leaves. True on Y.
 bool confirmed() { return key_among({kYes, kNo, kEsc}) == kYes; }
 
+// A layout-A dialog whose command, on Y, goes again and again until the monitor
+// acknowledges it (Esc gives up while it waits or repeats).
+void repeated_command(const char* question, const char* title, const char* hint, unsigned char code,
+                      unsigned char value) {
+    draw_dialog(kLayoutA, {34, 12, title}, {23, 15, question}, {{21, 18, hint}});
+    if (confirmed() && wait_monitor()) set_vcp_until_ack(code, value);
+    leave(kLayoutA);
+}
+
 // A single-register device write built byte by byte, its check byte the XOR of every
 // byte before it (the address 0x6E included). With stop_at_nack the frame is given
 // up at the first byte not acknowledged. Returns true when every byte was
@@ -117,19 +119,13 @@ void adj_start() {
 }
 
 void adj_exit() {
-    draw_dialog(kLayoutA, {34, 12, "<< ADJUST EXIT >>"},
-                {23, 15, " Do you want to Quit auto adjust  ? "},
-                {{21, 18, "'Y' Key : will Quit auto adjust !!"}});
-    if (confirmed() && wait_monitor()) set_vcp_until_ack(0xE2, 0);
-    leave(kLayoutA);
+    repeated_command(" Do you want to Quit auto adjust  ? ", "<< ADJUST EXIT >>",
+                     "'Y' Key : will Quit auto adjust !!", 0xE2, 0);
 }
 
 void user_clr() {
-    draw_dialog(kLayoutA, {34, 12, "<< USER MODE CLEAR >>"},
-                {23, 15, " Do you want to Erase user Modes ? "},
-                {{21, 18, "'Y' Key : will Erase user Modes !!"}});
-    if (confirmed() && wait_monitor()) set_vcp_until_ack(0xE4, 1);
-    leave(kLayoutA);
+    repeated_command(" Do you want to Erase user Modes ? ", "<< USER MODE CLEAR >>",
+                     "'Y' Key : will Erase user Modes !!", 0xE4, 1);
 }
 
 void self_ras() {

@@ -43,18 +43,7 @@ void register_table(uint8_t (&table)[kRegRows][kRegCols], const char* const (&he
     save(6, 7, 70, 21, &save_rect);
 
     // Both frames first, in the colour in force; then the labels and the values.
-    for (int b = 0; b < 2; ++b) grid_frame(g, g.sy + 8 * b);
-    textcolor(14);
-    for (int b = 0; b < 2; ++b) {
-        const int top = g.sy + 8 * b;
-        for (int i = 0; i < 12; ++i) put_text(g.sx + g.X_POSI[i], top + 1, head[b][i]);
-        for (int r = 0; r < kRegRows; ++r) put_text(g.sx + 1, top + 3 + r, kRegRowLabel[r]);
-    }
-    textcolor(15);
-    for (int b = 0; b < 2; ++b)
-        for (int r = 0; r < kRegRows; ++r)
-            for (int j = 0; j < kRegBandCols; ++j)
-                put_hex2(g.sx + g.X_POSI[j + 1] + 1, g.sy + 8 * b + 3 + r, DATA[r][kRegBandCols * b + j]);
+    draw_bands(g, 2, 8, &head[0][0], kRegRows, kRegRowLabel, &DATA[0][0], kRegCols, kRegBandCols);
 
     TableNav nav;
     nav.cols = kRegBandCols;

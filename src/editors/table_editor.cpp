@@ -39,6 +39,22 @@ void grid_frame(const Grid& g, int top) {
     Text_Tag(g.sx, top, g.xnum, g.ynum, g.xarray, g.yarray);
 }
 
+void draw_bands(const Grid& g, int bands, int step, const char* const* head, int rows,
+                const char* const* row_labels, const int16_t* data, int stride, int band_cols) {
+    for (int b = 0; b < bands; ++b) grid_frame(g, g.sy + step * b);
+    textcolor(14);
+    for (int b = 0; b < bands; ++b) {
+        const int top = g.sy + step * b;
+        for (int i = 0; i < g.xnum; ++i) put_text(g.sx + g.X_POSI[i], top + 1, head[b * g.xnum + i]);
+        for (int r = 0; r < rows; ++r) put_text(g.sx + 1, top + 3 + r, row_labels[r]);
+    }
+    textcolor(15);
+    for (int b = 0; b < bands; ++b)
+        for (int r = 0; r < rows; ++r)
+            for (int j = 0; j < band_cols; ++j)
+                put_hex2(g.sx + g.X_POSI[j + 1] + 1, g.sy + step * b + 3 + r, data[r * stride + band_cols * b + j]);
+}
+
 void put_text(int x, int y, const char* text) {
     gotoxy(x, y);
     cputs(text);
@@ -130,18 +146,7 @@ int adj_info() {
     save(3, 5, 77, 25, &save_rect);
 
     // All frames first, in the colour in force; then the labels and the values.
-    for (int b = 0; b < 3; ++b) grid_frame(g, g.sy + 7 * b);
-    textcolor(14);
-    for (int b = 0; b < 3; ++b) {
-        const int top = g.sy + 7 * b;
-        for (int i = 0; i < 14; ++i) put_text(g.sx + g.X_POSI[i], top + 1, kAdjHead[b][i]);
-        for (int r = 0; r < kAdjRows; ++r) put_text(g.sx + 1, top + 3 + r, kAdjRowLabel[r]);
-    }
-    textcolor(15);
-    for (int b = 0; b < 3; ++b)
-        for (int r = 0; r < kAdjRows; ++r)
-            for (int j = 0; j < kAdjBandCols; ++j)
-                put_hex2(g.sx + g.X_POSI[j + 1] + 1, g.sy + 7 * b + 3 + r, DATA[r][kAdjBandCols * b + j]);
+    draw_bands(g, 3, 7, &kAdjHead[0][0], kAdjRows, kAdjRowLabel, &DATA[0][0], kAdjCols, kAdjBandCols);
 
     TableNav nav;
     nav.cols = kAdjBandCols;

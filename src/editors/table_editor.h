@@ -29,6 +29,13 @@ Grid make_grid(int sx, int sy, int xnum, const int16_t* xarray, int ynum, const 
 // key help line).
 void grid_frame(const Grid& g, int top);
 
+// A table of `rows` rows shown in `bands` bands of `band_cols` columns, `step` lines
+// apart: every band's frame first (in the colour in force), then in yellow the column
+// headers (head[b * g.xnum + i] for band b) and the row labels, then in white the
+// values (data[r * stride + c]) as two hexadecimal digits.
+void draw_bands(const Grid& g, int bands, int step, const char* const* head, int rows,
+                const char* const* row_labels, const int16_t* data, int stride, int band_cols);
+
 // Write text at the 1-based cell (x, y) in the current colours.
 void put_text(int x, int y, const char* text);
 // Write a value as two upper-case hexadecimal digits at (x, y).

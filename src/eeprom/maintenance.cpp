@@ -13,12 +13,9 @@
 #include "shell/key_help.h"
 
 using namespace eeprom_tools;
+using namespace mkey;
 
 namespace {
-
-constexpr int kEsc = 0x1B;
-constexpr int kYes = 0x59;
-constexpr int kNo = 0x4E;
 
 // The dialog of ALL CLEAR and INIT EEP.
 void draw_eeprom_dialog(const char* title, const char* question, const char* keys) {

@@ -105,33 +105,33 @@ int eeprom_dump(unsigned char low_dev, unsigned char high_dev) {
     return 1;
 }
 
-}  // namespace
-
-int kt5_edid() {
+// A write tool from start to end: the wait for the monitor (Esc leaves with the area
+// cleared), the frame, the writes with their check, the key, the clear.
+int write_tool(unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n, int vx, int vy,
+               const char* ok_text) {
     if (!wait_monitor()) {
         clear_area(3, 6, 78, 21);
         return 0;
     }
     open_write_screen();
-    uint8_t sent[128];
-    for (int i = 0; i < 128; ++i) sent[i] = static_cast<uint8_t>(FDATA.DDC_Data.DATA[i]);
-    write_and_check(0xAE, 0x80, sent, 128, 62, 20, "EDID Write OK !!");
+    write_and_check(dev, first_reg, sent, n, vx, vy, ok_text);
     close_write_screen();
     return 1;
 }
 
+}  // namespace
+
+int kt5_edid() {
+    uint8_t sent[128];
+    for (int i = 0; i < 128; ++i) sent[i] = static_cast<uint8_t>(FDATA.DDC_Data.DATA[i]);
+    return write_tool(0xAE, 0x80, sent, 128, 62, 20, "EDID Write OK !!");
+}
+
 int kt5_2ab() {
-    if (!wait_monitor()) {
-        clear_area(3, 6, 78, 21);
-        return 0;
-    }
-    open_write_screen();
     uint8_t sent[16];
     // Column by column: rows 0 to 7 of the vendor part, then of the model part.
     for (int m = 0; m < 16; ++m) sent[m] = FDATA.MANUFAC_Data[m % 8][m / 8];
-    write_and_check(0xAC, 0xF0, sent, 16, 26, 15, "Manufacture ID Write OK !!");
-    close_write_screen();
-    return 1;
+    return write_tool(0xAC, 0xF0, sent, 16, 26, 15, "Manufacture ID Write OK !!");
 }
 
 int kt5_eeprom1() { return eeprom_dump(0xA8, 0xAA); }
