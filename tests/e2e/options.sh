@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The command line: --help and --version, bad options and values (usage on standard
-# error, exit code 2), the port's problem said at the end, and the simulated
+# The command line: --help and --version, bad options and values (one line and a hint
+# to --help on standard error, exit code 2), the port's problem said at the end, and the simulated
 # monitor's state file written back when the program ends.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib/tmux.bash" "$@"
@@ -17,8 +17,14 @@ run() {
 
 run --version
 [ "$rc" -eq 0 ] && [ "$(cat out.txt)" = "iicadj 1.0.0" ] || e2e_fail "--version: $rc $(cat out.txt)"
-run --help
-[ "$rc" -eq 0 ] && grep -q -- "--sim-fault KIND" out.txt && [ ! -s err.txt ] || e2e_fail "--help: $rc"
+run -V
+[ "$rc" -eq 0 ] && [ "$(cat out.txt)" = "iicadj 1.0.0" ] || e2e_fail "-V: $rc $(cat out.txt)"
+for h in --help -h --he; do
+    run $h
+    [ "$rc" -eq 0 ] && grep -q -- "--sim-fault KIND" out.txt && [ ! -s err.txt ] || e2e_fail "$h: $rc"
+    wide=$(awk 'length($0) > 79' out.txt)
+    [ -z "$wide" ] || e2e_fail "$h: usage lines wider than 79 columns: $wide"
+done
 
 bad=(
     "--bogus"
@@ -33,16 +39,23 @@ bad=(
     "--sim --port /dev/parport0"
     "--sim=1"
     "extra"
+    "--si"
+    "-x"
+    "--sim -- --port"
+    "--fix-checksum"
 )
 for args in "${bad[@]}"; do
     # shellcheck disable=SC2086
     run $args
     [ "$rc" -eq 2 ] || e2e_fail "'$args' gave exit code $rc, not 2"
-    grep -q "^Usage: iicadj" err.txt || e2e_fail "'$args' did not print the usage on standard error"
+    [ "$(wc -l <err.txt)" -eq 2 ] && grep -q "^iicadj: " err.txt &&
+        [ "$(tail -n 1 err.txt)" = "Try 'iicadj --help' for more information." ] ||
+        e2e_fail "'$args' did not say one line and the hint: $(cat err.txt)"
     [ ! -s out.txt ] || e2e_fail "'$args' wrote to standard output"
 done
 
 good=("--sim" "--sim --sim-fault absent --sim-fault nack:2 --sim-fault=slow" "--sim --bus-unit-ns=250"
+      "--sim --bus-u 250" "--sim --"
       "--sim --trace t.txt --vcd v.vcd")
 for args in "${good[@]}"; do
     # shellcheck disable=SC2086

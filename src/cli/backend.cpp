@@ -1,0 +1,102 @@
+#include "cli/backend.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+#include "model/demo_model.h"
+#include "model/sfd.h"
+#include "platform/clock.h"
+#include "platform/ppdev_port.h"
+#include "sim/recording_port.h"
+#include "sim/sim.h"
+
+namespace cli {
+
+namespace {
+
+// A simulated monitor that holds the demo model: its EDID in the last half of EEPROM
+// block 0xAE and in the 24C21, its manufacture ID at the end of block 0xAC, and its
+// chip registers at their defaults.
+void seed_sim(sim::SimMonitor& m) {
+    const SFD demo = make_demo_model();
+    for (int i = 0; i < 128; ++i) {
+        const auto b = static_cast<uint8_t>(demo.DDC_Data.DATA[i]);
+        m.set_eeprom(0xAE, static_cast<uint8_t>(0x80 + i), b);
+        m.set_ddc(static_cast<uint8_t>(i), b);
+    }
+    for (int col = 0; col < 2; ++col)
+        for (int row = 0; row < 8; ++row)
+            m.set_eeprom(0xAC, static_cast<uint8_t>(0xF0 + 8 * col + row), demo.MANUFAC_Data[row][col]);
+    for (int k = 0; k < 22; ++k) {
+        m.set_chip(0x8C, demo.QXSYNC_Data[0][k], demo.QXSYNC_Data[2][k]);
+        m.set_chip(0x88, demo.Video_Data[0][k], demo.Video_Data[2][k]);
+    }
+}
+
+}  // namespace
+
+std::string backend_conflict(const BackendSettings& s) {
+    if (!s.sim && !s.sim_state.empty()) return "--sim-state needs --sim";
+    if (!s.sim && !s.faults.empty()) return "--sim-fault needs --sim";
+    if (s.sim && s.port_given) return "--port and --sim cannot be used together";
+    return {};
+}
+
+Backend::Backend(const BackendSettings& s) : s_(s) {}
+
+Backend::~Backend() {
+    if (attached_) platform::set_port(nullptr);
+}
+
+bool Backend::prepare(std::string* error) {
+    if (!s_.sim) return true;
+    simulated_ = std::make_unique<sim::SimMonitor>();
+    seed_sim(*simulated_);
+    if (!s_.sim_state.empty() && std::filesystem::exists(s_.sim_state)) {
+        if (!simulated_->load_state(s_.sim_state, error)) return false;
+    }
+    for (const std::string& kind : s_.faults) sim::parse_fault(kind, simulated_->faults);
+    return true;
+}
+
+void Backend::attach() {
+    if (simulated_) {
+        if (!s_.trace.empty()) simulated_->trace_to(s_.trace);
+        if (!s_.vcd.empty()) simulated_->vcd_to(s_.vcd);
+        platform::set_port(simulated_.get());
+    } else {
+        real_ = platform::open_ppdev(s_.port);
+        if (!s_.trace.empty() || !s_.vcd.empty()) {
+            auto rec = std::make_unique<sim::RecordingPort>(std::move(real_));
+            if (!s_.trace.empty()) rec->trace_to(s_.trace);
+            if (!s_.vcd.empty()) rec->vcd_to(s_.vcd);
+            real_ = std::move(rec);
+        }
+        platform::set_port(real_.get());
+    }
+    attached_ = true;
+    platform::set_bus_unit_ns(s_.bus_unit_ns);
+}
+
+std::string Backend::problem() const { return attached_ ? platform::port().problem() : std::string(); }
+
+bool Backend::finish(bool save_state) {
+    bool ok = true;
+    if (simulated_ && save_state && !s_.sim_state.empty()) {
+        std::string err;
+        if (!simulated_->save_state(s_.sim_state, &err)) {
+            std::fprintf(stderr, "iicadj: %s\n", err.c_str());
+            ok = false;
+        }
+    }
+    const std::string p = problem();
+    if (!p.empty()) std::fprintf(stderr, "iicadj: %s\n", p.c_str());
+    return ok;
+}
+
+std::string Backend::title() const {
+    return s_.sim ? "iicadj - SIMULATED MONITOR (no real hardware)" : "iicadj - " + s_.port;
+}
+
+}  // namespace cli

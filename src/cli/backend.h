@@ -1,0 +1,62 @@
+// The choice of bus backend (the parallel-port device or the simulated monitor) for
+// the interactive program and for the commands that use the bus. Every backend
+// option lands in BackendSettings; one Backend opens what they name.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/port.h"
+
+namespace sim {
+class SimMonitor;
+}
+
+namespace cli {
+
+struct BackendSettings {
+    std::string port = "/dev/parport0";
+    bool port_given = false;
+    bool sim = false;
+    std::string sim_state;
+    std::vector<std::string> faults;
+    std::string trace;
+    std::string vcd;
+    long long bus_unit_ns = 1000;
+};
+
+// The rules between backend options, as one line; empty when they hold.
+std::string backend_conflict(const BackendSettings& s);
+
+class Backend {
+public:
+    explicit Backend(const BackendSettings& s);
+    ~Backend();
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+
+    // Before anything else runs: the simulated monitor with its state file. False,
+    // with the reason in *error, when the state file cannot be read.
+    bool prepare(std::string* error);
+    // Opens the port (or takes the simulated monitor) with its recorders, makes it the
+    // program's port and sets the bus timing unit. Throws std::exception when a
+    // recording cannot be started.
+    void attach();
+    // Why the port cannot be used, or empty.
+    std::string problem() const;
+    // The end: the simulated monitor's state written back (when save_state), the
+    // port's problem said on standard error. False when the state was not written.
+    bool finish(bool save_state);
+
+    // The terminal title for this backend.
+    std::string title() const;
+    sim::SimMonitor* simulated() { return simulated_.get(); }
+
+private:
+    BackendSettings s_;
+    std::unique_ptr<sim::SimMonitor> simulated_;
+    std::unique_ptr<platform::Port> real_;
+    bool attached_ = false;
+};
+
+}  // namespace cli

@@ -1,0 +1,134 @@
+#include "cli/cli.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/options.h"
+
+namespace cli {
+
+namespace {
+
+constexpr const char* kVersion = "iicadj 1.0.0";
+
+constexpr const char* kAbout =
+    "Align CRT monitors on the production line: picture values go over an I2C bus\n"
+    "on the parallel port to the monitor under test. Run it in the directory that\n"
+    "holds the model files (NAME.SFD) and the work file MNT.WRK.\n";
+
+constexpr const char* kExitCodes =
+    "Exit codes of the program: 1 after QUIT or when the terminal is not an\n"
+    "80 x 25 text screen, 0 when a screen cannot get memory, 2 bad command line,\n"
+    "3 internal error, 128 + N ended by signal N. Of a command: 0 done, 1 the bus\n"
+    "or the monitor said no, 2 bad usage or a file that cannot be used.\n";
+
+// The name of a command as typed: "model show".
+std::string full_name(const Command& c) { return c.action ? std::string(c.word) + " " + c.action : c.word; }
+
+std::string synopsis(const Command& c) {
+    std::string line = full_name(c);
+    if (c.args[0]) line += std::string(" ") + c.args;
+    if (c.groups & kBackendOpts) line += " [BACKEND]";
+    else if (c.groups & kFixOpts) line += " [--fix-checksum]";
+    return line;
+}
+
+void bad_usage(const std::string& what) {
+    std::fprintf(stderr, "iicadj: %s\nTry 'iicadj --help' for more information.\n", what.c_str());
+}
+
+std::string command_usage(const Command& c) {
+    std::string out = "Usage: iicadj " + synopsis(c) + "\n" + c.summary + "\n";
+    if (c.groups & kBackendOpts) out += "BACKEND is --port DEVICE or --sim, with their options below.\n";
+    out += "\nOptions:\n" + option_help(c.groups | kGeneral);
+    return out;
+}
+
+int run_command(const Command& c, int argc, char** argv) {
+    Settings s;
+    try {
+        parse(argc, argv, c.groups | kGeneral, s);
+        if (s.help) {
+            std::fputs(command_usage(c).c_str(), stdout);
+            return kDone;
+        }
+        const std::string conflict = backend_conflict(s.backend);
+        if (!conflict.empty()) throw UsageError{conflict};
+        if (s.args.size() != static_cast<size_t>(c.nargs))
+            throw UsageError{std::string(s.args.size() < static_cast<size_t>(c.nargs) ? "too few" : "too many") +
+                             " arguments: iicadj " + synopsis(c)};
+    } catch (const UsageError& e) {
+        bad_usage(e.what);
+        return kBadUsage;
+    }
+    return c.run(s);
+}
+
+}  // namespace
+
+std::string usage() {
+    std::string out = "Usage: iicadj [OPTION]...\n  or:  iicadj COMMAND ARGUMENT... [OPTION]...\n";
+    out += kAbout;
+    out += "\nOptions:\n" + option_help(~0u);
+    if (!commands().empty()) {
+        out += "\nCommands (no terminal needed; BACKEND is --port DEVICE or --sim):\n";
+        for (const Command& c : commands()) {
+            std::string line = "  " + synopsis(c);
+            line += line.size() + 2 > 40 ? "\n" + std::string(40, ' ') : std::string(40 - line.size(), ' ');
+            out += line + c.summary + "\n";
+        }
+    }
+    out += "\n";
+    out += kExitCodes;
+    return out;
+}
+
+int run(int argc, char** argv) {
+    // A command: its word, then (where it has them) its action.
+    if (argc > 1 && argv[1][0] != '-') {
+        const std::string word = argv[1];
+        const std::string action = argc > 2 ? argv[2] : "";
+        bool known_word = false;
+        for (const Command& c : commands()) {
+            if (word != c.word) continue;
+            known_word = true;
+            if (!c.action) return run_command(c, argc - 1, argv + 1);
+            if (action == c.action) return run_command(c, argc - 2, argv + 2);
+        }
+        if (known_word) {
+            std::string actions;
+            for (const Command& c : commands())
+                if (word == c.word) actions += std::string(actions.empty() ? "" : ", ") + c.action;
+            bad_usage(action.empty() ? word + " needs one of " + actions
+                                     : "unknown action '" + action + "' of " + word + " (one of " + actions + ")");
+        } else {
+            bad_usage("unknown command '" + word + "'");
+        }
+        return kBadUsage;
+    }
+
+    Settings s;
+    try {
+        parse(argc, argv, kGeneral | kTopLevel | kBackendOpts, s);
+        if (s.help) {
+            std::fputs(usage().c_str(), stdout);
+            return kDone;
+        }
+        if (s.version) {
+            std::printf("%s\n", kVersion);
+            return kDone;
+        }
+        if (!s.args.empty()) throw UsageError{"unexpected argument '" + s.args.front() + "'"};
+        const std::string conflict = backend_conflict(s.backend);
+        if (!conflict.empty()) throw UsageError{conflict};
+    } catch (const UsageError& e) {
+        bad_usage(e.what);
+        return kBadUsage;
+    }
+    return run_program(s);
+}
+
+}  // namespace cli

@@ -1,0 +1,21 @@
+// The table of commands: `iicadj WORD [ACTION] ARGUMENT... [OPTION]...`.
+#pragma once
+#include <vector>
+
+namespace cli {
+
+struct Settings;
+
+struct Command {
+    const char* word;     // "model"
+    const char* action;   // "show", or nullptr for a command of one word
+    const char* args;     // the arguments in the usage: "FILE.SFD"
+    int nargs;            // how many arguments it takes
+    unsigned groups;      // its options (OptionGroup bits; --help always)
+    const char* summary;  // one line of the usage
+    int (*run)(const Settings& s);
+};
+
+const std::vector<Command>& commands();
+
+}  // namespace cli

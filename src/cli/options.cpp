@@ -1,0 +1,155 @@
+#include "cli/options.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <cstring>
+
+#include "sim/sim.h"
+
+namespace cli {
+
+namespace {
+
+// A file name or device given to an option must not be empty.
+std::string need_name(const std::string& value, const char* option, const char* what) {
+    if (value.empty()) throw UsageError{std::string(option) + " needs " + what};
+    return value;
+}
+
+const std::vector<Option> kOptions = {
+    {"help", 'h', nullptr, kGeneral, "show this help and end",
+     [](Settings& s, const std::string&) { s.help = true; }},
+    {"version", 'V', nullptr, kTopLevel, "show the version and end",
+     [](Settings& s, const std::string&) { s.version = true; }},
+    {"port", 0, "DEVICE", kBackendOpts, "the parallel-port device (default /dev/parport0)",
+     [](Settings& s, const std::string& v) {
+         s.backend.port = need_name(v, "--port", "a device");
+         s.backend.port_given = true;
+     }},
+    {"sim", 0, nullptr, kBackendOpts, "use the simulated monitor instead of a port\n(no real hardware)",
+     [](Settings& s, const std::string&) { s.backend.sim = true; }},
+    {"sim-state", 0, "FILE", kBackendOpts,
+     "load the simulated monitor's memories from FILE if it\nexists, and write them back there at the end",
+     [](Settings& s, const std::string& v) { s.backend.sim_state = need_name(v, "--sim-state", "a file name"); }},
+    {"sim-fault", 0, "KIND", kBackendOpts,
+     "switch on a fault of the simulated monitor; KIND is\nabsent, nack:N, stuck-sda, stretch, slow or "
+     "no-2421\n(repeatable)",
+     [](Settings& s, const std::string& v) {
+         sim::Faults probe;
+         if (!sim::parse_fault(v, probe)) throw UsageError{"unknown fault \"" + v + "\""};
+         s.backend.faults.push_back(v);
+     }},
+    {"trace", 0, "FILE", kBackendOpts, "write every bus transfer to FILE, one line each",
+     [](Settings& s, const std::string& v) { s.backend.trace = need_name(v, "--trace", "a file name"); }},
+    {"vcd", 0, "FILE", kBackendOpts, "write the bus line levels to FILE (VCD, for waveform\nviewers)",
+     [](Settings& s, const std::string& v) { s.backend.vcd = need_name(v, "--vcd", "a file name"); }},
+    {"bus-unit-ns", 0, "N", kBackendOpts, "length of the bus timing unit in nanoseconds\n(default 1000)",
+     [](Settings& s, const std::string& v) {
+         if (!parse_number(v, 1, 1000000000LL, &s.backend.bus_unit_ns))
+             throw UsageError{"--bus-unit-ns needs a whole number of nanoseconds from 1 to 1000000000"};
+     }},
+    {"fix-checksum", 0, nullptr, kFixOpts, "(edid import, ddc import) take a block with a wrong\ncheck byte and put the right one in its place",
+     [](Settings& s, const std::string&) { s.fix_checksum = true; }},
+};
+
+// getopt_long's value for option i of the table: its short letter, or a code above
+// every character.
+constexpr int kLongBase = 0x100;
+int code_of(size_t i) { return kOptions[i].short_name ? kOptions[i].short_name : kLongBase + static_cast<int>(i); }
+
+const Option* by_code(int code) {
+    for (size_t i = 0; i < kOptions.size(); ++i)
+        if (code_of(i) == code) return &kOptions[i];
+    return nullptr;
+}
+
+// Why getopt_long refused the long option in arg: unknown, or an abbreviation of more
+// than one option.
+std::string unknown_long(const std::string& arg, unsigned groups) {
+    const std::string name = arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
+    std::string matches;
+    int count = 0;
+    for (const Option& o : kOptions) {
+        if ((o.groups & groups) == 0 || std::strncmp(o.name, name.c_str(), name.size()) != 0) continue;
+        matches += std::string(count ? " " : "") + "--" + o.name;
+        ++count;
+    }
+    if (count > 1) return "option '--" + name + "' is ambiguous: " + matches;
+    return "unrecognized option '" + arg + "'";
+}
+
+}  // namespace
+
+const std::vector<Option>& options() { return kOptions; }
+
+bool parse_number(const std::string& text, long long lo, long long hi, long long* out) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* begin = text.data() + (hex ? 2 : 0);
+    const char* end = text.data() + text.size();
+    long long v = 0;
+    const auto r = std::from_chars(begin, end, v, hex ? 16 : 10);
+    if (begin == end || r.ec != std::errc() || r.ptr != end || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+void parse(int argc, char** argv, unsigned groups, Settings& s) {
+    std::vector<struct option> longs;
+    std::string shorts = ":";  // ':' first: a missing value is told apart from an unknown option
+    for (size_t i = 0; i < kOptions.size(); ++i) {
+        const Option& o = kOptions[i];
+        if ((o.groups & groups) == 0) continue;
+        longs.push_back({o.name, o.value ? required_argument : no_argument, nullptr, code_of(i)});
+        if (o.short_name) {
+            shorts += o.short_name;
+            if (o.value) shorts += ':';
+        }
+    }
+    longs.push_back({nullptr, 0, nullptr, 0});
+
+    opterr = 0;
+    optind = 0;  // start afresh (the GNU form), also when parsed before
+    for (;;) {
+        const int c = getopt_long(argc, argv, shorts.c_str(), longs.data(), nullptr);
+        if (c == -1) break;
+        const std::string arg = optind - 1 < argc ? argv[optind - 1] : "";
+        if (c == ':') {
+            const Option* o = by_code(optopt);
+            throw UsageError{"option '--" + std::string(o ? o->name : "?") + "' needs a value"};
+        }
+        if (c == '?') {
+            if (optopt >= kLongBase) {
+                throw UsageError{"option '--" + std::string(by_code(optopt)->name) + "' takes no value"};
+            }
+            if (optopt != 0) throw UsageError{std::string("invalid option -- '") + static_cast<char>(optopt) + "'"};
+            throw UsageError{unknown_long(arg, groups)};
+        }
+        const Option* o = by_code(c);
+        if (o == nullptr) throw UsageError{"unrecognized option '" + arg + "'"};
+        o->apply(s, o->value ? std::string(optarg) : std::string());
+    }
+    for (int i = optind; i < argc; ++i) s.args.emplace_back(argv[i]);
+}
+
+std::string option_help(unsigned groups) {
+    constexpr size_t kHelpColumn = 24;
+    std::string out;
+    for (const Option& o : kOptions) {
+        if ((o.groups & groups) == 0) continue;
+        std::string left = o.short_name ? std::string("  -") + o.short_name + ", --" : std::string("      --");
+        left += o.name;
+        if (o.value) left += std::string(" ") + o.value;
+        left += left.size() + 2 > kHelpColumn ? "\n" + std::string(kHelpColumn, ' ')
+                                              : std::string(kHelpColumn - left.size(), ' ');
+        out += left;
+        for (const char* p = o.help; *p; ++p) {
+            out += *p;
+            if (*p == '\n') out += std::string(kHelpColumn, ' ');
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace cli

@@ -1,0 +1,57 @@
+// The command line: one table of every option, parsed with getopt_long (short forms
+// -h and -V, --name VALUE and --name=VALUE, unambiguous abbreviations, -- ends the
+// options), and the usage text made from the same table.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "cli/backend.h"
+
+namespace cli {
+
+// A bad command line: one line, said with a hint to --help, exit code 2.
+struct UsageError {
+    std::string what;
+};
+
+// Which commands take an option.
+enum OptionGroup : unsigned {
+    kGeneral = 1u << 0,      // every command
+    kTopLevel = 1u << 1,     // the interactive program only (--version)
+    kBackendOpts = 1u << 2,  // the program and the commands that use the bus
+    kFixOpts = 1u << 3,      // the EDID and 24C21 image imports
+};
+
+// Everything the command line can set.
+struct Settings {
+    bool help = false;
+    bool version = false;
+    BackendSettings backend;
+    bool fix_checksum = false;
+    std::vector<std::string> args;  // the arguments that are not options, in order
+};
+
+// One option. Adding an option is one row of the table in options.cpp.
+struct Option {
+    const char* name;    // long name, without the dashes
+    char short_name;     // 0: none
+    const char* value;   // the value's name in the usage; nullptr: takes no value
+    unsigned groups;     // OptionGroup bits
+    const char* help;    // the usage text; '\n' starts a further line
+    // Takes the option (and its value) into the settings; throws UsageError.
+    void (*apply)(Settings& s, const std::string& value);
+};
+
+const std::vector<Option>& options();
+
+// Parses argv[1..argc) with the options of the given groups; arguments that are not
+// options go to s.args. Throws UsageError.
+void parse(int argc, char** argv, unsigned groups, Settings& s);
+
+// The option lines of the usage for the given groups, at most 79 columns.
+std::string option_help(unsigned groups);
+
+// A whole number from lo to hi, decimal or with 0x in hexadecimal.
+bool parse_number(const std::string& text, long long lo, long long hi, long long* out);
+
+}  // namespace cli

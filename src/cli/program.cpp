@@ -1,0 +1,71 @@
+// The interactive program: the terminal front end, the backend, then the screens.
+#include <cstdio>
+#include <exception>
+
+#include "cli/cli.h"
+#include "cli/options.h"
+#include "platform/clock.h"
+#include "platform/exit.h"
+#include "platform/frontend.h"
+#include "platform/terminal.h"
+#include "shell/program.h"
+
+namespace cli {
+
+int run_program(const Settings& s) {
+    // The simulated monitor and its state file come first: a state file that cannot be
+    // read is a bad argument, said before anything else happens.
+    Backend backend(s.backend);
+    std::string err;
+    if (!backend.prepare(&err)) {
+        std::fprintf(stderr, "iicadj: %s\n", err.c_str());
+        return kBadUsage;
+    }
+
+    platform::TerminalFrontend fe(backend.title());
+    platform::RealClock clock;
+    platform::set_frontend(&fe);
+    platform::set_clock(&clock);
+    // Asked before the terminal is touched: on a screen that cannot show the program
+    // it ends at its display check, and then this says why. Nothing else runs then:
+    // no port is opened, no trace begun and no state file written.
+    const std::string video_problem = fe.video_mode() == 1 ? fe.video_problem() : std::string();
+    const bool display_ok = fe.video_mode() != 1;
+
+    try {
+        if (display_ok) backend.attach();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "iicadj: %s\n", e.what());
+        platform::set_frontend(nullptr);
+        platform::set_clock(nullptr);
+        return 3;
+    }
+
+    int code = 3;
+    try {
+        program_main();
+    } catch (const platform::ProgramExit& e) {
+        code = e.code;
+    } catch (const std::exception& e) {
+        fe.shutdown();
+        std::fflush(stdout);
+        std::fprintf(stderr, "iicadj: internal error: %s\n", e.what());
+        code = 3;
+    } catch (...) {
+        fe.shutdown();
+        std::fflush(stdout);
+        std::fprintf(stderr, "iicadj: internal error\n");
+        code = 3;
+    }
+    fe.shutdown();
+    std::fflush(stdout);
+    if (!video_problem.empty()) std::fprintf(stderr, "%s\n", video_problem.c_str());
+
+    backend.finish(display_ok);
+
+    platform::set_frontend(nullptr);
+    platform::set_clock(nullptr);
+    return code;
+}
+
+}  // namespace cli
