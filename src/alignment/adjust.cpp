@@ -1,5 +1,5 @@
-// The adjustment items, the working state of an open adjustment screen, the one-key
-// reader, the key stepper, the bars and the cycle every adjustment screen runs.
+// The adjustment items, the working state of an open adjustment screen, the key
+// stepper, the bars and the cycle every adjustment screen runs.
 #include "alignment/adjust.h"
 
 #include <cstdint>
@@ -27,9 +27,6 @@ const char* adjtitle[35] = {
     " G-BIAS ",        " B-BIAS ",     " SUB BRIGHT ",  " G2_ADJ",        " TILT ",
     " High Voltage ",  " Hsize PWM ",  " DEGAUSSING ",
 };
-int kbdval = 0;
-char kbdvalin = 0;
-char kbdvalup = 0;
 
 using namespace mkey;
 
@@ -46,9 +43,6 @@ platform::StateReset reset_hook([] {
         adjportmax[i] = i < 7 ? kInitialPortMax[i] : 0;
         adjdat[i] = 0;
     }
-    kbdval = 0;
-    kbdvalin = 0;
-    kbdvalup = 0;
 });
 
 // Layout shared by the adjustment screens: the value at column 38, the bar from
@@ -74,14 +68,6 @@ void put_text(int col1, int row1, const char* s, uint8_t attr) {
 }
 
 }  // namespace
-
-int mkeycheck() {
-    kbdvalin = static_cast<char>(getch());
-    const unsigned char c = static_cast<unsigned char>(kbdvalin);
-    kbdvalup = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : kbdvalin;
-    kbdval = static_cast<int8_t>(kbdvalup) & 0x7F;
-    return kbdval;
-}
 
 int data2keycheck() {
     mkeycheck();
@@ -131,16 +117,16 @@ int data2keycheck() {
     return kbdval;
 }
 
-void badisp(int adjno, int vpxl, int vpyt, int vpxr, int vpcf) {
+void badisp(int item, int vpxl, int vpyt, int vpxr, int vpcf) {
     const auto attr = static_cast<uint8_t>(vpcf);
     // Title a row above the bar, always black on cyan.
-    if (adjtitle[adjno] != nullptr) put_text(vpxr + 10, vpyt - 1, adjtitle[adjno], 0x30);
+    if (adjtitle[item] != nullptr) put_text(vpxr + 10, vpyt - 1, adjtitle[item], 0x30);
     // e counts eighths of the 30-cell bar: value * 240 / max, the product in 16-bit
     // unsigned arithmetic, the quotient's low byte kept. For 0 <= value <= max that is
     // 0 to 240. A maximum of 0 draws an empty bar (as a value of 0 would); a value
     // above its maximum fills all 30 cells.
-    const int value = adjdat[adjno];
-    const int max = FDATA.ADJ_Data[2][adjno];
+    const int value = adjdat[item];
+    const int max = FDATA.ADJ_Data[2][item];
     int e = 0;
     if (max == 0 || value <= 0) {
         e = 0;
@@ -160,7 +146,7 @@ void badisp(int adjno, int vpxl, int vpyt, int vpxr, int vpcf) {
     put_text(vpxl, vpyt, num, attr);
 }
 
-void bamove(int adjno, int vpxl, int vpyt, int vpxr, int vpcf) { badisp(adjno, vpxl, vpyt, vpxr, vpcf); }
+void bamove(int item, int vpxl, int vpyt, int vpxr, int vpcf) { badisp(item, vpxl, vpyt, vpxr, vpcf); }
 
 int adjust_cycle(const AdjScreen& screen) {
     const int first = screen.first_item;

@@ -1,6 +1,8 @@
-// The adjustment items, the working state of an open adjustment screen, the one-key
-// reader of the adjustment screens and dialogs, the key stepper and the bars.
+// The adjustment items, the working state of an open adjustment screen, the key
+// stepper and the bars.
 #pragma once
+
+#include "screen/key_reader.h"
 
 extern int adjno;
 extern int barno;
@@ -9,32 +11,7 @@ extern int adjportold[35];
 extern int adjportmax[35];
 extern int adjdat[35];
 extern const char* adjtitle[35];
-extern int kbdval;
-extern char kbdvalin;
-extern char kbdvalup;
 
-// The codes mkeycheck gives for the keys the adjustment screens and dialogs act on:
-// characters as typed (upper-cased), extended keys by their scan code. After the
-// upper-casing and 7-bit masking the letters G H I K M O P Q give the same codes as
-// Home, Up, PgUp, Left, Right, End, Down and PgDn.
-namespace mkey {
-constexpr int kEnter = 0x0D;
-constexpr int kEsc = 0x1B;
-constexpr int kYes = 0x59;
-constexpr int kNo = 0x4E;
-constexpr int kHome = 0x47;
-constexpr int kUp = 0x48;
-constexpr int kPgUp = 0x49;
-constexpr int kLeft = 0x4B;
-constexpr int kRight = 0x4D;
-constexpr int kEnd = 0x4F;
-constexpr int kDown = 0x50;
-constexpr int kPgDn = 0x51;
-}  // namespace mkey
-
-// Wait for one character, upper-case it and return it AND 0x7F (also left in kbdval).
-// An extended key gives 0, then its scan code on the next call.
-int mkeycheck();
 int data2keycheck();
-void badisp(int adjno, int vpxl, int vpyt, int vpxr, int vpcf);
-void bamove(int adjno, int vpxl, int vpyt, int vpxr, int vpcf);
+void badisp(int item, int vpxl, int vpyt, int vpxr, int vpcf);
+void bamove(int item, int vpxl, int vpyt, int vpxr, int vpcf);

@@ -8,6 +8,7 @@
 #include "model/sfd.h"
 #include "platform/conio.h"
 #include "platform/reset.h"
+#include "screen/key_reader.h"
 #include "screen/screen.h"
 #include "screen/widgets.h"
 

@@ -10,6 +10,7 @@
 #include "link/i2c_master.h"
 #include "link/monitor.h"
 #include "platform/conio.h"
+#include "screen/key_reader.h"
 #include "screen/screen.h"
 
 using namespace mkey;

@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
-#include "alignment/adjust.h"
 #include "eeprom/tool_screen.h"
 #include "link/monitor.h"
 #include "platform/conio.h"
 #include "platform/exit.h"
+#include "screen/key_help.h"
+#include "screen/key_reader.h"
 #include "screen/screen.h"
-#include "shell/key_help.h"
 
 using namespace eeprom_tools;
 using namespace mkey;

@@ -14,8 +14,8 @@
 #include "model/model_list.h"
 #include "model/model_files.h"
 #include "platform/reset.h"
+#include "screen/key_help.h"
 #include "screen/screen.h"
-#include "shell/key_help.h"
 #include "shell/menus.h"
 #include "shell/program.h"
 

@@ -10,8 +10,8 @@
 #include "platform/conio.h"
 #include "platform/exit.h"
 #include "platform/reset.h"
+#include "screen/key_help.h"
 #include "screen/screen.h"
-#include "shell/key_help.h"
 
 menu_frame frame[kMenuFrames];
 

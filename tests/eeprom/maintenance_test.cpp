@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,11 @@ namespace {
 class MaintenanceTest : public SimTest {
 protected:
     void mark_eeprom() {
-        for (uint8_t dev : {0xA8, 0xAA, 0xAC, 0xAE})
+        for (uint8_t dev : std::initializer_list<uint8_t>{0xA8, 0xAA, 0xAC, 0xAE})
             for (int r = 0; r < 256; r += 17) sim.set_eeprom(dev, static_cast<uint8_t>(r), 0x12);
     }
     bool eeprom_all_ff() const {
-        for (uint8_t dev : {0xA8, 0xAA, 0xAC, 0xAE})
+        for (uint8_t dev : std::initializer_list<uint8_t>{0xA8, 0xAA, 0xAC, 0xAE})
             for (int r = 0; r < 256; ++r)
                 if (sim.eeprom(dev, static_cast<uint8_t>(r)) != 0xFF) return false;
         return true;

@@ -172,7 +172,7 @@ TEST_F(ModelListTest, MoreThan127ModelsStillPageToTheEnd) {
     EXPECT_EQ(views[1].bar, 5);
     EXPECT_EQ(views[2].names, slice(all, 0, 6));
     EXPECT_EQ(views[3].names, slice(all, 124, 6));
-    EXPECT_EQ(read_file(all[129]), std::vector<uint8_t>(1, FDATA.Cal_Mnt[0][0] & 0xFF));
+    EXPECT_EQ(read_file(all[129]), std::vector<uint8_t>(1, static_cast<uint8_t>(FDATA.Cal_Mnt[0][0] & 0xFF)));
     EXPECT_EQ(FDATA.Cal_Mnt[0][0] >> 8, 0) << "the rest of a short file is zero";
 }
 

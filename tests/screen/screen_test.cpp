@@ -191,7 +191,7 @@ TEST_F(ScreenTest, MessageShowsTheNoteForOneSecondThenPutsTheScreenBack) {
     testing_support::PauseWatchClock sclock;
     sclock.on_pause = [&](int64_t) { shots.push_back(snapshot()); };
     platform::set_clock(&sclock);
-    for (int r = 8; r < 14; ++r) poke(15, r, std::string(30, 'a' + r), 0x1E);
+    for (int r = 8; r < 14; ++r) poke(15, r, std::string(30, static_cast<char>('a' + r)), 0x1E);
     window(5, 5, 60, 20);
     const auto before = snapshot();
     message(20, 10, " Can't Save File ");

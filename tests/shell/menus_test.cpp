@@ -10,7 +10,7 @@
 #include "platform/textmem.h"
 #include "shell/dispatch.h"
 #include "screen/screen.h"
-#include "shell/key_help.h"
+#include "screen/key_help.h"
 #include "support/harness.h"
 
 using namespace testing_support;

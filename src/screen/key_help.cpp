@@ -1,6 +1,6 @@
 // The key help line: row 24 of the main screen's bottom frame, yellow labels and
 // light-green key names on cyan.
-#include "shell/key_help.h"
+#include "screen/key_help.h"
 
 #include "platform/conio.h"
 #include "screen/screen.h"

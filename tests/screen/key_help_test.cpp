@@ -1,4 +1,4 @@
-#include "shell/key_help.h"
+#include "screen/key_help.h"
 
 #include <string>
 #include <vector>

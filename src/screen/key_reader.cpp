@@ -1,0 +1,29 @@
+// The one-key reader of the adjustment screens and dialogs.
+#include "screen/key_reader.h"
+
+#include <cstdint>
+
+#include "platform/conio.h"
+#include "platform/reset.h"
+
+int kbdval = 0;
+char kbdvalin = 0;
+char kbdvalup = 0;
+
+namespace {
+
+platform::StateReset reset_hook([] {
+    kbdval = 0;
+    kbdvalin = 0;
+    kbdvalup = 0;
+});
+
+}  // namespace
+
+int mkeycheck() {
+    kbdvalin = static_cast<char>(getch());
+    const unsigned char c = static_cast<unsigned char>(kbdvalin);
+    kbdvalup = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : kbdvalin;
+    kbdval = static_cast<int8_t>(kbdvalup) & 0x7F;
+    return kbdval;
+}
