@@ -47,39 +47,6 @@ private:
 
 // ---- Pieces of the front end that need no terminal (exposed for tests).
 
-// The Unicode character of a code page 437 byte, for all 256 codes (0 shows as a
-// blank, 0xFF as a no-break space).
-char32_t cp437_unicode(uint8_t ch);
-// The code page 437 byte showing a Unicode character, or -1 when there is none.
-int cp437_from_unicode(char32_t u);
-// Where the locale cannot show Unicode: the terminal's alternate-character-set
-// letter (as in the acsc capability: 'l' upper-left corner, 'q' horizontal line ...)
-// for line drawing, shades, blocks and the few symbols that set has; 0 for others.
-char cp437_acs(uint8_t ch);
-// The nearest printable ASCII character.
-char cp437_ascii(uint8_t ch);
-
-// CGA colour number (0-7: black blue green cyan red magenta brown grey) to the
-// terminal's (ANSI order: black red green yellow blue magenta cyan white).
-int cga_to_ansi(int cga);
-
-// How one attribute byte is shown.
-enum class ColourDepth { kMono, k8, k16 };
-struct CellStyle {
-    int fg = 7;          // terminal colour number (0-15 with 16 colours, 0-7 otherwise)
-    int bg = 0;          // terminal colour number 0-7
-    int pair = 0;        // colour pair for fg on bg (0 on a monochrome terminal)
-    bool bold = false;   // bright foreground on 8 colours, or intensity on monochrome
-    bool dim = false;    // dark grey on black where no pair for it exists
-    bool blink = false;  // attribute bit 7
-    bool reverse = false;  // monochrome: a lit background
-    bool underline = false;  // monochrome: the underline attribute (blue on black)
-    bool blank = false;  // the character cannot be seen (black on black): paint a blank
-};
-CellStyle cell_style(uint8_t attr, ColourDepth depth);
-// The number of colour pairs cell_style uses at this depth (pairs 1 .. n-1).
-int colour_pairs_needed(ColourDepth depth);
-
 // The ncurses function-key codes bios_key understands (the values of curses.h, which
 // only the front end itself includes).
 namespace curses_key {

@@ -1,0 +1,31 @@
+// SIGINT, SIGTERM and SIGHUP as an orderly end, and SIGWINCH as a repaint, for the
+// terminal front end. The handler only records the signal and wakes the front end's
+// wait through a pipe; the front end ends the program at its next paint or wait. A
+// second ending signal before that (the program stuck elsewhere) writes the
+// restore sequence, puts the terminal modes back directly and ends the process.
+#pragma once
+#include <string>
+
+namespace platform::term_signals {
+
+// Keep the terminal modes of standard input, open the wake pipe and install the
+// handlers (before the terminal library starts, so that it leaves these signals to us).
+void install();
+// What the second-signal path writes to standard output (at most 255 bytes kept).
+void set_restore_sequence(const std::string& seq);
+// The handlers as they were before install; the pipe closed.
+void uninstall();
+
+// The ending signal that arrived, or 0; taking it clears it.
+int take_signal();
+// Whether the window changed size since the last take_resize (which clears it).
+bool resize_pending();
+bool take_resize();
+// A resize noticed elsewhere.
+void note_resize();
+
+// The read end of the wake pipe (-1 when there is none), and emptying it.
+int wake_fd();
+void drain_wake();
+
+}  // namespace platform::term_signals
