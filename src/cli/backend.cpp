@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 
 #include "model/demo_model.h"
 #include "model/sfd.h"
@@ -62,15 +63,16 @@ bool Backend::prepare(std::string* error) {
 
 void Backend::attach() {
     if (simulated_) {
-        if (!s_.trace.empty()) simulated_->trace_to(s_.trace);
-        if (!s_.vcd.empty()) simulated_->vcd_to(s_.vcd);
+        std::string err;
+        if (!simulated_->trace_to(s_.trace, &err) || !simulated_->vcd_to(s_.vcd, &err))
+            throw std::runtime_error(err);
         platform::set_port(simulated_.get());
     } else {
         real_ = platform::open_ppdev(s_.port);
         if (!s_.trace.empty() || !s_.vcd.empty()) {
             auto rec = std::make_unique<sim::RecordingPort>(std::move(real_));
-            if (!s_.trace.empty()) rec->trace_to(s_.trace);
-            if (!s_.vcd.empty()) rec->vcd_to(s_.vcd);
+            std::string err;
+            if (!rec->trace_to(s_.trace, &err) || !rec->vcd_to(s_.vcd, &err)) throw std::runtime_error(err);
             real_ = std::move(rec);
         }
         platform::set_port(real_.get());

@@ -15,6 +15,9 @@ public:
     virtual uint16_t base() const { return 0x378; }
     // Why the port cannot be used, or empty when it can (said once at the end).
     virtual std::string problem() const { return {}; }
+    // A recording of the bus (trace or VCD) that could no longer be written, or empty
+    // while all is well. Asking does not take it: problem() still says it at the end.
+    virtual std::string recording_problem() const { return {}; }
 };
 
 // A port that is not there: writes go nowhere, every read gives 0xFF, as an empty

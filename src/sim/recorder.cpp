@@ -2,10 +2,64 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "sim/frame.h"
 
 namespace sim {
+
+namespace {
+
+// A VCD kept in memory while the bus is busy is written out at this size even when
+// no stop comes (SDA stuck low).
+constexpr size_t kVcdBufferMax = 64 * 1024;
+
+// Opens path to write a recording into, made or emptied: a regular file, a terminal
+// or another character device, or a pipe that someone reads. Never blocks; nullptr,
+// with the reason in *why, when it cannot be had.
+std::FILE* open_recording(const std::string& path, std::string* why) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        *why = "it is a directory";
+        return nullptr;
+    }
+    if (::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
+        *why = "it is a disk device";
+        return nullptr;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) {
+        *why = errno == ENXIO ? "a pipe that nobody reads" : std::strerror(errno);
+        return nullptr;
+    }
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+        ::close(fd);
+        *why = "not a file that can be written";
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "w");
+    if (f == nullptr) {
+        *why = std::strerror(errno);
+        ::close(fd);
+    }
+    return f;
+}
+
+// Writes the header and flushes it; on failure closes f and says why.
+bool start_file(std::FILE*& f, const std::string& header, std::string* why) {
+    errno = 0;
+    if (std::fputs(header.c_str(), f) >= 0 && std::fflush(f) == 0 && !std::ferror(f)) return true;
+    *why = std::strerror(errno ? errno : EIO);
+    std::fclose(f);
+    f = nullptr;
+    return false;
+}
+
+}  // namespace
 
 BusRecorder::BusRecorder(std::string header) : header_(std::move(header)) {}
 
@@ -15,16 +69,19 @@ BusRecorder::~BusRecorder() {
     if (!error_.empty() && !reported_) std::fprintf(stderr, "iicadj: %s\n", error_.c_str());
 }
 
-void BusRecorder::check(std::FILE* f, const std::string& path) {
-    if (!f || !error_.empty()) return;
-    if (std::ferror(f) || std::fflush(f) != 0)
-        error_ = "writing " + path + " failed: " + std::strerror(errno ? errno : EIO);
+void BusRecorder::check(std::FILE*& f, const std::string& path) {
+    if (!f) return;
+    if (!std::ferror(f) && std::fflush(f) == 0) return;
+    if (error_.empty()) error_ = "writing " + path + " failed: " + std::strerror(errno ? errno : EIO);
+    // A file that missed a write is a record with a hole in it: it ends here.
+    std::fclose(f);
+    f = nullptr;
 }
 
 void BusRecorder::close_trace() {
     if (!trace_) return;
     check(trace_, trace_path_);
-    if (std::fclose(trace_) != 0 && error_.empty())
+    if (trace_ && std::fclose(trace_) != 0 && error_.empty())
         error_ = "writing " + trace_path_ + " failed: " + std::strerror(errno);
     trace_ = nullptr;
 }
@@ -39,50 +96,48 @@ void BusRecorder::flush_vcd() {
 void BusRecorder::close_vcd() {
     if (!vcd_) return;
     flush_vcd();
-    if (std::fclose(vcd_) != 0 && error_.empty())
+    if (vcd_ && std::fclose(vcd_) != 0 && error_.empty())
         error_ = "writing " + vcd_path_ + " failed: " + std::strerror(errno);
     vcd_ = nullptr;
 }
 
-void BusRecorder::trace_to(const std::string& path) {
+bool BusRecorder::trace_to(const std::string& path, std::string* error) {
     close_trace();
     trace_path_ = path;
-    if (path.empty()) return;
-    trace_ = std::fopen(path.c_str(), "w");
-    if (!trace_) {
-        if (error_.empty()) error_ = "cannot write the bus trace " + path + ": " + std::strerror(errno);
-        return;
-    }
-    std::fprintf(trace_, "# iicadj bus trace: %s\n", header_.c_str());
-    std::fprintf(trace_, "# time in ms, S start, Sr repeated start, byte+ acknowledged, byte- not, P stop\n");
-    check(trace_, trace_path_);
+    if (path.empty()) return true;
+    std::string why;
+    trace_ = open_recording(path, &why);
+    const std::string header = "# iicadj bus trace: " + header_ +
+                               "\n# time in ms, S start, Sr repeated start, byte+ acknowledged, byte- not, P stop\n";
+    if (trace_ && start_file(trace_, header, &why)) return true;
+    if (error) *error = "cannot write the bus trace " + path + ": " + why;
+    return false;
 }
 
-void BusRecorder::vcd_to(const std::string& path) {
+bool BusRecorder::vcd_to(const std::string& path, std::string* error) {
     close_vcd();
     vcd_path_ = path;
     vcd_last_t_ = -1;
     vcd_buf_.clear();
-    if (path.empty()) return;
-    vcd_ = std::fopen(path.c_str(), "w");
-    if (!vcd_) {
-        if (error_.empty()) error_ = "cannot write the VCD file " + path + ": " + std::strerror(errno);
-        return;
+    if (path.empty()) return true;
+    std::string why;
+    vcd_ = open_recording(path, &why);
+    char levels[40];
+    std::snprintf(levels, sizeof levels, "#0\n$dumpvars\n%c!\n%c\"\n$end\n", scl_ ? '1' : '0', sda_ ? '1' : '0');
+    const std::string header = "$version iicadj $end\n"
+                               "$comment I2C lines: " + header_ + " $end\n"
+                               "$timescale 1ns $end\n"
+                               "$scope module i2c $end\n"
+                               "$var wire 1 ! SCL $end\n"
+                               "$var wire 1 \" SDA $end\n"
+                               "$upscope $end\n"
+                               "$enddefinitions $end\n" + levels;
+    if (vcd_ && start_file(vcd_, header, &why)) {
+        vcd_last_t_ = 0;
+        return true;
     }
-    std::fprintf(vcd_,
-                 "$version iicadj $end\n"
-                 "$comment I2C lines: %s $end\n"
-                 "$timescale 1ns $end\n"
-                 "$scope module i2c $end\n"
-                 "$var wire 1 ! SCL $end\n"
-                 "$var wire 1 \" SDA $end\n"
-                 "$upscope $end\n"
-                 "$enddefinitions $end\n"
-                 "#0\n"
-                 "$dumpvars\n%c!\n%c\"\n$end\n",
-                 header_.c_str(), scl_ ? '1' : '0', sda_ ? '1' : '0');
-    vcd_last_t_ = 0;
-    check(vcd_, vcd_path_);
+    if (error) *error = "cannot write the VCD file " + path + ": " + why;
+    return false;
 }
 
 namespace {
@@ -126,8 +181,8 @@ void BusRecorder::levels(int64_t t_ns, bool scl, bool sda) {
         }
         vcd_buf_.append(buf, len);
         // Written out at every stop condition (SDA rising while SCL is high), so a
-        // crash keeps every finished transfer.
-        if (scl && scl_ && sda && !sda_) flush_vcd();
+        // crash keeps every finished transfer, and whenever it has grown large.
+        if ((scl && scl_ && sda && !sda_) || vcd_buf_.size() >= kVcdBufferMax) flush_vcd();
     }
     scl_ = scl;
     sda_ = sda;
@@ -171,16 +226,17 @@ std::string describe_transfer(const Transfer& t) {
     } else if ((t.address & 0xFE) == 0xA0) {
         s += (t.address & 1) ? "  24C21 read" : "  24C21 write";
     }
+    if (!t.note.empty()) s += ", " + t.note;
     return s;
 }
 
-void BusRecorder::transfer(const Transfer& t, const std::string& note) {
-    if (!trace_) return;
-    const long long ns = static_cast<long long>(t.start_ns - t0_);
-    std::string line = describe_transfer(t);
-    if (!note.empty()) line += ", " + note;
-    std::fprintf(trace_, "%8lld.%03lld ms  %s\n", ns / 1000000, (ns / 1000) % 1000, line.c_str());
-    check(trace_, trace_path_);
+void BusRecorder::transfer(Transfer t) {
+    if (trace_) {
+        const long long ns = static_cast<long long>(t.start_ns - t0_);
+        std::fprintf(trace_, "%8lld.%03lld ms  %s\n", ns / 1000000, (ns / 1000) % 1000, describe_transfer(t).c_str());
+        check(trace_, trace_path_);
+    }
+    recent_.push_back(std::move(t));
 }
 
 }  // namespace sim

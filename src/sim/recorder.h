@@ -1,17 +1,25 @@
 // Recording of the bus: the trace (a line of text per transfer) and the line levels
-// as a VCD file for waveform viewers. Files are flushed as they go; the first write
-// error is kept and reported once on stderr when the recorder goes.
+// as a VCD file for waveform viewers, streamed to their files as they go. Memory holds
+// only a bounded window of the most recent transfers (for a live view and for tests).
+// The first write error is kept: the file it hit is closed there, and the error is
+// reported once on stderr when the recorder goes, unless someone took it before.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 
 #include "sim/sim.h"
+#include "sim/window.h"
 
 namespace sim {
 
 class BusRecorder {
 public:
+    // How many of the most recent transfers are kept in memory.
+    static constexpr size_t kRecentTransfers = 1024;
+
     // header: what is on the other end of the bus, for the trace's first line.
     explicit BusRecorder(std::string header);
     ~BusRecorder();
@@ -21,15 +29,24 @@ public:
     // Times are given on the program clock; files show them from t0 on.
     void set_t0(int64_t t0_ns) { t0_ = t0_ns; }
 
-    void trace_to(const std::string& path);
-    void vcd_to(const std::string& path);
+    // Start the trace (or the VCD) in path, replacing what the file held, its header
+    // written and flushed at once. false, with the reason in *error, when the file
+    // cannot be made or written; then there is none. An empty path ends it.
+    bool trace_to(const std::string& path, std::string* error = nullptr);
+    bool vcd_to(const std::string& path, std::string* error = nullptr);
 
     void levels(int64_t t_ns, bool scl, bool sda);
-    // One trace line; note (when not empty) says what the device made of it.
-    void transfer(const Transfer& t, const std::string& note = {});
+    // One transfer: its trace line, and a place in the window of recent ones.
+    void transfer(Transfer t);
 
-    // The first write problem, empty when none. Once asked for, it is the asker's
-    // to report and the recorder says nothing of it at the end.
+    // The most recent transfers, oldest first (at most kRecentTransfers).
+    const std::deque<Transfer>& recent() const { return recent_.items(); }
+    void clear_recent() { recent_.clear(); }
+
+    // The first write problem, empty when none, without taking it.
+    const std::string& error() const { return error_; }
+    // The same; once taken, it is the taker's to report and the recorder says nothing
+    // of it at the end.
     std::string take_error() const {
         reported_ = !error_.empty();
         return error_;
@@ -39,7 +56,8 @@ private:
     void close_trace();
     void close_vcd();
     void flush_vcd();
-    void check(std::FILE* f, const std::string& path);
+    // After a write to f: keeps the first error and gives up the file it hit.
+    void check(std::FILE*& f, const std::string& path);
 
     std::string header_;
     int64_t t0_ = 0;
@@ -48,14 +66,16 @@ private:
     std::FILE* vcd_ = nullptr;
     std::string vcd_path_;
     int64_t vcd_last_t_ = -1;
-    std::string vcd_buf_;  // changes since the bus was last idle
+    std::string vcd_buf_;  // changes since the bus was last idle (bounded)
     bool scl_ = true;
     bool sda_ = true;
+    Window<Transfer> recent_{kRecentTransfers};
     std::string error_;
     mutable bool reported_ = false;
 };
 
-// One trace line (without the time) for a transfer, as the trace writes it.
+// One trace line (without the time) for a transfer, as the trace writes it, with the
+// note of what the device made of it.
 std::string describe_transfer(const Transfer& t);
 
 }  // namespace sim

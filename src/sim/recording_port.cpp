@@ -78,7 +78,14 @@ std::string RecordingPort::problem() const {
     return p;
 }
 
-void RecordingPort::trace_to(const std::string& path) { impl_->recorder.trace_to(path); }
-void RecordingPort::vcd_to(const std::string& path) { impl_->recorder.vcd_to(path); }
+std::string RecordingPort::recording_problem() const { return impl_->recorder.error(); }
+
+bool RecordingPort::trace_to(const std::string& path, std::string* error) {
+    return impl_->recorder.trace_to(path, error);
+}
+bool RecordingPort::vcd_to(const std::string& path, std::string* error) {
+    return impl_->recorder.vcd_to(path, error);
+}
+const std::deque<Transfer>& RecordingPort::transfers() const { return impl_->recorder.recent(); }
 
 }  // namespace sim

@@ -2,10 +2,12 @@
 // a VCD of the levels the program drove and sensed, decoded by the same line decoder
 // as the simulator.
 #pragma once
+#include <deque>
 #include <memory>
 #include <string>
 
 #include "platform/port.h"
+#include "sim/sim.h"
 
 namespace sim {
 
@@ -17,8 +19,13 @@ public:
     uint8_t read_status() override;
     uint16_t base() const override;
     std::string problem() const override;
-    void trace_to(const std::string& path);
-    void vcd_to(const std::string& path);
+    std::string recording_problem() const override;
+    // As for the simulated monitor: false (and why in *error) when the file cannot be
+    // made or written.
+    bool trace_to(const std::string& path, std::string* error = nullptr);
+    bool vcd_to(const std::string& path, std::string* error = nullptr);
+    // The most recent transfers, oldest first (a bounded window; the trace has them all).
+    const std::deque<Transfer>& transfers() const;
 
 private:
     struct Impl;

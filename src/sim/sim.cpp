@@ -50,9 +50,8 @@ bool parse_fault(const std::string& kind, Faults& f) {
 struct SimMonitor::Impl final : ByteTarget {
     MonitorMemory mem;
     Faults* faults;
-    std::vector<MonitorFrame> frames;
-    std::vector<SaveEvent> saves;
-    std::vector<Transfer> transfers;
+    Window<MonitorFrame> frames{kRecentFrames};
+    Window<SaveEvent> saves{kRecentSaves};
     MonitorMcu mcu;
     Ddc2421 ddc;
     I2cDevice* selected = nullptr;
@@ -65,18 +64,17 @@ struct SimMonitor::Impl final : ByteTarget {
     int stretch_reads = 0;
     bool scl = true;
     bool sda = true;
-    size_t frames_traced = 0;  // frames that already have their trace line
+    uint64_t frames_traced = 0;  // frames that already have their trace line
 
     explicit Impl(Faults* f) : faults(f), mcu(mem, *f, frames, saves), ddc(mem), decoder(this) {
         decoder.on_transfer = [this](const Transfer& t) {
-            transfers.push_back(t);
             // A well-formed frame that the microcontroller still ignored (a device it
             // does not have, a wrong number of data bytes) is marked as such.
-            std::string note;
-            if (frames.size() > frames_traced && frames.back().valid && !frames.back().problem.empty())
-                note = frames.back().problem;
-            frames_traced = frames.size();
-            recorder.transfer(t, note);
+            Transfer seen = t;
+            if (frames.total() > frames_traced && frames.back().valid && !frames.back().problem.empty())
+                seen.note = frames.back().problem;
+            frames_traced = frames.total();
+            recorder.transfer(std::move(seen));
         };
         recorder.set_t0(platform::clock().now_ns());
     }
@@ -150,6 +148,7 @@ uint8_t SimMonitor::read_status() {
 }
 
 std::string SimMonitor::problem() const { return impl_->recorder.take_error(); }
+std::string SimMonitor::recording_problem() const { return impl_->recorder.error(); }
 
 void SimMonitor::set_eeprom(uint8_t dev, uint8_t reg, uint8_t value) {
     if ((dev & 0xF9) == 0xA8) (*impl_->mem.block(dev))[reg] = value;
@@ -176,18 +175,19 @@ int SimMonitor::degauss_count() const { return impl_->mem.degauss_count; }
 bool SimMonitor::tv_mode() const { return impl_->mem.tv_mode; }
 bool SimMonitor::full_scan() const { return impl_->mem.full_scan; }
 bool SimMonitor::mode_info() const { return impl_->mem.mode_info; }
-const std::vector<SaveEvent>& SimMonitor::saves() const { return impl_->saves; }
+const std::deque<SaveEvent>& SimMonitor::saves() const { return impl_->saves.items(); }
 
-const std::vector<Transfer>& SimMonitor::transfers() const { return impl_->transfers; }
-const std::vector<MonitorFrame>& SimMonitor::frames() const { return impl_->frames; }
+const std::deque<Transfer>& SimMonitor::transfers() const { return impl_->recorder.recent(); }
+const std::deque<MonitorFrame>& SimMonitor::frames() const { return impl_->frames.items(); }
 void SimMonitor::clear_log() {
-    impl_->transfers.clear();
+    impl_->recorder.clear_recent();
     impl_->frames.clear();
-    impl_->frames_traced = 0;
 }
 
-void SimMonitor::trace_to(const std::string& path) { impl_->recorder.trace_to(path); }
-void SimMonitor::vcd_to(const std::string& path) { impl_->recorder.vcd_to(path); }
+bool SimMonitor::trace_to(const std::string& path, std::string* error) {
+    return impl_->recorder.trace_to(path, error);
+}
+bool SimMonitor::vcd_to(const std::string& path, std::string* error) { return impl_->recorder.vcd_to(path, error); }
 
 bool SimMonitor::load_state(const std::string& path, std::string* error) {
     MonitorMemory m;

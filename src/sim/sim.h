@@ -5,6 +5,7 @@
 // line levels; the devices see bytes only.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct Transfer {
     std::vector<uint8_t> bytes;      // bytes after the address (written or read)
     std::vector<bool> acked;         // per byte: acknowledged by the receiver
     bool stopped = false;            // ended with a stop condition (not a repeated start)
+    std::string note;                // what the device made of it, where that needs saying
 };
 
 // A write frame to the monitor at 0x6E, as the microcontroller took it at its stop.
@@ -67,6 +69,7 @@ public:
     // A trace or VCD file that could not be written (said once: here, or on stderr
     // when the monitor goes if nobody asked).
     std::string problem() const override;
+    std::string recording_problem() const override;
 
     Faults faults;
 
@@ -90,16 +93,21 @@ public:
     bool tv_mode() const;            // 0x66
     bool full_scan() const;          // 0xE1 1 on, 0x04 0 off
     bool mode_info() const;          // 0xE3
-    const std::vector<SaveEvent>& saves() const;
+    const std::deque<SaveEvent>& saves() const;
 
-    // What crossed the bus.
-    const std::vector<Transfer>& transfers() const;
-    const std::vector<MonitorFrame>& frames() const;   // every write frame to 0x6E, in order
+    // What crossed the bus: the most recent transfers, write frames to 0x6E and save
+    // commands, oldest first (a bounded window each; the trace has them all).
+    static constexpr size_t kRecentFrames = 1024;
+    static constexpr size_t kRecentSaves = 64;
+    const std::deque<Transfer>& transfers() const;
+    const std::deque<MonitorFrame>& frames() const;
     void clear_log();                                  // forget transfers and frames
 
-    // Recording: a line of text per transfer, and every line level with its time.
-    void trace_to(const std::string& path);   // empty: no trace
-    void vcd_to(const std::string& path);     // empty: no VCD
+    // Recording: a line of text per transfer, and every line level with its time,
+    // streamed to the files. false (and why in *error) when the file cannot be made
+    // or written. An empty path ends the recording.
+    bool trace_to(const std::string& path, std::string* error = nullptr);
+    bool vcd_to(const std::string& path, std::string* error = nullptr);
 
     // Memories and kept values to and from a JSON file (written atomically).
     bool load_state(const std::string& path, std::string* error);

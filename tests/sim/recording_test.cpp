@@ -6,6 +6,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -201,41 +203,113 @@ TEST_F(RecordingTest, RecordingPortDecodesWhatTheProgramDroveAndSensed) {
     }
 }
 
-TEST_F(RecordingTest, WriteErrorsAreReportedOnceAtTheEnd) {
+// A file that cannot be made or written is refused when the recording starts, and
+// nothing of it is said again at the end.
+TEST_F(RecordingTest, RecordingThatCannotStartIsRefusedAtOnce) {
     struct stat st;
-    if (stat("/dev/full", &st) != 0) GTEST_SKIP() << "no /dev/full here";
+    const bool have_full = stat("/dev/full", &st) == 0;
+    mkdir("adir", 0755);
+    testing::internal::CaptureStderr();
+    {
+        sim::SimMonitor sim;
+        std::string err;
+        if (have_full) {
+            EXPECT_FALSE(sim.trace_to("/dev/full", &err));
+            EXPECT_TRUE(contains(err, "/dev/full")) << err;
+        }
+        EXPECT_FALSE(sim.vcd_to("no-such-dir/bus.vcd", &err));
+        EXPECT_TRUE(contains(err, "no-such-dir/bus.vcd")) << err;
+        EXPECT_FALSE(sim.trace_to("adir", &err));
+        EXPECT_TRUE(contains(err, "adir: it is a directory")) << err;
+        EXPECT_TRUE(sim.trace_to("/dev/null", &err)) << err;
+        EXPECT_EQ(sim.recording_problem(), "");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A file limit that lets the header through but not the session: the file write
+// fails part-way, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit r = old_;
+        r.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit old_{};
+    sighandler_t old_handler_ = SIG_DFL;
+};
+
+// A write error later on: the file ends there, the port names it at once for the
+// screens, and it is said once on stderr at the end, unless the program took it as
+// the port's problem.
+TEST_F(RecordingTest, WriteErrorInTheSessionIsKeptAndSaidOnce) {
     testing::internal::CaptureStderr();
     {
         sim::SimMonitor sim;
         platform::set_port(&sim);
         port_chk();
-        sim.trace_to("/dev/full");
+        std::string err;
+        ASSERT_TRUE(sim.trace_to("bus.trace", &err)) << err;
+        {
+            FileSizeLimit limit(1000);
+            for (int i = 0; i < 10; ++i) short_session(sim);
+        }
+        EXPECT_TRUE(contains(sim.recording_problem(), "bus.trace")) << sim.recording_problem();
         short_session(sim);
-        short_session(sim);
+        struct stat st;
+        ASSERT_EQ(stat("bus.trace", &st), 0);
+        EXPECT_LE(st.st_size, 1000);
+        // Still a problem after a look at it.
+        EXPECT_TRUE(contains(sim.recording_problem(), "bus.trace"));
         platform::set_port(nullptr);
     }
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(contains(err, "/dev/full")) << err;
-    EXPECT_EQ(err.find("/dev/full"), err.rfind("/dev/full")) << err;  // said once
+    EXPECT_TRUE(contains(err, "bus.trace")) << err;
+    EXPECT_EQ(err.find("bus.trace"), err.rfind("bus.trace")) << err;  // said once
 
-    testing::internal::CaptureStderr();
-    { sim::SimMonitor sim; sim.vcd_to("no-such-dir/bus.vcd"); }
-    const std::string err2 = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(contains(err2, "no-such-dir/bus.vcd")) << err2;
-
-    // Asked for as the port's problem (the program prints that at its end), it is not
-    // said a second time.
     testing::internal::CaptureStderr();
     {
         sim::RecordingPort rec(std::make_unique<sim::SimMonitor>());
-        rec.trace_to("/dev/full");
+        ASSERT_TRUE(rec.vcd_to("bus.vcd"));
         platform::set_port(&rec);
         port_chk();
-        presence_chk();
-        EXPECT_TRUE(contains(rec.problem(), "/dev/full")) << rec.problem();
+        {
+            FileSizeLimit limit(2000);
+            for (int i = 0; i < 10; ++i) presence_chk();
+        }
+        EXPECT_TRUE(contains(rec.recording_problem(), "bus.vcd")) << rec.recording_problem();
+        EXPECT_TRUE(contains(rec.problem(), "bus.vcd")) << rec.problem();
         platform::set_port(nullptr);
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Memory holds a bounded window of the most recent transfers and frames; the trace
+// has every one of them.
+TEST_F(RecordingTest, MemoryKeepsOnlyTheMostRecentTransfers) {
+    sim::SimMonitor sim;
+    platform::set_port(&sim);
+    port_chk();
+    sim.trace_to("bus.trace");
+    const size_t n = sim::BusRecorder::kRecentTransfers + 50;
+    for (size_t i = 0; i < n; ++i) set_vcp(0x10, static_cast<unsigned char>(i));
+    ASSERT_EQ(sim.transfers().size(), sim::BusRecorder::kRecentTransfers);
+    ASSERT_EQ(sim.frames().size(), sim::SimMonitor::kRecentFrames);
+    // The newest last: the value of the last frame sent.
+    EXPECT_EQ(sim.transfers().back().bytes[5], static_cast<uint8_t>(n - 1));
+    EXPECT_EQ(sim.frames().back().bytes[6], static_cast<uint8_t>(n - 1));
+    EXPECT_EQ(sim.frames().front().bytes[6], static_cast<uint8_t>(n - sim::SimMonitor::kRecentFrames));
+    EXPECT_EQ(lines_of("bus.trace").size(), 2 + n);
+    platform::set_port(nullptr);
 }
 
 // ---- the state file
