@@ -1,5 +1,6 @@
 #include "sim/sim.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/clock.h"
@@ -67,16 +68,18 @@ struct SimMonitor::Impl final : ByteTarget {
     uint64_t frames_traced = 0;  // frames that already have their trace line
 
     explicit Impl(Faults* f) : faults(f), mcu(mem, *f, frames, saves), ddc(mem), decoder(this) {
-        decoder.on_transfer = [this](const Transfer& t) {
-            // A well-formed frame that the microcontroller still ignored (a device it
-            // does not have, a wrong number of data bytes) is marked as such.
-            Transfer seen = t;
-            if (frames.total() > frames_traced && frames.back().valid && !frames.back().problem.empty())
-                seen.note = frames.back().problem;
-            frames_traced = frames.total();
-            recorder.transfer(std::move(seen));
-        };
+        decoder.on_transfer = [this](const Transfer& t) { record(t); };
         recorder.set_t0(platform::clock().now_ns());
+    }
+
+    void record(const Transfer& t) {
+        // A well-formed frame that the microcontroller still ignored (a device it
+        // does not have, a wrong number of data bytes) is marked as such.
+        Transfer seen = t;
+        if (frames.total() > frames_traced && frames.back().valid && !frames.back().problem.empty())
+            seen.note = frames.back().problem;
+        frames_traced = frames.total();
+        recorder.transfer(std::move(seen));
     }
 
     // ByteTarget: route the byte events to the device addressed.
@@ -125,8 +128,65 @@ struct SimMonitor::Impl final : ByteTarget {
     }
 };
 
+// The kernel's view of the bus: whole messages, delivered to the devices byte by
+// byte in the order an adapter clocks them.
+class SimMonitor::DevFile final : public platform::I2cDevFile {
+public:
+    explicit DevFile(SimMonitor::Impl& m) : m_(m) {}
+    int funcs(unsigned long* mask) override {
+        *mask = I2C_FUNC_I2C | I2C_FUNC_SMBUS_QUICK;
+        return 0;
+    }
+    int rdwr(i2c_rdwr_ioctl_data* data) override {
+        // A data line held low: the adapter cannot make a start condition and
+        // reports lost arbitration; no device sees anything.
+        if (m_.faults->stuck_sda) return EAGAIN;
+        for (__u32 i = 0; i < data->nmsgs; ++i) {
+            const i2c_msg& msg = data->msgs[i];
+            const bool read = msg.flags & I2C_M_RD;
+            const bool last = i + 1 == data->nmsgs;
+            Transfer t;
+            t.start_ns = platform::clock().now_ns();
+            t.repeated_start = i > 0;
+            t.address = static_cast<uint8_t>((msg.addr << 1) | (read ? 1 : 0));
+            t.address_acked = m_.start(t.address, t.repeated_start);
+            int err = t.address_acked ? 0 : ENXIO;
+            for (int k = 0; err == 0 && k < msg.len; ++k) {
+                if (read) {
+                    msg.buf[k] = m_.read();
+                    const bool more = k + 1 < msg.len;
+                    m_.master_ack(more);
+                    t.bytes.push_back(msg.buf[k]);
+                    t.acked.push_back(more);
+                } else {
+                    const bool ack = m_.write(msg.buf[k]);
+                    t.bytes.push_back(msg.buf[k]);
+                    t.acked.push_back(ack);
+                    if (!ack) err = EREMOTEIO;
+                }
+            }
+            t.end_ns = platform::clock().now_ns();
+            if (err != 0 || last) {
+                m_.stop();
+                t.stopped = true;
+            }
+            m_.record(t);
+            if (err != 0) return err;
+        }
+        return 0;
+    }
+
+private:
+    SimMonitor::Impl& m_;
+};
+
 SimMonitor::SimMonitor() : impl_(std::make_unique<Impl>(&faults)) {}
 SimMonitor::~SimMonitor() = default;
+
+platform::I2cDevFile& SimMonitor::i2c_dev() {
+    if (!dev_file_) dev_file_ = std::make_unique<DevFile>(*impl_);
+    return *dev_file_;
+}
 
 void SimMonitor::write_data(uint8_t value) {
     if (faults.stretch && (impl_->master & 1) && !(value & 1)) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/i2c_dev.h"
 #include "platform/port.h"
 
 namespace sim {
@@ -113,13 +114,22 @@ public:
     bool load_state(const std::string& path, std::string* error);
     bool save_state(const std::string& path, std::string* error) const;
 
+    // A stand-in for the i2c-dev file of a kernel I2C adapter on this bus: the
+    // message lists of I2C_RDWR reach the same devices, byte by byte, as the kernel
+    // would clock them (it stops at the first byte not acknowledged and reports
+    // ENXIO for a refused address, EREMOTEIO for a refused byte). No line levels go
+    // to the VCD; the trace gets its lines.
+    platform::I2cDevFile& i2c_dev();
+
     // Wire levels now (true = high).
     bool scl() const;
     bool sda() const;
 
 private:
     struct Impl;
+    class DevFile;
     std::unique_ptr<Impl> impl_;
+    std::unique_ptr<DevFile> dev_file_;
 };
 
 }  // namespace sim

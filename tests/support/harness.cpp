@@ -4,6 +4,7 @@
 #include <iterator>
 #include <unistd.h>
 
+#include "link/bus.h"
 #include "platform/conio.h"
 #include "platform/frontend.h"
 #include "platform/port.h"
@@ -49,12 +50,14 @@ void AppTest::SetUp() {
     platform::set_frontend(&fe);
     platform::set_clock(&clk);
     platform::set_port(nullptr);
+    i2c::set_bus(nullptr);
     platform::set_bus_unit_ns(1000);
     reset_program_state();
 }
 
 void AppTest::TearDown() {
     platform::set_port(nullptr);
+    i2c::set_bus(nullptr);
     platform::set_frontend(nullptr);
     platform::set_clock(nullptr);
     std::filesystem::current_path(old_cwd_);

@@ -1,0 +1,78 @@
+#include "link/bus.h"
+
+#include "platform/reset.h"
+
+namespace i2c {
+
+namespace {
+BitBangBus default_bus;
+Bus* current = nullptr;
+State last_state = State::Ready;
+std::string last_fault;
+
+platform::StateReset reset_hook([] {
+    last_state = State::Ready;
+    last_fault.clear();
+});
+
+bool to_monitor(const Message& m) { return (m.address & 0xFE) == 0x6E; }
+}  // namespace
+
+bool all_acked(std::span<const Message> msgs) {
+    for (const Message& m : msgs) {
+        if (!m.address_acked) return false;
+        if (!(m.address & 1)) {
+            if (static_cast<int>(m.acked.size()) != m.len) return false;
+            for (bool a : m.acked)
+                if (!a) return false;
+        }
+    }
+    return true;
+}
+
+Bus& bus() { return current ? *current : default_bus; }
+void set_bus(Bus* b) { current = b; }
+
+State state() {
+    const std::string p = bus().problem();
+    return p.empty() ? last_state : State::NoAdapter;
+}
+
+std::string state_text(State s) {
+    switch (s) {
+    case State::Ready: return "ready";
+    case State::NoAdapter: return "no adapter";
+    case State::BusFault: return "bus fault";
+    case State::MonitorSilent: return "monitor not answering";
+    }
+    return {};
+}
+
+std::string fault_reason() {
+    const std::string p = bus().problem();
+    return p.empty() ? last_fault : p;
+}
+
+std::string transfer(Lead lead, std::span<Message> msgs) {
+    std::string fault = bus().transfer(lead, msgs);
+    if (!fault.empty()) {
+        for (Message& m : msgs) {
+            m.address_acked = false;
+            m.acked.assign(m.acked.size(), false);
+            if (m.address & 1)
+                for (int i = 0; i < m.len; ++i) m.data[i] = 0xFF;
+        }
+        last_state = State::BusFault;
+        last_fault = fault;
+        return fault;
+    }
+    last_fault.clear();
+    for (const Message& m : msgs)
+        if (to_monitor(m)) {
+            last_state = m.address_acked ? State::Ready : State::MonitorSilent;
+            break;
+        }
+    return fault;
+}
+
+}  // namespace i2c

@@ -1,0 +1,80 @@
+// What the kernel cannot say or do, and what is done instead:
+// - It reports one result for the whole transfer, not an acknowledge per byte: a
+//   refused transfer (ENXIO, the address; EREMOTEIO, a data byte) counts as refused
+//   from its first byte, and the bytes of a refused read as 0xFF.
+// - It sends a message as given, so a check byte over the acknowledged bytes is the
+//   XOR of every byte before it: what the monitor acknowledges in full.
+// - It stops at the first byte not acknowledged, whatever the message asked.
+// - It cannot clock the lead steps of the 24C21 transfers, nor pause between the
+//   address and the rest of a transfer: such a pause is waited after the transfer.
+#include "link/kernel_bus.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/clock.h"
+
+namespace i2c {
+
+namespace {
+// The kernel's fault codes of an I2C transfer, in the operator's words.
+std::string fault_text(int err) {
+    switch (err) {
+    case EAGAIN: return "the adapter lost the bus (a line held low?)";
+    case ETIMEDOUT: return "the transfer timed out (the clock held low?)";
+    case EBUSY: return "the bus stayed busy";
+    case EOPNOTSUPP: return "the adapter cannot make this transfer";
+    default: return std::strerror(err);
+    }
+}
+}  // namespace
+
+KernelBus::KernelBus(std::string device, std::unique_ptr<platform::I2cDevFile> file, std::string problem)
+    : device_(std::move(device)), owned_(std::move(file)), file_(owned_.get()), problem_(std::move(problem)) {
+    if (!file_ && problem_.empty()) problem_ = "no I2C adapter " + device_;
+}
+
+KernelBus::KernelBus(std::string device, platform::I2cDevFile& file) : device_(std::move(device)), file_(&file) {}
+
+std::string KernelBus::transfer(Lead, std::span<Message> msgs) {
+    i2c_msg list[I2C_RDWR_IOCTL_MAX_MSGS];
+    if (msgs.empty() || msgs.size() > I2C_RDWR_IOCTL_MAX_MSGS) return "a transfer of " + std::to_string(msgs.size()) + " messages";
+    int pause_ms = 0;
+    for (size_t i = 0; i < msgs.size(); ++i) {
+        Message& m = msgs[i];
+        const bool read = m.address & 1;
+        if (!read && m.check_over_acked && m.len > 0) {
+            uint8_t x = m.address;
+            for (int k = 0; k + 1 < m.len; ++k) x = static_cast<uint8_t>(x ^ m.data[k]);
+            m.data[m.len - 1] = x;
+        }
+        list[i].addr = static_cast<__u16>(m.address >> 1);
+        list[i].flags = read ? I2C_M_RD : 0;
+        list[i].len = static_cast<__u16>(m.len);
+        list[i].buf = m.data;
+        pause_ms += m.pause_ms;
+    }
+    int err = ENODEV;
+    if (file_) {
+        i2c_rdwr_ioctl_data data{list, static_cast<__u32>(msgs.size())};
+        err = file_->rdwr(&data);
+    }
+    if (pause_ms > 0) platform::delay_ms(static_cast<unsigned>(pause_ms));
+
+    const bool done = err == 0;
+    const bool refused = err == ENXIO || err == EREMOTEIO || !file_;
+    if (!done && !refused) return device_ + ": " + fault_text(err);
+    for (Message& m : msgs) {
+        m.address_acked = done;
+        if (m.address & 1) {
+            if (!done)
+                for (int k = 0; k < m.len; ++k) m.data[k] = 0xFF;
+            m.acked.clear();
+        } else {
+            m.acked.assign(done || !m.stop_at_nack ? static_cast<size_t>(m.len) : 0u, done);
+        }
+    }
+    return {};
+}
+
+}  // namespace i2c

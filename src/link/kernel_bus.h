@@ -1,0 +1,32 @@
+// A bus of the kernel: transactions go to an I2C adapter's i2c-dev file as
+// I2C_RDWR message lists, the kernel doing the bit timing.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "link/bus.h"
+#include "platform/i2c_dev.h"
+
+namespace i2c {
+
+class KernelBus final : public Bus {
+public:
+    // file may be empty: then problem says why (the adapter could not be opened or
+    // cannot serve) and every transfer goes unanswered, as on a port that is not
+    // there.
+    KernelBus(std::string device, std::unique_ptr<platform::I2cDevFile> file, std::string problem = {});
+    // A stand-in for the device file that the caller keeps (tests, the simulator).
+    KernelBus(std::string device, platform::I2cDevFile& file);
+
+    std::string name() const override { return "kernel I2C adapter " + device_; }
+    std::string problem() const override { return problem_; }
+    std::string transfer(Lead lead, std::span<Message> msgs) override;
+
+private:
+    std::string device_;
+    std::unique_ptr<platform::I2cDevFile> owned_;
+    platform::I2cDevFile* file_;
+    std::string problem_;
+};
+
+}  // namespace i2c

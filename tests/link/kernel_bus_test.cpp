@@ -1,0 +1,88 @@
+// The kernel backend on the simulated monitor, through the stand-in for the i2c-dev
+// file: what the kernel's one answer per transfer becomes, per message and byte.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "link/bus.h"
+#include "link/kernel_bus.h"
+#include "sim/sim.h"
+#include "support/harness.h"
+
+namespace {
+
+class KernelBusTest : public testing_support::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        i2c::set_bus(&bus);
+    }
+    sim::SimMonitor sim;
+    i2c::KernelBus bus{"/dev/i2c-7", sim.i2c_dev()};
+};
+
+TEST_F(KernelBusTest, AnsweredAndRefusedMessages) {
+    struct Case {
+        const char* fault;
+        std::vector<uint8_t> bytes;
+        bool address_acked;
+        std::vector<bool> acked;
+        std::vector<uint8_t> on_bus;  // the bytes the monitor got after the address
+    };
+    const std::vector<Case> cases = {
+        {"", {}, true, {}, {}},                                      // the presence probe
+        {"", {0x50, 0x84, 0x03}, true, {true, true, true}, {0x50, 0x84, 0x03}},
+        {"absent", {0x50, 0x84}, false, {false, false}, {}},         // ENXIO
+        {"nack:2", {0x50, 0x84, 0x03}, false, {false, false, false}, {0x50, 0x84}},  // EREMOTEIO
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        sim.faults = {};
+        if (*c.fault) {
+            ASSERT_TRUE(sim::parse_fault(c.fault, sim.faults));
+        }
+        sim.clear_log();
+        std::vector<uint8_t> bytes = c.bytes;
+        i2c::Message m = i2c::write_msg(0x6E, bytes.data(), static_cast<int>(bytes.size()));
+        EXPECT_EQ(i2c::transfer(i2c::Lead::None, {&m, 1}), "");
+        EXPECT_EQ(m.address_acked, c.address_acked);
+        EXPECT_EQ(m.acked, c.acked);
+        ASSERT_EQ(sim.transfers().size(), 1u);
+        EXPECT_EQ(sim.transfers()[0].bytes, c.on_bus);
+        EXPECT_TRUE(sim.transfers()[0].stopped);
+        EXPECT_EQ(i2c::state(), c.address_acked ? i2c::State::Ready : i2c::State::MonitorSilent);
+    }
+}
+
+TEST_F(KernelBusTest, ARefusedReadGivesFFAndAFailedAdapterIsABusFault) {
+    uint8_t buf[4] = {1, 2, 3, 4};
+    sim.faults.no_2421 = true;
+    uint8_t addr = 0x10;
+    i2c::Message ms[2] = {i2c::write_msg(0xA0, &addr, 1), i2c::read_msg(0xA0, buf, 4, i2c::ReadAcks::Sequential)};
+    EXPECT_EQ(i2c::transfer(i2c::Lead::EightClocks, ms), "");
+    EXPECT_FALSE(ms[1].address_acked);
+    EXPECT_EQ(std::vector<uint8_t>(buf, buf + 4), std::vector<uint8_t>(4, 0xFF));
+
+    sim.faults = {};
+    sim.faults.stuck_sda = true;
+    i2c::Message probe = i2c::write_msg(0x6E, nullptr, 0);
+    const std::string fault = i2c::transfer(i2c::Lead::None, {&probe, 1});
+    EXPECT_NE(fault.find("/dev/i2c-7"), std::string::npos) << fault;
+    EXPECT_EQ(i2c::state(), i2c::State::BusFault);
+    EXPECT_EQ(i2c::fault_reason(), fault);
+    EXPECT_FALSE(probe.address_acked);
+}
+
+TEST_F(KernelBusTest, AnAdapterThatCouldNotBeOpenedAnswersNothing) {
+    i2c::KernelBus none("/dev/i2c-9", nullptr, "cannot open /dev/i2c-9: No such file or directory");
+    i2c::set_bus(&none);
+    EXPECT_EQ(i2c::state(), i2c::State::NoAdapter);
+    uint8_t buf[2] = {0, 0};
+    i2c::Message m = i2c::read_msg(0x6F, buf, 2, i2c::ReadAcks::Short);
+    EXPECT_EQ(i2c::transfer(i2c::Lead::None, {&m, 1}), "");
+    EXPECT_FALSE(m.address_acked);
+    EXPECT_EQ(buf[0], 0xFF);
+    EXPECT_EQ(i2c::fault_reason(), none.problem());
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The checks of a kernel I2C adapter's device at start: each problem is named with
+// its remedy, and a device that cannot serve is not kept open.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/i2c_dev.h"
+#include "support/harness.h"
+
+namespace {
+
+class I2cDevTest : public testing_support::AppTest {};
+
+bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// An adapter that answers I2C_FUNCS with the given mask.
+class FuncsOnly final : public platform::I2cDevFile {
+public:
+    explicit FuncsOnly(unsigned long mask) : mask_(mask) {}
+    int funcs(unsigned long* mask) override {
+        *mask = mask_;
+        return 0;
+    }
+    int rdwr(i2c_rdwr_ioctl_data*) override { return EOPNOTSUPP; }
+
+private:
+    unsigned long mask_;
+};
+
+TEST_F(I2cDevTest, MissingDeviceAsksForTheI2cDevModule) {
+    const auto r = platform::open_i2c_dev("i2c-9");
+    EXPECT_EQ(r.file, nullptr);
+    EXPECT_TRUE(contains(r.problem, "cannot open i2c-9: No such file or directory")) << r.problem;
+    EXPECT_TRUE(contains(r.problem, "modprobe i2c-dev")) << r.problem;
+}
+
+TEST_F(I2cDevTest, FilesThatAreNoAdapterAreRefused) {
+    write_text("plain", "x");
+    for (const char* path : {"plain", "/dev/null"}) {
+        const auto r = platform::open_i2c_dev(path);
+        EXPECT_EQ(r.file, nullptr) << path;
+        EXPECT_TRUE(contains(r.problem, std::string(path) + " is not an I2C adapter")) << r.problem;
+    }
+}
+
+TEST_F(I2cDevTest, AnAdapterWithoutPlainI2cTransfersIsRefused) {
+    FuncsOnly smbus(I2C_FUNC_SMBUS_QUICK | I2C_FUNC_SMBUS_BYTE_DATA);
+    const std::string why = platform::i2c_functions_problem(smbus, "/dev/i2c-0");
+    EXPECT_TRUE(contains(why, "/dev/i2c-0 offers no plain I2C transfers")) << why;
+    FuncsOnly full(I2C_FUNC_I2C | I2C_FUNC_SMBUS_QUICK);
+    EXPECT_EQ(platform::i2c_functions_problem(full, "/dev/i2c-0"), "");
+}
+
+// Opened by a user without the right to the device: as root, a child process that
+// has given its rights up to "nobody" tries.
+TEST_F(I2cDevTest, PermissionProblemNamesTheI2cGroupAndUdev) {
+    write_text("locked", "x");
+    chmod("locked", 0600);
+    const std::string path = (dir / "locked").string();
+    chmod(dir.c_str(), 0755);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
+        if (access(path.c_str(), R_OK | W_OK) == 0) _exit(4);  // the file modes do not hold
+        const auto r = platform::open_i2c_dev(path);
+        const ssize_t n = write(fds[1], r.problem.data(), r.problem.size());
+        _exit(n == static_cast<ssize_t>(r.problem.size()) && !r.file ? 0 : 5);
+    }
+    close(fds[1]);
+    std::string why;
+    char buf[256];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) why.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 4) GTEST_SKIP() << "running with rights that ignore file modes";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(contains(why, "Permission denied")) << why;
+    EXPECT_TRUE(contains(why, "i2c group")) << why;
+    EXPECT_TRUE(contains(why, "udev rule")) << why;
+}
+
+}  // namespace
