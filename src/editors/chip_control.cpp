@@ -11,6 +11,7 @@
 #include "model/model_files.h"
 #include "model/sfd.h"
 #include "platform/conio.h"
+#include "platform/saved_area.h"
 #include "platform/keys.h"
 #include "screen/screen.h"
 #include "screen/widgets.h"
@@ -87,8 +88,7 @@ void chip_control(uint8_t (&table)[3][22], int last, int (*desc)(int, int, int),
     int CURY = 0;
     int16_t Dev_addr = preamp ? 0x88 : 0x8C;
 
-    uint8_t* save_rect = nullptr;
-    save(10, 10, 64, 17, &save_rect);
+    platform::SavedArea under(10, 10, 64, 17);
     grid_frame(g, g.sy);
 
     textcolor(14);
@@ -166,7 +166,7 @@ void chip_control(uint8_t (&table)[3][22], int last, int (*desc)(int, int, int),
                 data_save_auto();
                 break;
             case platform::kKeyEsc:
-                restore(10, 10, 64, 17, &save_rect);
+                under.restore();
                 return;
             default:
                 break;

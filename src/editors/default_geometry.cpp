@@ -10,6 +10,7 @@
 #include "model/model_files.h"
 #include "model/sfd.h"
 #include "platform/conio.h"
+#include "platform/saved_area.h"
 #include "platform/reset.h"
 #include "screen/screen.h"
 #include "screen/widgets.h"
@@ -109,8 +110,7 @@ void default_run() {
 }
 
 int default_info() {
-    uint8_t* save_rect = nullptr;
-    save(1, 1, 80, 25, &save_rect);
+    platform::SavedArea under(1, 1, 80, 25);
     window(1, 1, 80, 25);
     textcolor(15);
     textbackground(0);
@@ -121,6 +121,6 @@ int default_info() {
     put_text(7, 5, " MODE ");
     for (int c = 0; c < HMAX; ++c) put_text(17 + 10 * c, 5, kDefHead[c]);
     default_run();
-    restore(1, 1, 80, 25, &save_rect);
+    under.restore();
     return 1;
 }

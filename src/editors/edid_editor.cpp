@@ -7,6 +7,7 @@
 #include "model/model_files.h"
 #include "model/sfd.h"
 #include "platform/conio.h"
+#include "platform/saved_area.h"
 #include "screen/screen.h"
 
 namespace {
@@ -36,8 +37,7 @@ int edid_info() {
     int16_t DATA[8][16];
     for (int n = 0; n < 128; ++n) DATA[n / 16][n % 16] = static_cast<uint8_t>(FDATA.DDC_Data.DATA[n]);
 
-    uint8_t* save_rect = nullptr;
-    save(7, 5, 76, 23, &save_rect);
+    platform::SavedArea under(7, 5, 76, 23);
     grid_frame(g, g.sy);
 
     textcolor(14);
@@ -71,6 +71,6 @@ int edid_info() {
         data_save_auto();
     }
 
-    restore(7, 5, 76, 23, &save_rect);
+    under.restore();
     return 1;
 }

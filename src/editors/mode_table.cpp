@@ -11,6 +11,7 @@
 #include "model/model_files.h"
 #include "model/sfd.h"
 #include "platform/conio.h"
+#include "platform/saved_area.h"
 #include "screen/screen.h"
 #include "screen/widgets.h"
 
@@ -116,8 +117,7 @@ int mode_info() {
         else ++Usr_Mode_Num;
     }
 
-    uint8_t* save_rect = nullptr;
-    save(5, 8, 76, 21, &save_rect);
+    platform::SavedArea under(5, 8, 76, 21);
     grid_frame(g, g.sy);
     mode_list_sc(5, 8, start, kModes, kOneDisp, DATA);
 
@@ -209,7 +209,7 @@ int mode_info() {
         data_save_auto();
     }
 
-    restore(5, 8, 76, 21, &save_rect);
+    under.restore();
     delete[] DATA;
     return 1;
 }

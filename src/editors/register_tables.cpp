@@ -7,6 +7,7 @@
 #include "model/model_files.h"
 #include "model/sfd.h"
 #include "platform/conio.h"
+#include "platform/saved_area.h"
 #include "screen/screen.h"
 
 namespace {
@@ -39,8 +40,7 @@ void register_table(uint8_t (&table)[kRegRows][kRegCols], const char* const (&he
     for (int r = 0; r < kRegRows; ++r)
         for (int c = 0; c < kRegCols; ++c) DATA[r][c] = table[r][c];
 
-    uint8_t* save_rect = nullptr;
-    save(6, 7, 70, 21, &save_rect);
+    platform::SavedArea under(6, 7, 70, 21);
 
     // Both frames first, in the colour in force; then the labels and the values.
     draw_bands(g, 2, 8, &head[0][0], kRegRows, kRegRowLabel, &DATA[0][0], kRegCols, kRegBandCols);
@@ -63,7 +63,7 @@ void register_table(uint8_t (&table)[kRegRows][kRegCols], const char* const (&he
         data_save_auto();
     }
 
-    restore(6, 7, 70, 21, &save_rect);
+    under.restore();
 }
 
 constexpr int kColorRows = 14;   // row 14 of Color_Data is carried unchanged
@@ -93,8 +93,7 @@ int color_info() {
     for (int r = 0; r < kColorRows; ++r)
         for (int c = 0; c < 2; ++c) DATA[r][c] = FDATA.Color_Data[r][c];
 
-    uint8_t* save_rect = nullptr;
-    save(10, 6, 42, 23, &save_rect);
+    platform::SavedArea under(10, 6, 42, 23);
     grid_frame(g, g.sy);
 
     textcolor(14);
@@ -123,6 +122,6 @@ int color_info() {
         data_save_auto();
     }
 
-    restore(10, 6, 42, 23, &save_rect);
+    under.restore();
     return 1;
 }

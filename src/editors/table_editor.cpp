@@ -10,6 +10,7 @@
 #include "model/model_files.h"
 #include "model/sfd.h"
 #include "platform/conio.h"
+#include "platform/saved_area.h"
 #include "platform/keys.h"
 #include "screen/screen.h"
 #include "screen/widgets.h"
@@ -142,8 +143,7 @@ int adj_info() {
     for (int r = 0; r < kAdjRows; ++r)
         for (int c = 0; c < kAdjCols; ++c) DATA[r][c] = FDATA.ADJ_Data[r][c];
 
-    uint8_t* save_rect = nullptr;
-    save(3, 5, 77, 25, &save_rect);
+    platform::SavedArea under(3, 5, 77, 25);
 
     // All frames first, in the colour in force; then the labels and the values.
     draw_bands(g, 3, 7, &kAdjHead[0][0], kAdjRows, kAdjRowLabel, &DATA[0][0], kAdjCols, kAdjBandCols);
@@ -167,6 +167,6 @@ int adj_info() {
         data_save_auto();
     }
 
-    restore(3, 5, 77, 25, &save_rect);
+    under.restore();
     return 1;
 }

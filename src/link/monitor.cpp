@@ -1,12 +1,14 @@
 #include "link/monitor.h"
 
 #include <cstring>
+#include <optional>
 
 #include "link/i2c_master.h"
 #include "link/port_lines.h"
 #include "platform/clock.h"
 #include "platform/conio.h"
 #include "platform/reset.h"
+#include "platform/saved_area.h"
 
 int abus_cnt = 0;
 unsigned char checksum_send = 0;
@@ -70,29 +72,22 @@ constexpr int64_t kNoteAfterMs = 1000;
 class SilenceNote {
 public:
     SilenceNote() : since_(platform::now_ms()) {}
-    ~SilenceNote() { hide(); }
     // Shows the note once the monitor has been silent for about a second.
     void update() {
-        if (shown_ || platform::now_ms() - since_ < kNoteAfterMs) return;
-        gettext(kNoteCol, kNoteRow, kNoteCol + kNoteLen - 1, kNoteRow, saved_);
+        if (under_ || platform::now_ms() - since_ < kNoteAfterMs) return;
+        under_.emplace(kNoteCol, kNoteRow, kNoteCol + kNoteLen - 1, kNoteRow);
         unsigned char cells[kNoteLen * 2];
         for (int i = 0; i < kNoteLen; ++i) {
             cells[2 * i] = static_cast<unsigned char>(kNote[i]);
             cells[2 * i + 1] = kNoteAttr;
         }
         puttext(kNoteCol, kNoteRow, kNoteCol + kNoteLen - 1, kNoteRow, cells);
-        shown_ = true;
-    }
-    void hide() {
-        if (!shown_) return;
-        puttext(kNoteCol, kNoteRow, kNoteCol + kNoteLen - 1, kNoteRow, saved_);
-        shown_ = false;
     }
 
 private:
     int64_t since_;
-    bool shown_ = false;
-    unsigned char saved_[kNoteLen * 2] = {};
+    // The cells under the note while it is shown; put back when the note ends.
+    std::optional<platform::SavedArea> under_;
 };
 
 // Takes every waiting key; true when one of them was Esc. Other keys are dropped.

@@ -9,6 +9,7 @@
 #include "platform/conio.h"
 #include "platform/dosfile.h"
 #include "platform/keys.h"
+#include "platform/saved_area.h"
 #include "platform/textmem.h"
 #include "screen/screen.h"
 
@@ -126,10 +127,7 @@ signed char search(int x, int y, int ylength, char* temp, const char* extend, in
 }
 
 void file_view(int x, int y, int num, const char* extend, char* filecopy) {
-    text_info ti;
-    gettextinfo(&ti);
-    uint8_t* buf = nullptr;
-    save(x, y, x + 16, y + num + 4, &buf);
+    platform::SavedArea under(x, y, x + 16, y + num + 4, platform::SavedArea::Window::kRestore);
 
     window(x, y, x + 15, y + num + 3);
     textbackground(1);
@@ -153,9 +151,6 @@ void file_view(int x, int y, int num, const char* extend, char* filecopy) {
     }
 
     search(x + 2, y + 3, num - 1, filecopy, extend, 0x2F, 0x4F);
-
-    restore(x, y, x + 16, y + num + 4, &buf);
-    window(ti.winleft, ti.wintop, ti.winright, ti.winbottom);
 }
 
 int change_model() {

@@ -7,12 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <memory>
 
 #include "platform/conio.h"
 #include "platform/exit.h"
 #include "platform/frontend.h"
 #include "platform/reset.h"
+#include "platform/saved_area.h"
 #include "platform/textmem.h"
 
 uint8_t* video_seg = platform::text_bytes();
@@ -117,19 +118,15 @@ void box(int blc, int bbc, int bpxl, int bpyt, int bpxr, int bpyb) {
 }
 
 void save(int left, int top, int right, int bottom, uint8_t** buffer) {
-    const int w = right - left + 1, h = bottom - top + 1;
-    const size_t size = w > 0 && h > 0 ? static_cast<size_t>(w) * h * 2 : 1;
-    *buffer = new (std::nothrow) uint8_t[size];
-    if (*buffer == nullptr) platform::program_exit(0);
-    std::memset(*buffer, 0, size);
-    gettext(left, top, right, bottom, *buffer);
+    auto cells = platform::area_buffer(platform::area_bytes(left, top, right, bottom));
+    gettext(left, top, right, bottom, cells.get());
+    *buffer = cells.release();
 }
 
 void restore(int left, int top, int right, int bottom, uint8_t** buffer) {
-    if (*buffer == nullptr) return;
-    puttext(left, top, right, bottom, *buffer);
-    delete[] *buffer;
+    const std::unique_ptr<uint8_t[]> cells(*buffer);
     *buffer = nullptr;
+    if (cells != nullptr) puttext(left, top, right, bottom, cells.get());
 }
 
 void change_attr(int x, int y, int num, int attr) {
@@ -180,13 +177,9 @@ namespace {
 
 // The note of message and message2; wait_key chooses how long it stays.
 void show_note(int x, int y, const char* comment, bool wait_key) {
-    text_info info;
-    gettextinfo(&info);
-    window(1, 1, 80, 25);
     const int len = static_cast<int>(std::strlen(comment));
-    auto* buf = new (std::nothrow) uint8_t[static_cast<size_t>(len + 3) * 6];
-    if (buf == nullptr) platform::program_exit(0);
-    const int saved = gettext(x, y, x + len + 2, y + 2, buf);
+    const platform::SavedArea under(x, y, x + len + 2, y + 2, platform::SavedArea::Window::kRestore);
+    window(1, 1, 80, 25);
     textattr(0x4F);
     gotoxy(x + 1, y + 1);
     cputs(comment);
@@ -195,9 +188,6 @@ void show_note(int x, int y, const char* comment, bool wait_key) {
     } else {
         delay(1000);
     }
-    if (saved) puttext(x, y, x + len + 2, y + 2, buf);
-    delete[] buf;
-    window(info.winleft, info.wintop, info.winright, info.winbottom);
 }
 
 }  // namespace

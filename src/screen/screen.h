@@ -18,7 +18,8 @@ void cursor_off();
 int exist(const char* s, int ch);
 void box(int blc, int bbc, int bpxl, int bpyt, int bpxr, int bpyb);
 // save allocates the buffer (ends the program with 0 when it cannot); restore puts the
-// cells back and frees it.
+// cells back and frees it. Code that covers a rectangle for the length of a scope holds
+// a platform::SavedArea instead, which cannot forget the restore or the buffer.
 void save(int left, int top, int right, int bottom, uint8_t** buffer);
 void restore(int left, int top, int right, int bottom, uint8_t** buffer);
 void change_attr(int x, int y, int num, int attr);

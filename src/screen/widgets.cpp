@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/conio.h"
+#include "platform/saved_area.h"
 #include "screen/screen.h"
 
 namespace {
@@ -28,13 +29,10 @@ int read_char_skip_extended() {
 }  // namespace
 
 signed char yes_no(int x, int y, const char* comment) {
-    text_info info;
-    gettextinfo(&info);
-    window(1, 1, 80, 25);
     const int len = static_cast<int>(std::strlen(comment));
     const int right = x + len + 3 > 80 ? 80 : x + len + 3;
-    uint8_t* buf = nullptr;
-    save(x, y, right, y, &buf);
+    platform::SavedArea under(x, y, right, y, platform::SavedArea::Window::kRestore);
+    window(1, 1, 80, 25);
     textattr(0x4F);
     gotoxy(x, y);
     cputs(comment);
@@ -42,8 +40,7 @@ signed char yes_no(int x, int y, const char* comment) {
     do {
         ch = std::toupper(read_char_skip_extended());
     } while (ch != 'Y' && ch != 'N' && ch != 27);
-    restore(x, y, right, y, &buf);
-    window(info.winleft, info.wintop, info.winright, info.winbottom);
+    under.restore();
     if (ch == 'Y') return 1;
     if (ch == 27) return -1;
     return 0;
@@ -190,13 +187,9 @@ void fre_wr(int x, int y, int num) {
 }
 
 int prompt_bar(int x, int y, const char* comment, char* text, bool (*accept)(int ch)) {
-    text_info info;
-    gettextinfo(&info);
-    window(1, 1, 80, 25);
     const int len = static_cast<int>(std::strlen(comment));
     const int right = x + len + 16 > 80 ? 80 : x + len + 16;
-    uint8_t* saved = nullptr;
-    save(x, y, right, y, &saved);
+    platform::SavedArea under(x, y, right, y, platform::SavedArea::Window::kRestore);
 
     window(x, y, right, y);
     textattr(0x4F);
@@ -233,9 +226,7 @@ int prompt_bar(int x, int y, const char* comment, char* text, bool (*accept)(int
         }
     } while (ch != 13 && ch != 27);
 
-    window(1, 1, 80, 25);
-    restore(x, y, right, y, &saved);
-    window(info.winleft, info.wintop, info.winright, info.winbottom);
+    under.restore();
     return ch;
 }
 

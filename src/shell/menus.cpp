@@ -4,12 +4,12 @@
 
 #include <cctype>
 #include <cstring>
-#include <new>
+#include <memory>
 
 #include "model/model_files.h"
 #include "platform/conio.h"
-#include "platform/exit.h"
 #include "platform/reset.h"
+#include "platform/saved_area.h"
 #include "screen/key_help.h"
 #include "screen/screen.h"
 
@@ -22,10 +22,14 @@ int16_t subcall = 0;
 
 namespace {
 
+// The buffers the frames' p point into, held here so that they are freed with the
+// frames.
+std::unique_ptr<uint8_t[]> frame_cells[kMenuFrames];
+
 void reset_menus() {
-    for (menu_frame& f : frame) {
-        delete[] f.p;
-        f = menu_frame{};
+    for (int no = 0; no < kMenuFrames; ++no) {
+        frame[no] = menu_frame{};
+        frame_cells[no].reset();
     }
     Marrow_choice = 0;
     OMarrow_choice = 0;
@@ -95,10 +99,10 @@ int16_t MakeMenu(int no, const char* const* menus, const char* keys, int count, 
     }
     menu_frame& f = frame[no];
     const int endx = x + len + 1, endy = y + count + 1;
-    delete[] f.p;
-    f.p = new (std::nothrow) uint8_t[static_cast<size_t>(endx - x + 1) * (endy - y + 1) * 2];
-    // The menus cannot work without their save buffers.
-    if (f.p == nullptr) platform::program_exit(0);
+    // The menus cannot work without their save buffers: no memory ends the program.
+    f.p = nullptr;
+    frame_cells[no] = platform::area_buffer(platform::area_bytes(x, y, endx, endy));
+    f.p = frame_cells[no].get();
     f.startx = static_cast<int16_t>(x);
     f.starty = static_cast<int16_t>(y);
     f.endx = static_cast<int16_t>(endx);

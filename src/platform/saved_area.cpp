@@ -1,0 +1,37 @@
+#include "platform/saved_area.h"
+
+#include <new>
+
+#include "platform/exit.h"
+
+namespace platform {
+
+size_t area_bytes(int left, int top, int right, int bottom) {
+    const int w = right - left + 1, h = bottom - top + 1;
+    return w > 0 && h > 0 ? static_cast<size_t>(w) * static_cast<size_t>(h) * 2 : 1;
+}
+
+std::unique_ptr<uint8_t[]> area_buffer(size_t bytes) {
+    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[bytes]());
+    if (buf == nullptr) program_exit(0);
+    return buf;
+}
+
+SavedArea::SavedArea(int left, int top, int right, int bottom, Window window)
+    : left_(left), top_(top), right_(right), bottom_(bottom),
+      cells_(area_buffer(area_bytes(left, top, right, bottom))),
+      keep_window_(window == Window::kRestore) {
+    if (keep_window_) gettextinfo(&window_);
+    gettext(left_, top_, right_, bottom_, cells_.get());
+}
+
+SavedArea::~SavedArea() { restore(); }
+
+void SavedArea::restore() {
+    if (cells_ == nullptr) return;
+    puttext(left_, top_, right_, bottom_, cells_.get());
+    cells_.reset();
+    if (keep_window_) window(window_.winleft, window_.wintop, window_.winright, window_.winbottom);
+}
+
+}  // namespace platform
