@@ -74,10 +74,13 @@ std::string usage() {
     out += kAbout;
     out += "\nOptions:\n" + option_help(~0u);
     if (!commands().empty()) {
+        // Exports write to standard output, imports replace the model file.
         out += "\nCommands (no terminal needed; BACKEND is --port DEVICE or --sim):\n";
+        constexpr size_t kSummaryColumn = 42;
         for (const Command& c : commands()) {
             std::string line = "  " + synopsis(c);
-            line += line.size() + 2 > 40 ? "\n" + std::string(40, ' ') : std::string(40 - line.size(), ' ');
+            line += line.size() + 2 > kSummaryColumn ? "\n" + std::string(kSummaryColumn, ' ')
+                                                     : std::string(kSummaryColumn - line.size(), ' ');
             out += line + c.summary + "\n";
         }
     }

@@ -5,7 +5,11 @@
 namespace cli {
 
 const std::vector<Command>& commands() {
-    static const std::vector<Command> table = {};
+    static const std::vector<Command> table = [] {
+        std::vector<Command> t;
+        add_model_commands(t);
+        return t;
+    }();
     return table;
 }
 

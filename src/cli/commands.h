@@ -18,4 +18,7 @@ struct Command {
 
 const std::vector<Command>& commands();
 
+// The rows of each group of commands, in the order of the usage.
+void add_model_commands(std::vector<Command>& t);   // model_commands.cpp
+
 }  // namespace cli

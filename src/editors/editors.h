@@ -44,3 +44,9 @@ extern int VWORK;
 // pre-amplifier.
 int qxtext_dsp(int lx, int ly, int datay);
 int qxtext_dsp1(int lx, int ly, int datay);
+
+// The labels the table editors give: column k (0 to 21) of the deflection controller's
+// (video false) or the pre-amplifier's register table, and row 0 to 13 of the colour
+// table; "" elsewhere. As shown, blanks included.
+const char* register_label(bool video, int k);
+const char* color_label(int row);

@@ -125,3 +125,11 @@ int color_info() {
     under.restore();
     return 1;
 }
+
+const char* register_label(bool video, int k) {
+    if (k < 0 || k >= kRegCols) return "";
+    const char* const (&head)[2][12] = video ? kVideoHead : kQxsyncHead;
+    return head[k / kRegBandCols][1 + k % kRegBandCols];
+}
+
+const char* color_label(int row) { return row >= 0 && row < kColorRows ? kColorRowLabel[row] : ""; }

@@ -1,0 +1,25 @@
+// Files named on the command line: read whole with a size bound, written whole and
+// atomically, and bytes to standard output with every write checked.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "model/sfd.h"
+
+namespace cli {
+
+// Reads the regular file at path, at most max bytes (a longer file is refused).
+// False with *error saying why, naming the file.
+bool read_file(const std::string& path, size_t max, std::string* out, std::string* error);
+
+// Reads a model file: exactly the 1253 bytes of the record.
+bool read_model(const std::string& path, SFD* record, std::string* error);
+
+// Replaces the model file at path by the record, atomically.
+bool write_model(const std::string& path, const SFD& record, std::string* error);
+
+// Writes the bytes to standard output and flushes; false with *error when a write
+// failed (a full disk, a closed pipe).
+bool write_stdout(const void* data, size_t len, std::string* error);
+
+}  // namespace cli

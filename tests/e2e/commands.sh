@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The commands that need no terminal, run as a line script runs them: model files to
+# JSON and back, the EDID block out to edid-decode and in again, and their exit codes.
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib/tmux.bash" "$@"
+e2e_demo_dir
+cd "$E2E_WORK"
+
+# expect CODE ARGS...: runs the program, output in out.txt and err.txt.
+expect() {
+    local want=$1
+    shift
+    set +e
+    "$E2E_BIN" "$@" </dev/null >out.txt 2>err.txt
+    local rc=$?
+    set -e
+    [ "$rc" -eq "$want" ] || e2e_fail "'$*' gave exit code $rc, not $want: $(cat err.txt)"
+}
+
+expect 0 model show DEMO.SFD
+grep -q "^EDID block" out.txt && grep -q "Check byte 0xB2: right" out.txt || e2e_fail "model show: $(head out.txt)"
+wide=$(awk 'length($0) > 80' out.txt)
+[ -z "$wide" ] || e2e_fail "model show is wider than 80 columns: $wide"
+
+# Export and import give back every byte.
+expect 0 model export DEMO.SFD
+cp out.txt demo.json
+expect 0 model import demo.json COPY.SFD
+cmp DEMO.SFD COPY.SFD || e2e_fail "model import did not give back the exported file"
+# A refused import names the member and leaves the model file as it was.
+sed 's/"Work": 1/"Work": "yes"/' demo.json > bad.json
+expect 2 model import bad.json COPY.SFD
+grep -q "MData\[0\].Work: must be a whole number" err.txt || e2e_fail "the refusal did not name the member: $(cat err.txt)"
+cmp DEMO.SFD COPY.SFD || e2e_fail "a refused import changed the model file"
+
+# The EDID block goes out as 128 bytes that edid-decode accepts ...
+"$E2E_BIN" edid export DEMO.SFD > edid.bin || e2e_fail "edid export failed"
+[ "$(stat -c %s edid.bin)" -eq 128 ] || e2e_fail "edid export wrote $(stat -c %s edid.bin) bytes"
+if command -v edid-decode >/dev/null; then
+    edid-decode --check edid.bin > decode.txt 2>&1 || e2e_fail "edid-decode --check: $(tail -5 decode.txt)"
+fi
+# ... and comes in again only with its header and a right check byte.
+printf '\x00' | dd of=edid.bin bs=1 seek=127 conv=notrunc status=none
+expect 2 edid import edid.bin COPY.SFD
+grep -q "check byte 0x00 is wrong (0xB2 makes the sum 0)" err.txt || e2e_fail "wrong check byte: $(cat err.txt)"
+cmp DEMO.SFD COPY.SFD || e2e_fail "a refused EDID import changed the model file"
+expect 0 edid import --fix-checksum edid.bin COPY.SFD
+cmp DEMO.SFD COPY.SFD || e2e_fail "the fixed EDID block is not the one exported"
+expect 0 ddc export DEMO.SFD
+cmp out.txt <("$E2E_BIN" edid export DEMO.SFD) || e2e_fail "the 24C21 image is not the EDID block"
+head -c 100 edid.bin > short.bin
+expect 2 ddc import short.bin COPY.SFD
+printf '\x01' | dd of=edid.bin bs=1 seek=0 conv=notrunc status=none
+expect 2 edid import --fix-checksum edid.bin COPY.SFD
+grep -q "no EDID header" err.txt || e2e_fail "bad header: $(cat err.txt)"
+
+# Files that cannot be used, and bad usage.
+expect 2 model show NOSUCH.SFD
+head -c 1000 DEMO.SFD > SHORT.SFD
+expect 2 model export SHORT.SFD
+grep -q "1000 bytes, not 1253" err.txt || e2e_fail "short model file: $(cat err.txt)"
+expect 2 model show .
+expect 2 model show
+expect 2 model frobnicate DEMO.SFD
+expect 2 edid import edid.bin
+expect 2 model show --sim DEMO.SFD
+expect 0 model import --help
+grep -q "^Usage: iicadj model import FILE.json FILE.SFD" out.txt || e2e_fail "model import --help: $(cat out.txt)"
+echo "PASS: commands"
