@@ -2,6 +2,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/keys.h"
+#include "platform/wait_hook.h"
 
 namespace platform {
 
@@ -24,6 +25,7 @@ void HeadlessFrontend::poll_input() {
 }
 
 void HeadlessFrontend::wait_input() {
+    run_wait_hook();
     if (on_wait) on_wait();
     if (script_.empty()) throw ScriptExhausted();
     key_push(script_.front());

@@ -7,6 +7,7 @@
 #include "platform/keys.h"
 #include "platform/terminal_signals.h"
 #include "platform/textmem.h"
+#include "platform/wait_hook.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -420,12 +421,19 @@ void TerminalFrontend::poll_input() {
 
 void TerminalFrontend::wait_input() {
     if (impl_->ended) throw std::runtime_error("a key was awaited after the terminal was put back");
+    bool hook_ran = false;
     for (;;) {
         impl_->check_signal(*this);
         impl_->start();
         impl_->paint();
         bool got = false;
         if (impl_->drain_keys(&got) > 0) return;
+        if (!hook_ran) {
+            // The screen is painted and no key is there: the program really waits.
+            hook_ran = true;
+            run_wait_hook();
+            continue;
+        }
         if (term_signals::resize_pending()) continue;
         const int wake = term_signals::wake_fd();
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake, POLLIN, 0}};

@@ -1,0 +1,152 @@
+#include "journal/event.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace journal {
+
+std::vector<const std::string*> fields(const Event& e) {
+    return {&e.event_id, &e.session, &e.time,    &e.station, &e.model_file, &e.work_name,
+            &e.backend,  &e.event,   &e.subject, &e.outcome, &e.detail};
+}
+
+std::vector<std::string*> fields(Event& e) {
+    return {&e.event_id, &e.session, &e.time,    &e.station, &e.model_file, &e.work_name,
+            &e.backend,  &e.event,   &e.subject, &e.outcome, &e.detail};
+}
+
+std::string iso_time(int64_t epoch_ms) {
+    const auto secs = static_cast<time_t>(epoch_ms / 1000);
+    const auto ms = static_cast<int>(epoch_ms % 1000);
+    tm t{};
+    gmtime_r(&secs, &t);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.tm_year + 1900, t.tm_mon + 1,
+                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, ms);
+    return buf;
+}
+
+namespace {
+
+// Reads exactly n digits at text[*pos] into *value.
+bool digits(std::string_view text, size_t* pos, int n, int* value) {
+    if (*pos + static_cast<size_t>(n) > text.size()) return false;
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const char c = text[*pos + static_cast<size_t>(i)];
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    *pos += static_cast<size_t>(n);
+    *value = v;
+    return true;
+}
+
+bool expect(std::string_view text, size_t* pos, char c) {
+    if (*pos >= text.size() || text[*pos] != c) return false;
+    ++*pos;
+    return true;
+}
+
+}  // namespace
+
+bool parse_time(std::string_view text, std::string* iso) {
+    if (!text.empty() && (text.back() == 'Z' || text.back() == 'z')) text.remove_suffix(1);
+    size_t pos = 0;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+    if (!digits(text, &pos, 4, &y) || !expect(text, &pos, '-') || !digits(text, &pos, 2, &mo) ||
+        !expect(text, &pos, '-') || !digits(text, &pos, 2, &d))
+        return false;
+    if (pos < text.size()) {
+        if (text[pos] != 'T' && text[pos] != ' ') return false;
+        ++pos;
+        if (!digits(text, &pos, 2, &h) || !expect(text, &pos, ':') || !digits(text, &pos, 2, &mi)) return false;
+        if (pos < text.size() && (!expect(text, &pos, ':') || !digits(text, &pos, 2, &s))) return false;
+        if (pos < text.size() && (!expect(text, &pos, '.') || !digits(text, &pos, 3, &ms))) return false;
+        if (pos != text.size()) return false;
+    }
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] || h > 23 || mi > 59 || s > 59) return false;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", y, mo, d, h, mi, s, ms);
+    *iso = buf;
+    return true;
+}
+
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c >= 0x7F) {
+                    // Control characters, and bytes outside ASCII (model data is code
+                    // page 437, not UTF-8), as escapes of their code.
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+void Detail::key(std::string_view k) {
+    if (!body_.empty()) body_ += ',';
+    body_ += json_string(k);
+    body_ += ':';
+}
+
+Detail& Detail::add(std::string_view k, long long value) {
+    key(k);
+    body_ += std::to_string(value);
+    return *this;
+}
+
+Detail& Detail::add(std::string_view k, std::string_view value) {
+    key(k);
+    body_ += json_string(value);
+    return *this;
+}
+
+Detail& Detail::add(std::string_view k, const Detail& object) {
+    key(k);
+    body_ += object.str();
+    return *this;
+}
+
+Detail& Detail::add(std::string_view k, const std::vector<Detail>& array) {
+    key(k);
+    body_ += '[';
+    for (size_t i = 0; i < array.size(); ++i) {
+        if (i) body_ += ',';
+        body_ += array[i].str();
+    }
+    body_ += ']';
+    return *this;
+}
+
+}  // namespace journal
+
+namespace journal {
+
+std::string event_json(const Event& e, long long id) {
+    std::string line = "{";
+    if (id) line += "\"id\":" + std::to_string(id) + ",";
+    const auto f = fields(e);
+    for (int i = 0; i < kColumnCount; ++i) {
+        const std::string& v = *f[static_cast<size_t>(i)];
+        const bool object = std::string_view(kColumns[i]) == "detail" && !v.empty();
+        line += std::string(i ? "," : "") + json_string(kColumns[i]) + ":" + (object ? v : json_string(v));
+    }
+    return line + "}";
+}
+
+}  // namespace journal

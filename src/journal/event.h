@@ -1,0 +1,66 @@
+// One journal event: what happened at the station, when, with which model, and how
+// it ended. The same record goes to the station's SQLite file and to a line's
+// PostgreSQL server.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace journal {
+
+struct Event {
+    std::string event_id;    // unique for the station: "<session>-<number in the session>"
+    std::string session;     // 16 hex digits drawn at the start of the program
+    std::string time;        // UTC, ISO 8601 with milliseconds: 2026-12-24T06:12:32.123Z
+    std::string station;     // host name or --station NAME
+    std::string model_file;  // NAME.SFD in use
+    std::string work_name;   // the work name shown in the title line
+    std::string backend;     // "simulated", "port /dev/parport0", ...
+    std::string event;       // the kind: session-start, store, command, tool, ...
+    std::string subject;     // which screen, command, tool or table
+    std::string outcome;     // as the screen showed it
+    std::string detail;      // a JSON object with the values (may be "{}")
+};
+
+// The columns, in the order of the schema (the local row number "id" first).
+inline constexpr const char* kColumns[] = {"event_id", "session", "time",    "station",
+                                           "model_file", "work_name", "backend", "event",
+                                           "subject",  "outcome", "detail"};
+inline constexpr int kColumnCount = 11;
+
+// The columns of an event in the order of kColumns.
+std::vector<const std::string*> fields(const Event& e);
+std::vector<std::string*> fields(Event& e);
+
+// Milliseconds since the epoch as "YYYY-MM-DDTHH:MM:SS.mmmZ".
+std::string iso_time(int64_t epoch_ms);
+// A time given on the command line ("2026-12-24", "2026-12-24T06:00",
+// "2026-12-24 06:00:05", with or without a trailing Z; always UTC) in the stored
+// form, for comparison with stored times. False when it is none of these.
+bool parse_time(std::string_view text, std::string* iso);
+
+// The event as one JSON object (its detail as the object it is).
+std::string event_json(const Event& e, long long id = 0);
+
+// A JSON string literal (quotes included) for text.
+std::string json_string(std::string_view text);
+
+// A JSON object built field by field, in the order added.
+class Detail {
+public:
+    Detail& add(std::string_view key, long long value);
+    Detail& add(std::string_view key, std::string_view value);
+    Detail& add(std::string_view key, const char* value) { return add(key, std::string_view(value)); }
+    Detail& add(std::string_view key, int value) { return add(key, static_cast<long long>(value)); }
+    Detail& add(std::string_view key, const Detail& object);
+    Detail& add(std::string_view key, const std::vector<Detail>& array);
+    std::string str() const { return "{" + body_ + "}"; }
+    bool empty() const { return body_.empty(); }
+
+private:
+    void key(std::string_view k);
+    std::string body_;
+};
+
+}  // namespace journal

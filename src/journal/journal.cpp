@@ -1,0 +1,220 @@
+#include "journal/journal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <random>
+
+#include "journal/pg_store.h"
+#include "journal/sqlite_store.h"
+#include "model/model_files.h"
+#include "platform/conio.h"
+#include "platform/reset.h"
+#include "platform/wait_hook.h"
+#include "screen/screen.h"
+
+namespace journal {
+
+namespace {
+
+// Events sent to the server in one transaction.
+constexpr int kBatch = 100;
+
+struct State {
+    bool active = false;
+    Settings settings;
+    std::string local_path;
+    std::string session;
+    long long next = 1;
+    std::deque<Event> queue;  // not yet written anywhere
+    bool fresh = false;       // an event came since the last attempt
+    SqliteStore local;
+    std::unique_ptr<PgStore> server;
+    std::string local_problem;  // the last reason the file could not be written
+    std::string server_problem;
+    bool noted = false;
+};
+
+std::unique_ptr<State> g_state = std::make_unique<State>();
+
+State& st() { return *g_state; }
+
+platform::StateReset reset_hook([] { g_state = std::make_unique<State>(); });
+
+std::string new_session_id() {
+    std::random_device rd;
+    char buf[20];
+    std::snprintf(buf, sizeof buf, "%08x%08x", rd(), rd());
+    return buf;
+}
+
+int64_t wall_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// The note, once a session, drawn over whatever the screen shows; the screen's own
+// window, colour and cursor are put back after it.
+void note(const char* text) {
+    State& s = st();
+    if (s.noted) return;
+    s.noted = true;
+    text_info info;
+    gettextinfo(&info);
+    message(20, 10, text);
+    window(info.winleft, info.wintop, info.winright, info.winbottom);
+    textattr(info.attribute);
+    gotoxy(info.curx, info.cury);
+}
+
+// Queued events into the station's file.
+void write_local(bool show_note) {
+    State& s = st();
+    if (s.queue.empty()) return;
+    std::string err;
+    if (!s.local.is_open() && !s.local.open(s.local_path, false, &err)) {
+        s.local_problem = err;
+    } else {
+        while (!s.queue.empty()) {
+            if (!s.local.append(s.queue.front(), s.server != nullptr, &err)) {
+                s.local_problem = err;
+                // A file that failed once is opened afresh at the next try (the
+                // disk may have room again, or the file may be writable again).
+                s.local.close();
+                break;
+            }
+            s.queue.pop_front();
+            s.local_problem.clear();
+        }
+    }
+    if (!s.queue.empty() && show_note) note(" Journal can't be written! Events kept in memory ");
+}
+
+// The file's queue, then what only memory holds, to the server, oldest first.
+void send_server(bool show_note) {
+    State& s = st();
+    if (!s.server) return;
+    std::string err;
+    bool ok = true;
+    if (s.local.is_open()) {
+        for (;;) {
+            std::vector<Event> batch;
+            if (!s.local.pending(kBatch, &batch, &err)) {
+                s.local_problem = err;
+                break;
+            }
+            if (batch.empty()) break;
+            if (!s.server->insert(batch, &err)) {
+                ok = false;
+                break;
+            }
+            if (!s.local.sent(batch, &err)) {
+                // They are on the server; sending them again later changes nothing.
+                s.local_problem = err;
+                break;
+            }
+            if (batch.size() < static_cast<size_t>(kBatch)) break;
+        }
+    }
+    // Events the file could not take go to the server straight from memory.
+    while (ok && !s.queue.empty()) {
+        std::vector<Event> batch(s.queue.begin(), s.queue.begin() + static_cast<long>(std::min<size_t>(s.queue.size(), static_cast<size_t>(kBatch))));
+        if (!s.server->insert(batch, &err)) {
+            ok = false;
+            break;
+        }
+        s.queue.erase(s.queue.begin(), s.queue.begin() + static_cast<long>(batch.size()));
+    }
+    if (ok) {
+        s.server_problem.clear();
+    } else {
+        s.server_problem = err;
+        if (show_note) note(" Journal server unreachable! Events kept locally ");
+    }
+}
+
+void write_all(bool show_note) {
+    State& s = st();
+    if (!s.active || !s.fresh) return;
+    s.fresh = false;
+    write_local(show_note);
+    send_server(show_note);
+}
+
+}  // namespace
+
+void start(const Settings& settings) {
+    g_state = std::make_unique<State>();
+    State& s = st();
+    s.active = true;
+    s.settings = settings;
+    s.session = new_session_id();
+    if (is_server_uri(settings.target)) {
+        s.local_path = kDefaultFile;
+        s.server = std::make_unique<PgStore>(settings.target);
+    } else {
+        s.local_path = settings.target.empty() ? kDefaultFile : settings.target;
+    }
+    record("session-start", "", settings.version, Detail().add("version", settings.version));
+    platform::set_wait_hook(flush);
+}
+
+bool active() { return st().active; }
+
+void record(std::string_view event, std::string_view subject, std::string_view outcome, const Detail& detail) {
+    State& s = st();
+    if (!s.active) return;
+    Event e;
+    char num[24];
+    std::snprintf(num, sizeof num, "%06lld", s.next++);
+    e.session = s.session;
+    e.event_id = s.session + "-" + num;
+    e.time = iso_time(wall_ms());
+    e.station = s.settings.station;
+    e.model_file = model_file_of(workname);
+    e.work_name = workname;
+    e.backend = s.settings.backend;
+    e.event = event;
+    e.subject = subject;
+    e.outcome = outcome;
+    e.detail = detail.str();
+    s.queue.push_back(std::move(e));
+    s.fresh = true;
+}
+
+void flush() { write_all(true); }
+
+std::string finish(int exit_code) {
+    State& s = st();
+    if (!s.active) return "";
+    platform::set_wait_hook(nullptr);
+    record("session-end", "", "exit " + std::to_string(exit_code), Detail().add("exit_code", exit_code));
+    write_all(false);
+    std::string report;
+    if (!s.queue.empty()) {
+        report += "iicadj: journal " + s.local_path + ": " + s.local_problem;
+        if (s.server) report += "; server " + mask_password(s.settings.target) + ": " + s.server_problem;
+        report += "\niicadj: " + std::to_string(s.queue.size()) + " events could not be recorded:\n";
+        for (const Event& e : s.queue) report += event_json(e) + "\n";
+    } else if (s.server && !s.server_problem.empty()) {
+        report += "iicadj: journal server " + mask_password(s.settings.target) + ": " + s.server_problem + "; " +
+                  std::to_string(unsent()) + " events kept in " + s.local_path + ", sent at the next start\n";
+    }
+    s.local.close();
+    s.server.reset();
+    s.active = false;
+    return report;
+}
+
+size_t unwritten() { return st().queue.size(); }
+size_t unsent() {
+    State& s = st();
+    long long n = 0;
+    std::string err;
+    if (s.server && s.local.is_open() && s.local.pending_count(&n, &err)) return static_cast<size_t>(n);
+    return 0;
+}
+
+}  // namespace journal

@@ -1,0 +1,53 @@
+// The station journal: every stored alignment, command, tool verdict, model save and
+// chip write, one event each. The screens queue an event with one short call; the
+// queue is written while the program waits for a key (never inside a bus transfer
+// or a pause), to the station's SQLite file and, where a line's server is named, to
+// PostgreSQL. A journal that cannot be written never stops the alignment: the
+// operator sees a note once, the reason goes to standard error at the end, and the
+// events are kept (in the file while the server cannot be reached, in memory while
+// the file cannot be written).
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "journal/event.h"
+
+namespace journal {
+
+// The station's file in the model directory when --journal names no other.
+inline constexpr const char* kDefaultFile = "iicadj.journal.sqlite";
+
+struct Settings {
+    // Empty: kDefaultFile. A postgresql:// URI: that server, with kDefaultFile as the
+    // station's own copy and queue. Anything else: the journal file to use.
+    std::string target;
+    std::string station;  // host name or --station NAME
+    std::string backend;  // "simulated", "port /dev/parport0", ...
+    std::string version;  // "iicadj 1.0.0"
+};
+
+// Start a session: its start event is queued; the journal writes from now on.
+void start(const Settings& s);
+// Whether a session is started (record does nothing otherwise).
+bool active();
+
+// Queue one event of the given kind: which screen, command, tool or table, the
+// outcome as the operator saw it, and the values. The time, station, model and
+// backend are taken here.
+void record(std::string_view event, std::string_view subject, std::string_view outcome,
+            const Detail& detail = Detail());
+
+// Write what is queued. The front ends call this through the platform's wait hook.
+void flush();
+
+// End the session: its end event with the exit code is written with everything
+// still queued, and the stores are closed. Returns what standard error should say
+// (empty when all was written).
+std::string finish(int exit_code);
+
+// Events queued and not yet in the station's file (or on the server, when the file
+// cannot be written), and events in the file not yet on the server.
+size_t unwritten();
+size_t unsent();
+
+}  // namespace journal

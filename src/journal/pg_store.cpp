@@ -1,0 +1,174 @@
+#include "journal/pg_store.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace journal {
+
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS journal_schema (version INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS events ("
+    " id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+    " event_id TEXT NOT NULL UNIQUE,"
+    " session TEXT NOT NULL,"
+    " time TEXT NOT NULL,"
+    " station TEXT NOT NULL,"
+    " model_file TEXT NOT NULL,"
+    " work_name TEXT NOT NULL,"
+    " backend TEXT NOT NULL,"
+    " event TEXT NOT NULL,"
+    " subject TEXT NOT NULL,"
+    " outcome TEXT NOT NULL,"
+    " detail TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS events_time ON events (time);";
+
+// Any number: the lock that keeps two stations from making the schema at once.
+constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7317501)";
+
+struct ResultDeleter {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// libpq's messages end with a line feed.
+std::string trimmed(const char* msg) {
+    std::string s = msg ? msg : "";
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    for (char& c : s)
+        if (c == '\n') c = ' ';
+    return s;
+}
+
+}  // namespace
+
+std::string mask_password(const std::string& uri) {
+    std::string s = uri;
+    // postgresql://user:secret@host/db
+    const size_t scheme = s.find("://");
+    if (scheme != std::string::npos) {
+        const size_t start = scheme + 3;
+        const size_t end = s.find_first_of("/?", start);
+        const size_t at = s.rfind('@', end == std::string::npos ? s.size() : end);
+        if (at != std::string::npos && at >= start) {
+            const size_t colon = s.find(':', start);
+            if (colon != std::string::npos && colon < at) s.replace(colon + 1, at - colon - 1, "***");
+        }
+    }
+    // ...?password=secret&...
+    for (size_t pos = 0; (pos = s.find("password=", pos)) != std::string::npos;) {
+        if (pos > 0 && s[pos - 1] != '?' && s[pos - 1] != '&' && s[pos - 1] != ' ') {
+            pos += 9;
+            continue;
+        }
+        const size_t value = pos + 9;
+        const size_t end = s.find_first_of("& ", value);
+        s.replace(value, (end == std::string::npos ? s.size() : end) - value, "***");
+        pos = value + 3;
+    }
+    return s;
+}
+
+bool is_server_uri(const std::string& target) {
+    return target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0;
+}
+
+PgStore::~PgStore() { disconnect(); }
+
+void PgStore::disconnect() {
+    if (conn_) PQfinish(conn_);
+    conn_ = nullptr;
+}
+
+bool PgStore::fail(const std::string& what, std::string* err) {
+    *err = mask_password(uri_) + ": " + what;
+    return false;
+}
+
+bool PgStore::exec(const char* sql, std::string* err) {
+    Result r(PQexec(conn_, sql));
+    const ExecStatusType st = PQresultStatus(r.get());
+    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return true;
+    return fail(trimmed(PQerrorMessage(conn_)), err);
+}
+
+bool PgStore::connect(std::string* err) {
+    disconnect();
+    // Our settings first, the URI after them: what the URI says wins. The timeouts
+    // bound how long an unreachable server can hold the station.
+    const char* keys[] = {"connect_timeout", "application_name", "keepalives", "keepalives_idle",
+                          "keepalives_interval", "keepalives_count", "tcp_user_timeout", "dbname", nullptr};
+    const char* values[] = {"3", "iicadj", "1", "5", "2", "2", "5000", uri_.c_str(), nullptr};
+    conn_ = PQconnectdbParams(keys, values, 1);
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+        const std::string why = conn_ ? trimmed(PQerrorMessage(conn_)) : "out of memory";
+        disconnect();
+        return fail(why, err);
+    }
+    // Notices ("relation already exists, skipping") are not for the operator's screen.
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    bool ok = exec("BEGIN", err) && exec(kSchemaLock, err) && exec(kSchema, err);
+    int version = 0;
+    if (ok) {
+        Result r(PQexec(conn_, "SELECT coalesce(max(version), 0) FROM journal_schema"));
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1)
+            ok = fail(trimmed(PQerrorMessage(conn_)), err);
+        else
+            version = std::atoi(PQgetvalue(r.get(), 0, 0));
+    }
+    if (ok && version > kSchemaVersion)
+        ok = fail("journal schema version " + std::to_string(version) + " is newer than this program's " +
+                      std::to_string(kSchemaVersion),
+                  err);
+    if (ok && version == 0) {
+        const std::string v = std::to_string(kSchemaVersion);
+        const char* params[] = {v.c_str()};
+        Result r(PQexecParams(conn_, "INSERT INTO journal_schema (version) VALUES ($1::integer)", 1, nullptr, params,
+                              nullptr, nullptr, 0));
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) ok = fail(trimmed(PQerrorMessage(conn_)), err);
+    }
+    ok = ok && exec("COMMIT", err);
+    if (!ok) disconnect();
+    return ok;
+}
+
+bool PgStore::insert(const std::vector<Event>& events, std::string* err) {
+    if (!conn_ && !connect(err)) return false;
+    const std::string sql = insert_sql('$', " ON CONFLICT (event_id) DO NOTHING");
+    bool ok = exec("BEGIN", err);
+    for (size_t n = 0; ok && n < events.size(); ++n) {
+        std::vector<const char*> params;
+        for (const std::string* f : fields(events[n])) params.push_back(f->c_str());
+        Result r(PQexecParams(conn_, sql.c_str(), kColumnCount, nullptr, params.data(), nullptr, nullptr, 0));
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) ok = fail(trimmed(PQerrorMessage(conn_)), err);
+    }
+    ok = ok && exec("COMMIT", err);
+    if (!ok) disconnect();
+    return ok;
+}
+
+bool PgStore::query(const Filter& f, std::vector<StoredEvent>* out, std::string* err) {
+    out->clear();
+    if (!conn_ && !connect(err)) return false;
+    std::vector<std::string> params;
+    const std::string sql = select_sql(f, '$', &params);
+    std::vector<const char*> values;
+    for (const std::string& p : params) values.push_back(p.c_str());
+    Result r(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                          nullptr, 0));
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return fail(trimmed(PQerrorMessage(conn_)), err);
+    const int rows = PQntuples(r.get());
+    for (int row = 0; row < rows; ++row) {
+        StoredEvent se;
+        se.id = std::atoll(PQgetvalue(r.get(), row, 0));
+        int i = 1;
+        for (std::string* field : fields(se.e)) *field = PQgetvalue(r.get(), row, i++);
+        out->push_back(std::move(se));
+    }
+    return true;
+}
+
+}  // namespace journal

@@ -1,0 +1,221 @@
+#include "journal/sqlite_store.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace journal {
+
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS journal_schema (version INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS events ("
+    " id INTEGER PRIMARY KEY,"
+    " event_id TEXT NOT NULL UNIQUE,"
+    " session TEXT NOT NULL,"
+    " time TEXT NOT NULL,"
+    " station TEXT NOT NULL,"
+    " model_file TEXT NOT NULL,"
+    " work_name TEXT NOT NULL,"
+    " backend TEXT NOT NULL,"
+    " event TEXT NOT NULL,"
+    " subject TEXT NOT NULL,"
+    " outcome TEXT NOT NULL,"
+    " detail TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS events_time ON events (time);"
+    "CREATE TABLE IF NOT EXISTS pending (event_id TEXT PRIMARY KEY);";
+
+struct StmtDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+std::string column_text(sqlite3_stmt* s, int i) {
+    const unsigned char* t = sqlite3_column_text(s, i);
+    return t ? reinterpret_cast<const char*>(t) : "";
+}
+
+}  // namespace
+
+SqliteStore::~SqliteStore() { close(); }
+
+void SqliteStore::close() {
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+bool SqliteStore::fail(const char* what, std::string* err) {
+    *err = path_ + ": " + what + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+    return false;
+}
+
+bool SqliteStore::exec(const char* sql, std::string* err) {
+    char* msg = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &msg) == SQLITE_OK) return true;
+    *err = path_ + ": " + (msg ? msg : sqlite3_errmsg(db_));
+    sqlite3_free(msg);
+    return false;
+}
+
+bool SqliteStore::open(const std::string& path, bool read_only, std::string* err) {
+    close();
+    path_ = path;
+    const int flags = read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        fail("cannot be opened", err);
+        close();
+        return false;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    // Another program on the same file (the listing while the station runs) is waited
+    // for a little instead of failing at once.
+    sqlite3_busy_timeout(db_, 2000);
+    bool ok = true;
+    bool began = false;
+    if (!read_only) {
+        ok = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", err) && exec("BEGIN IMMEDIATE;", err);
+        began = ok;
+        ok = ok && exec(kSchema, err);
+    }
+    int version = 0;
+    if (ok) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db_, "SELECT max(version) FROM journal_schema", -1, &raw, nullptr) != SQLITE_OK) {
+            ok = fail("not a journal", err);
+        } else {
+            Stmt s(raw);
+            if (sqlite3_step(raw) == SQLITE_ROW) version = sqlite3_column_int(raw, 0);
+        }
+    }
+    if (ok && version > kSchemaVersion) {
+        *err = path + ": journal schema version " + std::to_string(version) + " is newer than this program's " +
+               std::to_string(kSchemaVersion);
+        ok = false;
+    }
+    if (ok && began && version == 0) ok = exec(("INSERT INTO journal_schema (version) VALUES (" + std::to_string(kSchemaVersion) + ");").c_str(), err);
+    if (ok && began) ok = exec("COMMIT;", err);
+    if (!ok) {
+        std::string ignored;
+        if (began) exec("ROLLBACK;", &ignored);
+        close();
+    }
+    return ok;
+}
+
+bool SqliteStore::append(const Event& e, bool pending, std::string* err) {
+    if (!db_) return fail("not open", err);
+    if (!exec("BEGIN IMMEDIATE;", err)) return false;
+    bool ok = true;
+    {
+        sqlite3_stmt* raw = nullptr;
+        const std::string sql = insert_sql('?', "");
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+            ok = fail("cannot write", err);
+        } else {
+            Stmt s(raw);
+            int i = 1;
+            for (const std::string* f : fields(e))
+                sqlite3_bind_text(raw, i++, f->data(), static_cast<int>(f->size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(raw) != SQLITE_DONE) ok = fail("cannot write", err);
+        }
+    }
+    if (ok && pending) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db_, "INSERT INTO pending (event_id) VALUES (?1)", -1, &raw, nullptr) != SQLITE_OK) {
+            ok = fail("cannot write", err);
+        } else {
+            Stmt s(raw);
+            sqlite3_bind_text(raw, 1, e.event_id.data(), static_cast<int>(e.event_id.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(raw) != SQLITE_DONE) ok = fail("cannot write", err);
+        }
+    }
+    if (ok) ok = exec("COMMIT;", err);
+    if (!ok) {
+        std::string ignored;
+        exec("ROLLBACK;", &ignored);
+    }
+    return ok;
+}
+
+bool SqliteStore::pending(int limit, std::vector<Event>* out, std::string* err) {
+    out->clear();
+    if (!db_) return fail("not open", err);
+    std::string sql = "SELECT ";
+    for (int i = 0; i < kColumnCount; ++i) sql += std::string(i ? ", " : "") + "e." + kColumns[i];
+    sql += " FROM pending p JOIN events e ON e.event_id = p.event_id ORDER BY e.id LIMIT ?1";
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return fail("cannot read", err);
+    Stmt s(raw);
+    sqlite3_bind_int(raw, 1, limit);
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        Event e;
+        int i = 0;
+        for (std::string* f : fields(e)) *f = column_text(raw, i++);
+        out->push_back(std::move(e));
+    }
+    return rc == SQLITE_DONE || fail("cannot read", err);
+}
+
+bool SqliteStore::pending_count(long long* n, std::string* err) {
+    *n = 0;
+    if (!db_) return fail("not open", err);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM pending", -1, &raw, nullptr) != SQLITE_OK)
+        return fail("cannot read", err);
+    Stmt s(raw);
+    if (sqlite3_step(raw) != SQLITE_ROW) return fail("cannot read", err);
+    *n = sqlite3_column_int64(raw, 0);
+    return true;
+}
+
+bool SqliteStore::sent(const std::vector<Event>& events, std::string* err) {
+    if (!db_) return fail("not open", err);
+    if (!exec("BEGIN IMMEDIATE;", err)) return false;
+    bool ok = true;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_, "DELETE FROM pending WHERE event_id = ?1", -1, &raw, nullptr) != SQLITE_OK) {
+        ok = fail("cannot write", err);
+    } else {
+        Stmt s(raw);
+        for (const Event& e : events) {
+            sqlite3_reset(raw);
+            sqlite3_bind_text(raw, 1, e.event_id.data(), static_cast<int>(e.event_id.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(raw) != SQLITE_DONE) {
+                ok = fail("cannot write", err);
+                break;
+            }
+        }
+    }
+    if (ok) ok = exec("COMMIT;", err);
+    if (!ok) {
+        std::string ignored;
+        exec("ROLLBACK;", &ignored);
+    }
+    return ok;
+}
+
+bool SqliteStore::query(const Filter& f, std::vector<StoredEvent>* out, std::string* err) {
+    out->clear();
+    if (!db_) return fail("not open", err);
+    std::vector<std::string> params;
+    const std::string sql = select_sql(f, '?', &params);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return fail("cannot read", err);
+    Stmt s(raw);
+    for (size_t i = 0; i < params.size(); ++i)
+        sqlite3_bind_text(raw, static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()),
+                          SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        StoredEvent se;
+        se.id = sqlite3_column_int64(raw, 0);
+        int i = 1;
+        for (std::string* field : fields(se.e)) *field = column_text(raw, i++);
+        out->push_back(std::move(se));
+    }
+    return rc == SQLITE_DONE || fail("cannot read", err);
+}
+
+}  // namespace journal

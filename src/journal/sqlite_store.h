@@ -1,0 +1,43 @@
+// The station's journal file: SQLite in WAL mode, one transaction per event, every
+// commit synced to the disk. It also holds the events still to be sent to a line's
+// server ("pending"), so that none is lost while the server cannot be reached.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "journal/store.h"
+
+struct sqlite3;
+
+namespace journal {
+
+class SqliteStore {
+public:
+    SqliteStore() = default;
+    ~SqliteStore();
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    // Open the file, creating it and its schema when it does not exist. With
+    // read_only, an existing file is only read (for the listing) and nothing is created.
+    bool open(const std::string& path, bool read_only, std::string* err);
+    bool is_open() const { return db_ != nullptr; }
+    void close();
+
+    // One event in one transaction; with pending, it is also queued for the server.
+    bool append(const Event& e, bool pending, std::string* err);
+    // The oldest queued events, at most limit, in the order they were written.
+    bool pending(int limit, std::vector<Event>* out, std::string* err);
+    bool pending_count(long long* n, std::string* err);
+    // The server has them: take them off the queue.
+    bool sent(const std::vector<Event>& events, std::string* err);
+    bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);
+
+private:
+    bool exec(const char* sql, std::string* err);
+    bool fail(const char* what, std::string* err);
+    sqlite3* db_ = nullptr;
+    std::string path_;
+};
+
+}  // namespace journal

@@ -1,0 +1,35 @@
+// What the two stores share: the schema version, the filter of the journal listing
+// and the statement that reads it.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "journal/event.h"
+
+namespace journal {
+
+// The schema this program writes; a journal with a higher version is not touched.
+inline constexpr int kSchemaVersion = 1;
+
+// Which events the listing shows; empty fields do not filter.
+struct Filter {
+    std::string since;  // stored-form time (parse_time): events at or after it
+    std::string model;  // a model name (DEMO), model file (DEMO.SFD) or work name (DEMO.DAT)
+    std::string event;  // an event kind
+};
+
+// An event read back, with its row number in the store (the order events arrived).
+struct StoredEvent {
+    long long id = 0;
+    Event e;
+};
+
+// The listing's SELECT, newest last, with placeholders written by mark ('?' for
+// SQLite, '$' for PostgreSQL, both numbered), and the values to bind, in order.
+// The statement is made of fixed pieces only: what the user typed is only bound.
+std::string select_sql(const Filter& f, char mark, std::vector<std::string>* params);
+
+// The INSERT of one event with its columns bound in the order of kColumns.
+std::string insert_sql(char mark, const char* tail);
+
+}  // namespace journal

@@ -1,0 +1,30 @@
+#include "platform/wait_hook.h"
+
+#include "platform/reset.h"
+
+namespace platform {
+
+namespace {
+void (*g_hook)() = nullptr;
+bool g_running = false;
+StateReset reset_hook([] {
+    g_hook = nullptr;
+    g_running = false;
+});
+}  // namespace
+
+void set_wait_hook(void (*fn)()) { g_hook = fn; }
+
+void run_wait_hook() {
+    if (!g_hook || g_running) return;
+    g_running = true;
+    try {
+        g_hook();
+    } catch (...) {
+        g_running = false;
+        throw;
+    }
+    g_running = false;
+}
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+// Work that is done while the program waits for a key: the front ends call
+// run_wait_hook after painting and before they block, never inside a bus transfer
+// or a pause. The platform does not know what the work is.
+#pragma once
+
+namespace platform {
+
+// One hook at a time; nullptr removes it.
+void set_wait_hook(void (*fn)());
+// Runs the hook, if any. A hook that itself waits (a note on the screen) does not
+// run the hook again.
+void run_wait_hook();
+
+}  // namespace platform

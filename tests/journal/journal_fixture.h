@@ -1,0 +1,103 @@
+// Fixture for the journal: the program-start state in a fresh directory, a clock
+// that shows the screen at every pause, and helpers to read a journal back.
+#pragma once
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "journal/journal.h"
+#include "journal/pg_store.h"
+#include "journal/sqlite_store.h"
+#include "platform/keyboard.h"
+#include "platform/keys.h"
+#include "support/harness.h"
+
+namespace testing_support {
+
+class JournalTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        platform::set_clock(&watch);
+        watch.on_pause = [this](int64_t ms) {
+            if (ms == 1000) notes.push_back(screen_text(20, 10, 49));
+        };
+    }
+
+    static journal::Settings settings(std::string target = "") {
+        journal::Settings s;
+        s.target = std::move(target);
+        s.station = "line1-st04";
+        s.backend = "simulated";
+        s.version = "iicadj 1.0.0";
+        return s;
+    }
+
+    // The program waits for a key once (the key is Esc, taken at once).
+    void wait_once() {
+        fe.key(platform::kKeyEsc);
+        platform::key_read();
+    }
+
+    static std::vector<journal::StoredEvent> read_file_journal(const std::string& path = journal::kDefaultFile) {
+        journal::SqliteStore db;
+        std::string err;
+        std::vector<journal::StoredEvent> out;
+        EXPECT_TRUE(db.open(path, true, &err)) << err;
+        EXPECT_TRUE(db.query({}, &out, &err)) << err;
+        return out;
+    }
+
+    static std::vector<std::string> kinds(const std::vector<journal::StoredEvent>& evs) {
+        std::vector<std::string> out;
+        for (const auto& e : evs) out.push_back(e.e.event + (e.e.subject.empty() ? "" : " " + e.e.subject));
+        return out;
+    }
+
+    PauseWatchClock watch;
+    std::vector<std::string> notes;  // the text at the note's place during each one-second pause
+};
+
+// The URI of the tests' PostgreSQL server, or empty (the test is then skipped).
+inline std::string pg_uri() {
+    const char* u = std::getenv("IICADJ_TEST_PG");
+    return u ? u : "";
+}
+
+#define REQUIRE_PG()                                                                          \
+    do {                                                                                      \
+        if (pg_uri().empty())                                                                 \
+            GTEST_SKIP() << "IICADJ_TEST_PG is not set: no PostgreSQL server for this test " \
+                            "(.ci/run starts one)";                                           \
+    } while (0)
+
+// The URI with another database.
+inline std::string with_database(const std::string& uri, const std::string& db) {
+    return uri + (uri.find('?') == std::string::npos ? "?" : "&") + "dbname=" + db;
+}
+
+// Runs body in a child process with mounts of its own (root only). Returns false
+// when the child could not get them (the caller skips); the child's failures show
+// on standard error and fail the test.
+inline bool in_private_mounts(const std::function<void()>& body) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+        body();
+        std::fflush(nullptr);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return false;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed (its output is above)";
+    return true;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,264 @@
+// The journal as the screens use it: events queued, written when the program waits
+// for a key, kept when the file or the server cannot take them, none lost or twice.
+#include <libpq-fe.h>
+#include <sys/statvfs.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "journal_fixture.h"
+#include "model/model_files.h"
+
+namespace {
+
+using namespace testing_support;
+using journal::Detail;
+
+std::string shell_output(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// A database of the test's own on the tests' server; dropped at the end.
+class PgDatabase {
+public:
+    PgDatabase(const std::string& uri, const std::string& name) : admin_uri_(uri), name_(name) {
+        run("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+        run("CREATE DATABASE " + name_);
+        uri_ = with_database(uri, name_);
+    }
+    ~PgDatabase() {
+        run("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+    }
+    const std::string& uri() const { return uri_; }
+    // The event ids on the server, in the order they arrived.
+    std::vector<std::string> ids() const { return column("SELECT event_id FROM events ORDER BY id"); }
+
+    std::vector<std::string> column(const std::string& sql) const {
+        std::vector<std::string> out;
+        PGconn* c = PQconnectdb(uri_.c_str());
+        PGresult* r = PQexec(c, sql.c_str());
+        for (int i = 0; i < PQntuples(r); ++i) out.push_back(PQgetvalue(r, i, 0));
+        PQclear(r);
+        PQfinish(c);
+        return out;
+    }
+
+private:
+    void run(const std::string& sql) {
+        PGconn* c = PQconnectdb(admin_uri_.c_str());
+        PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+        PGresult* r = PQexec(c, sql.c_str());
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << sql << ": " << PQerrorMessage(c);
+        PQclear(r);
+        PQfinish(c);
+    }
+    std::string admin_uri_;
+    std::string name_;
+    std::string uri_;
+};
+
+std::vector<std::string> ids_of(const std::vector<journal::StoredEvent>& evs) {
+    std::vector<std::string> out;
+    for (const auto& e : evs) out.push_back(e.e.event_id);
+    return out;
+}
+
+TEST_F(JournalTest, EventsAreWrittenWhenTheProgramWaitsAndTheSessionIsClosed) {
+    std::strcpy(workname, "DEMO.DAT");
+    journal::start(settings());
+    journal::record("store", "FOS ADJ", "stored", Detail().add("mode", 3));
+    EXPECT_FALSE(file_exists(journal::kDefaultFile));  // nothing is written outside a wait
+    wait_once();
+    auto evs = read_file_journal();
+    ASSERT_EQ(kinds(evs), (std::vector<std::string>{"session-start", "store FOS ADJ"}));
+    const journal::Event& e = evs[1].e;
+    EXPECT_EQ(e.station, "line1-st04");
+    EXPECT_EQ(e.backend, "simulated");
+    EXPECT_EQ(e.model_file, "DEMO.SFD");
+    EXPECT_EQ(e.work_name, "DEMO.DAT");
+    EXPECT_EQ(e.outcome, "stored");
+    EXPECT_EQ(e.detail, R"({"mode":3})");
+    EXPECT_EQ(evs[0].e.detail, R"({"version":"iicadj 1.0.0"})");
+    EXPECT_EQ(e.event_id, e.session + "-000002");
+    EXPECT_EQ(e.time.size(), 24u);
+    EXPECT_EQ(e.time.back(), 'Z');
+
+    journal::record("command", "DEGAUSS", "acknowledged");
+    EXPECT_EQ(journal::finish(1), "");
+    evs = read_file_journal();
+    ASSERT_EQ(kinds(evs), (std::vector<std::string>{"session-start", "store FOS ADJ", "command DEGAUSS", "session-end"}));
+    EXPECT_EQ(evs[3].e.outcome, "exit 1");
+    EXPECT_TRUE(notes.empty());
+    // A second session adds to the same file, under another session id.
+    journal::start(settings());
+    journal::finish(0);
+    evs = read_file_journal();
+    ASSERT_EQ(evs.size(), 6u);
+    EXPECT_NE(evs[4].e.session, evs[0].e.session);
+}
+
+TEST_F(JournalTest, NothingIsRecordedWithoutASession) {
+    journal::record("store", "FOS ADJ", "stored");
+    wait_once();
+    EXPECT_EQ(journal::finish(0), "");
+    EXPECT_FALSE(file_exists(journal::kDefaultFile));
+}
+
+// A small file system of the test's own, for a disk that fills up and a file that
+// becomes read-only.
+class JournalMountTest : public JournalTest {
+protected:
+    void mount_small(const char* options = "size=512k") {
+        std::filesystem::create_directory("small");
+        ASSERT_EQ(mount("tmpfs", "small", "tmpfs", 0, options), 0) << std::strerror(errno);
+    }
+    // Fill the file system to the last byte.
+    static void fill() {
+        std::ofstream f("small/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (f.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+        }
+        f.close();
+        std::ofstream g("small/filler2", std::ios::binary);
+        while (g.put('x')) {
+        }
+    }
+};
+
+TEST_F(JournalMountTest, AFullDiskShowsTheNoteOnceAndLosesNothing) {
+    const bool ran = in_private_mounts([this] {
+        mount_small();
+        journal::start(settings("small/j.sqlite"));
+        wait_once();  // the file is made with its schema and the first event
+        fill();
+        for (int i = 0; i < 3; ++i) {
+            journal::record("store", "LUMINANCE ADJ", "stored", Detail().add("n", i));
+            wait_once();
+        }
+        EXPECT_EQ(notes, (std::vector<std::string>{" Journal can't be written! Events kept in memory "}));
+        EXPECT_EQ(journal::unwritten(), 3u);
+        // Room again: the next event brings every kept one into the file, in order.
+        std::filesystem::remove("small/filler");
+        journal::record("command", "DEGAUSS", "acknowledged");
+        wait_once();
+        EXPECT_EQ(journal::unwritten(), 0u);
+        EXPECT_EQ(journal::finish(1), "");
+        EXPECT_EQ(kinds(read_file_journal("small/j.sqlite")),
+                  (std::vector<std::string>{"session-start", "store LUMINANCE ADJ", "store LUMINANCE ADJ",
+                                            "store LUMINANCE ADJ", "command DEGAUSS", "session-end"}));
+        EXPECT_EQ(notes.size(), 1u);
+    });
+    if (!ran) GTEST_SKIP() << "needs root for a file system of its own";
+}
+
+TEST_F(JournalMountTest, AReadOnlyJournalKeepsTheEventsAndSaysWhyAtTheEnd) {
+    const bool ran = in_private_mounts([this] {
+        mount_small();
+        journal::start(settings("small/j.sqlite"));
+        wait_once();
+        journal::finish(1);
+        ASSERT_EQ(mount(nullptr, "small", nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+        journal::start(settings("small/j.sqlite"));
+        journal::record("tool", "WRITE EDID", "EDID Write OK !!", Detail().add("serial", 1234));
+        wait_once();
+        EXPECT_EQ(notes.size(), 1u);
+        const std::string report = journal::finish(1);
+        // The reason, then every event that could not be written, as JSON lines.
+        EXPECT_NE(report.find("iicadj: journal small/j.sqlite: "), std::string::npos) << report;
+        EXPECT_NE(report.find("3 events could not be recorded:\n"), std::string::npos) << report;
+        EXPECT_NE(report.find(R"("event":"tool","subject":"WRITE EDID","outcome":"EDID Write OK !!","detail":{"serial":1234}})"),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(report.find(R"("event":"session-end")"), std::string::npos) << report;
+        // The file holds what was written before, and opens.
+        ASSERT_EQ(mount(nullptr, "small", nullptr, MS_REMOUNT, nullptr), 0) << std::strerror(errno);
+        EXPECT_EQ(kinds(read_file_journal("small/j.sqlite")),
+                  (std::vector<std::string>{"session-start", "session-end"}));
+    });
+    if (!ran) GTEST_SKIP() << "needs root for a file system of its own";
+}
+
+TEST_F(JournalTest, ALineServerGetsEveryEventOnceAndTheStationKeepsItsCopy) {
+    REQUIRE_PG();
+    PgDatabase db(pg_uri(), "iicadj_t_copy");
+    journal::start(settings(db.uri()));
+    journal::record("store", "DRIVE ADJ", "stored");
+    wait_once();
+    const std::string report = journal::finish(1);
+    EXPECT_EQ(report, "");
+    const auto local = read_file_journal();
+    EXPECT_EQ(kinds(local), (std::vector<std::string>{"session-start", "store DRIVE ADJ", "session-end"}));
+    EXPECT_EQ(db.ids(), ids_of(local));
+    EXPECT_EQ(db.column("SELECT version FROM journal_schema"), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(db.column("SELECT station || ' ' || model_file || ' ' || outcome FROM events WHERE event = 'store'"),
+              (std::vector<std::string>{"line1-st04 .SFD stored"}));
+    EXPECT_TRUE(notes.empty());
+    // The listing reads the server too.
+    journal::PgStore server(db.uri());
+    std::vector<journal::StoredEvent> out;
+    std::string err;
+    ASSERT_TRUE(server.query({"", "", "store"}, &out, &err)) << err;
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].e.subject, "DRIVE ADJ");
+}
+
+TEST_F(JournalTest, AServerStoppedInTheSessionGetsEveryEventOnceInOrder) {
+    REQUIRE_PG();
+    // A server of this test's own, so that stopping it disturbs no other test.
+    const std::string script = std::string(IICADJ_SOURCE_DIR) + "/tests/support/pg_server.sh";
+    char tmpl[] = "/tmp/iicadj-pg-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string pgdir = tmpl;
+    const std::string uri = shell_output(script + " " + pgdir + " init");
+    ASSERT_EQ(uri.rfind("postgresql://", 0), 0u) << uri;
+    {
+        PgDatabase db(uri, "iicadj_t_stop");
+        journal::start(settings(db.uri()));
+        journal::record("store", "BIAS ADJ", "stored");
+        wait_once();
+        ASSERT_EQ(db.ids().size(), 2u);
+
+        ASSERT_EQ(std::system((script + " " + pgdir + " stop").c_str()), 0);
+        journal::record("tool", "WRITE 2421", "chksum = 00");
+        wait_once();
+        journal::record("command", "DEGAUSS", "acknowledged");
+        wait_once();
+        EXPECT_EQ(notes, (std::vector<std::string>{" Journal server unreachable! Events kept locally "}));
+        EXPECT_EQ(journal::unsent(), 2u);
+
+        ASSERT_EQ(std::system((script + " " + pgdir + " start").c_str()), 0);
+        journal::record("model-save", "K17", "saved");
+        wait_once();
+        EXPECT_EQ(journal::unsent(), 0u);
+        EXPECT_EQ(journal::finish(1), "");
+        const auto local = read_file_journal();
+        EXPECT_EQ(kinds(local), (std::vector<std::string>{"session-start", "store BIAS ADJ", "tool WRITE 2421",
+                                                          "command DEGAUSS", "model-save K17", "session-end"}));
+        EXPECT_EQ(db.ids(), ids_of(local));
+
+        // Stopped at the end of a session: what was kept goes at the next start.
+        ASSERT_EQ(std::system((script + " " + pgdir + " stop").c_str()), 0);
+        journal::start(settings(db.uri()));
+        const std::string report = journal::finish(1);
+        EXPECT_NE(report.find("2 events kept in iicadj.journal.sqlite, sent at the next start"), std::string::npos)
+            << report;
+        ASSERT_EQ(std::system((script + " " + pgdir + " start").c_str()), 0);
+        journal::start(settings(db.uri()));
+        wait_once();
+        EXPECT_EQ(db.ids().size(), 9u);
+        journal::finish(0);
+        EXPECT_EQ(db.ids(), ids_of(read_file_journal()));
+    }
+    EXPECT_EQ(std::system((script + " " + pgdir + " stop").c_str()), 0);
+    std::filesystem::remove_all(pgdir);
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The station's journal file: its schema, the listing's filters, the queue for the
+// server, and the pieces of an event (times, JSON, masked passwords).
+#include <sqlite3.h>
+
+#include "journal/event.h"
+#include "journal/pg_store.h"
+#include "journal/sqlite_store.h"
+#include "support/harness.h"
+
+namespace {
+
+using journal::Event;
+using journal::Filter;
+using journal::SqliteStore;
+
+Event ev(const std::string& id, const std::string& time, const std::string& kind, const std::string& model) {
+    Event e;
+    e.event_id = id;
+    e.session = "s";
+    e.time = time;
+    e.station = "st";
+    e.model_file = model + ".SFD";
+    e.work_name = model + ".DAT";
+    e.backend = "simulated";
+    e.event = kind;
+    e.subject = "x";
+    e.outcome = "ok";
+    e.detail = "{}";
+    return e;
+}
+
+// A value read with plain SQLite, as a quality engineer's query would.
+std::string sql_value(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    std::string out;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(s, 0);
+        out = t ? reinterpret_cast<const char*>(t) : "";
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
+using JournalFile = testing_support::AppTest;
+
+TEST_F(JournalFile, IsCreatedOnFirstUseWithItsSchemaInWalMode) {
+    SqliteStore db;
+    std::string err;
+    ASSERT_TRUE(db.open("j.sqlite", false, &err)) << err;
+    ASSERT_TRUE(db.append(ev("a-1", "2026-12-24T06:00:00.000Z", "store", "DEMO"), false, &err)) << err;
+    db.close();
+    EXPECT_EQ(sql_value("j.sqlite", "SELECT version FROM journal_schema"), "1");
+    EXPECT_EQ(sql_value("j.sqlite", "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(sql_value("j.sqlite", "SELECT count(*) FROM events"), "1");
+    // Opened again, it keeps its one schema row and its events.
+    ASSERT_TRUE(db.open("j.sqlite", false, &err)) << err;
+    db.close();
+    EXPECT_EQ(sql_value("j.sqlite", "SELECT count(*) FROM journal_schema"), "1");
+}
+
+TEST_F(JournalFile, ANewerSchemaOrAnotherFileIsLeftAlone) {
+    SqliteStore db;
+    std::string err;
+    ASSERT_TRUE(db.open("j.sqlite", false, &err)) << err;
+    db.close();
+    sqlite3* raw = nullptr;
+    sqlite3_open("j.sqlite", &raw);
+    sqlite3_exec(raw, "UPDATE journal_schema SET version = 2", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    EXPECT_FALSE(db.open("j.sqlite", false, &err));
+    EXPECT_NE(err.find("schema version 2 is newer than this program's 1"), std::string::npos) << err;
+
+    const std::string text = "not a database at all, just some text that is long enough to be looked at\n";
+    write_text("notes.txt", text);
+    EXPECT_FALSE(db.open("notes.txt", false, &err));
+    EXPECT_EQ(read_file("notes.txt"), std::vector<uint8_t>(text.begin(), text.end()));
+    // The listing creates nothing.
+    EXPECT_FALSE(db.open("missing.sqlite", true, &err));
+    EXPECT_FALSE(file_exists("missing.sqlite"));
+}
+
+TEST_F(JournalFile, TheListingFiltersWithBoundValuesOnly) {
+    SqliteStore db;
+    std::string err;
+    ASSERT_TRUE(db.open("j.sqlite", false, &err)) << err;
+    const Event evs[] = {
+        ev("a-1", "2026-12-23T23:59:59.999Z", "store", "DEMO"),
+        ev("a-2", "2026-12-24T06:00:00.000Z", "tool", "DEMO"),
+        ev("a-3", "2026-12-24T07:00:00.000Z", "store", "K17"),
+        ev("a-4", "2026-12-24T08:00:00.000Z", "store", "O'BRIEN"),
+    };
+    for (const Event& e : evs) ASSERT_TRUE(db.append(e, false, &err)) << err;
+    struct Case {
+        Filter f;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {{}, {"a-1", "a-2", "a-3", "a-4"}},
+        {{"2026-12-24T00:00:00.000Z", "", ""}, {"a-2", "a-3", "a-4"}},
+        {{"", "demo", ""}, {"a-1", "a-2"}},
+        {{"", "K17.SFD", ""}, {"a-3"}},
+        {{"", "K17.DAT", ""}, {"a-3"}},
+        {{"", "", "store"}, {"a-1", "a-3", "a-4"}},
+        {{"2026-12-24T00:00:00.000Z", "DEMO", "store"}, {}},
+        {{"", "O'BRIEN", ""}, {"a-4"}},
+        {{"", "x' OR '1'='1", ""}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<journal::StoredEvent> out;
+        ASSERT_TRUE(db.query(c.f, &out, &err)) << err;
+        std::vector<std::string> ids;
+        for (const auto& se : out) ids.push_back(se.e.event_id);
+        EXPECT_EQ(ids, c.ids) << c.f.since << "|" << c.f.model << "|" << c.f.event;
+    }
+}
+
+TEST_F(JournalFile, ThePendingQueueKeepsItsOrderUntilSent) {
+    SqliteStore db;
+    std::string err;
+    ASSERT_TRUE(db.open("j.sqlite", false, &err)) << err;
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_TRUE(db.append(ev("a-" + std::to_string(i), "2026-12-24T06:00:00.000Z", "store", "DEMO"), i != 3, &err));
+    std::vector<Event> p;
+    ASSERT_TRUE(db.pending(3, &p, &err)) << err;
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0].event_id, "a-1");
+    EXPECT_EQ(p[1].event_id, "a-2");
+    EXPECT_EQ(p[2].event_id, "a-4");
+    ASSERT_TRUE(db.sent(p, &err)) << err;
+    ASSERT_TRUE(db.pending(10, &p, &err)) << err;
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].event_id, "a-5");
+    long long n = 0;
+    ASSERT_TRUE(db.pending_count(&n, &err));
+    EXPECT_EQ(n, 1);
+    // Every event stays in the station's file.
+    std::vector<journal::StoredEvent> all;
+    ASSERT_TRUE(db.query({}, &all, &err));
+    EXPECT_EQ(all.size(), 5u);
+    // An event id is written once.
+    EXPECT_FALSE(db.append(ev("a-1", "2026-12-24T06:00:00.000Z", "store", "DEMO"), false, &err));
+}
+
+TEST(JournalEvent, TimesOnTheCommandLine) {
+    const struct {
+        const char* in;
+        const char* out;  // nullptr: refused
+    } cases[] = {
+        {"2026-12-24", "2026-12-24T00:00:00.000Z"},
+        {"2026-12-24T06:05", "2026-12-24T06:05:00.000Z"},
+        {"2026-12-24 06:05:07", "2026-12-24T06:05:07.000Z"},
+        {"2026-12-24T06:05:07.250Z", "2026-12-24T06:05:07.250Z"},
+        {"2026-13-01", nullptr},
+        {"2026-12-32", nullptr},
+        {"2026-12-24T24:00", nullptr},
+        {"yesterday", nullptr},
+        {"2026-12-24T06", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string iso;
+        const bool ok = journal::parse_time(c.in, &iso);
+        EXPECT_EQ(ok, c.out != nullptr) << c.in;
+        if (ok && c.out) {
+            EXPECT_EQ(iso, c.out) << c.in;
+        }
+    }
+    EXPECT_EQ(journal::iso_time(1798092752123LL), "2026-12-24T06:12:32.123Z");
+}
+
+TEST(JournalEvent, DetailIsJson) {
+    const journal::Detail d = journal::Detail()
+                                  .add("mode", 3)
+                                  .add("name", "A \"B\"\\\n\x01\xB3")
+                                  .add("values", std::vector<journal::Detail>{journal::Detail().add("v", 1),
+                                                                              journal::Detail().add("v", -2)});
+    EXPECT_EQ(d.str(), R"({"mode":3,"name":"A \"B\"\\\n\u0001\u00b3","values":[{"v":1},{"v":-2}]})");
+    EXPECT_EQ(journal::Detail().str(), "{}");
+}
+
+TEST(JournalEvent, PasswordsAreMaskedInMessages) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"postgresql://qa:s3cr@t@db.line1/journal", "postgresql://qa:***@db.line1/journal"},
+        {"postgresql://qa@db.line1/journal", "postgresql://qa@db.line1/journal"},
+        {"postgresql://db.line1:5432/journal?user=qa&password=pw&sslmode=require",
+         "postgresql://db.line1:5432/journal?user=qa&password=***&sslmode=require"},
+        {"postgres://u:p@h", "postgres://u:***@h"},
+        {"postgresql:///j?host=/run/pg&oldpassword=x", "postgresql:///j?host=/run/pg&oldpassword=x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(journal::mask_password(c.in), c.out) << c.in;
+    EXPECT_TRUE(journal::is_server_uri("postgresql://h/db"));
+    EXPECT_TRUE(journal::is_server_uri("postgres://h/db"));
+    EXPECT_FALSE(journal::is_server_uri("journal.sqlite"));
+}
+
+}  // namespace
