@@ -7,7 +7,6 @@
 #include <initializer_list>
 
 #include "alignment/adjust.h"
-#include "link/i2c_master.h"
 #include "link/monitor.h"
 #include "platform/conio.h"
 #include "screen/key_reader.h"
@@ -81,26 +80,6 @@ void repeated_command(const char* question, const char* title, const char* hint,
     leave(kLayoutA);
 }
 
-// A single-register device write built byte by byte, its check byte the XOR of every
-// byte before it (the address 0x6E included). With stop_at_nack the frame is given
-// up at the first byte not acknowledged. Returns true when every byte was
-// acknowledged. The stop condition is left to the caller.
-bool device_write_bytes(uint8_t dev, uint8_t reg, uint8_t value, bool stop_at_nack) {
-    const uint8_t body[] = {0x50, 0x85, 0x03, 0xE8, dev, reg, value};
-    uint8_t check = 0x6E;
-    for (uint8_t b : body) check ^= b;
-    bool all = IIC_START(0x6E) == 0;
-    if (!all && stop_at_nack) return false;
-    for (uint8_t b : body) {
-        if (IIC_SEND(b) != 0) {
-            all = false;
-            if (stop_at_nack) return false;
-        }
-    }
-    if (IIC_SEND(check) != 0) all = false;
-    return all;
-}
-
 }  // namespace
 
 void adj_start() {
@@ -109,8 +88,7 @@ void adj_start() {
                 {{21, 18, "'Y' Key : You can start to adjust !!"}});
     if (confirmed() && wait_monitor()) {
         // EEPROM block 0xAC, register 0x8A: the adjust-mode code; acknowledges not looked at.
-        device_write_bytes(0xAC, 0x8A, kAdjustModeCode, false);
-        IIC_STOP();
+        device_write(0xAC, 0x8A, kAdjustModeCode, false);
         delay(100);
         set_vcp(0x38, kAdjustModeCode);
         delay(50);
@@ -137,12 +115,10 @@ void self_ras() {
     const int k = key_among({kYes, kNo, kEsc});
     if (k != kEsc && wait_monitor()) {
         const uint8_t data = k == kYes ? 0x00 : 0xFF;
-        if (device_write_bytes(0xAE, 0x7A, data, true)) {
-            IIC_STOP();
+        if (device_write(0xAE, 0x7A, data, true)) {
             delay(100);
         } else {
             message(10, 15, " Data transmission ERROR! Please check your system!");
-            IIC_STOP();
             delay(1000);
         }
     }

@@ -5,8 +5,7 @@
 #include <cstdint>
 
 #include "eeprom/tool_screen.h"
-#include "link/i2c_master.h"
-#include "link/port_lines.h"
+#include "link/bus.h"
 #include "model/sfd.h"
 #include "platform/conio.h"
 #include "screen/screen.h"
@@ -33,31 +32,29 @@ void show_pair(int col, int row, uint8_t left, uint8_t right) {
 }  // namespace
 
 void Write2421(unsigned char addr, unsigned char data) {
-    IIC_START(kWrite);
-    Delay();
-    Delay();
-    IIC_SEND(addr);
-    IIC_SEND(data);
-    IIC_STOP();
+    uint8_t bytes[2] = {addr, data};
+    i2c::Message m = i2c::write_msg(kWrite, bytes, 2);
+    m.pause_units = 2;
+    i2c::transfer(i2c::Lead::None, {&m, 1});
 }
 
+// A random read: the word address written, then one byte read after a repeated
+// start, the stop straight after it. Eight clocks with SDA released go first: they
+// free a chip left in mid-byte.
 unsigned char Read2421(unsigned char addr) {
-    IIC_RECEIVE();  // eight clocks with SDA released: frees a chip left in mid-byte
-    IIC_START(kWrite);
-    IIC_SEND(addr);
-    IIC_START(kRead);
-    const int value = IIC_RECEIVE();
-    IIC_STOP();
-    return static_cast<unsigned char>(value);
+    uint8_t word = addr;
+    uint8_t value = 0xFF;
+    i2c::Message ms[2] = {i2c::write_msg(kWrite, &word, 1),
+                          i2c::read_msg(kRead, &value, 1, i2c::ReadAcks::Sequential)};
+    i2c::transfer(i2c::Lead::EightClocks, ms);
+    return value;
 }
 
 int write_2421() {
-    SCL_HI();
-    delay(5);
-    SCL_LO();
-    IIC_START(kWrite);
-    delay(5);
-    IIC_STOP();
+    // One clock pulse, then the chip's address alone, held 5 ms before the stop.
+    i2c::Message wake = i2c::write_msg(kWrite, nullptr, 0);
+    wake.pause_ms = 5;
+    i2c::transfer(i2c::Lead::ClockPulse, {&wake, 1});
     delay(500);
 
     frame(1, 15, 4, 8, 73, 22);
@@ -85,20 +82,18 @@ int write_2421() {
 
 int read_2421() {
     int compare = 1;
-    IIC_STOP();
-    IIC_START(kWrite);
-    IIC_SEND(0x00);
-    IIC_START(kRead);
+    // A stop first, then one sequential read of the whole chip from address 0.
+    uint8_t start = 0x00;
+    uint8_t chip_bytes[kSize];
+    i2c::Message ms[2] = {i2c::write_msg(kWrite, &start, 1),
+                          i2c::read_msg(kRead, chip_bytes, kSize, i2c::ReadAcks::Sequential)};
+    i2c::transfer(i2c::Lead::Stop, ms);
 
     frame(1, 15, 4, 8, 67, 22);
     for (int addr = 0; addr < kSize; ++addr) {
-        const uint8_t chip = static_cast<uint8_t>(IIC_RECEIVE());
+        const uint8_t chip = chip_bytes[addr];
         const uint8_t want = record_byte(addr);
         if (chip != want) compare = 0;
-        if (addr == kSize - 1)
-            IIC_STOP();
-        else
-            IIC_SENDACK();
         show_pair(6 + 6 * (addr % kPerRow), kFirstRow + addr / kPerRow, want, chip);
     }
     put_at(60, 21, 0x9D, compare ? " O.K " : " N.G ");

@@ -3,8 +3,7 @@
 #include <cstring>
 #include <optional>
 
-#include "link/i2c_master.h"
-#include "link/port_lines.h"
+#include "link/bus.h"
 #include "platform/clock.h"
 #include "platform/conio.h"
 #include "platform/reset.h"
@@ -24,41 +23,39 @@ constexpr unsigned char kMonitorRead = 0x6F;
 constexpr unsigned char kSource = 0x50;
 constexpr unsigned char kOpcode = 0x03;
 
-// Sends one byte of a set-value or device-write frame: an acknowledged byte counts
-// and goes into the running check byte.
-void send_counted(unsigned char byte, bool first) {
-    const int sample = first ? IIC_START(byte) : IIC_SEND(byte);
-    if (sample == 0) {
-        ++abus_cnt;
-        checksum_send = static_cast<unsigned char>(checksum_send ^ byte);
-    }
-}
+constexpr int kMaxFrame = 24;
 
-// A frame with the check byte computed from the acknowledged bytes only; returns
-// 1 when all were acknowledged.
+// A frame with the check byte computed from the acknowledged bytes only (bytes[0]
+// the address, the check byte not among them); returns 1 when all were
+// acknowledged. abus_cnt counts the acknowledged bytes, checksum_send is the check
+// byte sent.
 int send_acked_frame(const unsigned char* bytes, int count) {
-    abus_cnt = 0;
-    checksum_send = 0;
-    for (int i = 0; i < count; ++i) send_counted(bytes[i], i == 0);
-    if (IIC_SEND(checksum_send) == 0) ++abus_cnt;
-    IIC_STOP();
+    uint8_t body[kMaxFrame];
+    std::memcpy(body, bytes + 1, static_cast<size_t>(count - 1));
+    i2c::Message m = i2c::write_msg(bytes[0], body, count);
+    m.check_over_acked = true;
+    i2c::transfer(i2c::Lead::None, {&m, 1});
+    abus_cnt = m.address_acked ? 1 : 0;
+    for (bool a : m.acked) abus_cnt += a ? 1 : 0;
+    checksum_send = body[count - 1];
     delay(5);
     return abus_cnt == count + 1 ? 1 : 0;
 }
 
-// A frame whose check byte is the XOR of every byte before it; acknowledges are not
-// looked at.
-void send_plain_frame(const unsigned char* bytes, int count) {
-    unsigned char check = 0;
-    for (int i = 0; i < count; ++i) {
+// A frame whose check byte is the XOR of every byte before it; bytes[0] is the
+// address. Returns true when every byte was acknowledged.
+bool send_plain_frame(const unsigned char* bytes, int count, bool stop_at_nack = false) {
+    uint8_t body[kMaxFrame];
+    unsigned char check = bytes[0];
+    for (int i = 1; i < count; ++i) {
+        body[i - 1] = bytes[i];
         check = static_cast<unsigned char>(check ^ bytes[i]);
-        if (i == 0)
-            IIC_START(bytes[i]);
-        else
-            IIC_SEND(bytes[i]);
     }
-    IIC_SEND(check);
-    IIC_STOP();
+    body[count - 1] = check;
+    i2c::Message m = i2c::write_msg(bytes[0], body, count);
+    m.stop_at_nack = stop_at_nack;
+    i2c::transfer(i2c::Lead::None, {&m, 1});
+    return i2c::all_acked({&m, 1});
 }
 
 // The note shown while the monitor keeps silent, and the cells it covers.
@@ -107,10 +104,10 @@ bool esc_pressed() {
 
 // Probe: the address byte alone. 0 when the monitor acknowledged it, 1 when not.
 int presence_chk() {
-    const int sample = IIC_START(kMonitorWrite);
-    IIC_STOP();
+    i2c::Message m = i2c::write_msg(kMonitorWrite, nullptr, 0);
+    i2c::transfer(i2c::Lead::None, {&m, 1});
     delay(5);
-    return sample;
+    return m.address_acked ? 0 : 1;
 }
 
 // 6E 50 84 03 vcp 00 vcp_val check. 1 when all eight bytes were acknowledged.
@@ -144,6 +141,11 @@ bool set_vcp_until_ack(unsigned char vcp, unsigned char vcp_val) {
     return true;
 }
 
+bool device_write(unsigned char dev, unsigned char reg, unsigned char value, bool stop_at_nack) {
+    const unsigned char frame[] = {kMonitorWrite, kSource, 0x85, kOpcode, 0xE8, dev, reg, value};
+    return send_plain_frame(frame, static_cast<int>(sizeof frame), stop_at_nack);
+}
+
 void block_write(unsigned char dev, unsigned char reg, const uint8_t data[16]) {
     unsigned char frame[7 + 16] = {kMonitorWrite, kSource, 0x80 + 20, kOpcode, 0xE8, dev, reg};
     std::memcpy(frame + 7, data, 16);
@@ -161,11 +163,6 @@ void ram_read_request(unsigned char p) {
 }
 
 void read_phase(uint8_t* buf, int n) {
-    IIC_START(kMonitorRead);
-    for (int i = 0; i < n; ++i) {
-        SDA_HI();
-        buf[i] = static_cast<uint8_t>(IIC_RECEIVE());
-        IIC_ACKBIT(i + 1 < n ? 1 : 0);
-    }
-    IIC_STOP();
+    i2c::Message m = i2c::read_msg(kMonitorRead, buf, n, i2c::ReadAcks::Short);
+    i2c::transfer(i2c::Lead::None, {&m, 1});
 }

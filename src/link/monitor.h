@@ -20,6 +20,12 @@ bool wait_monitor();
 // was, false when the operator gave up with Esc (same note as wait_monitor).
 bool set_vcp_until_ack(unsigned char vcp, unsigned char vcp_val);
 
+// Single-register device write 6E 50 85 03 E8 dev reg value check, the check byte
+// the XOR of every byte before it whatever was acknowledged. With stop_at_nack the
+// rest of the frame is given up at the first byte not acknowledged. True when every
+// byte was acknowledged. The caller waits.
+bool device_write(unsigned char dev, unsigned char reg, unsigned char value, bool stop_at_nack);
+
 // Block device write: 6E 50 94 03 E8 dev reg d0..d15 check, check the XOR of all
 // bytes before it; no acknowledge looked at. The caller waits its 50 ms. (Nothing
 // pauses inside a frame, so a screen may draw the bytes before or after it.)
