@@ -1,177 +1,204 @@
-// Bus timing on the simulated monitor: runs frames, records the line levels as a VCD
-// file, and measures from those levels how long each byte takes on the wire, from
-// the falling clock edge that ends one acknowledge to the one that ends the next.
-// A byte write is 98 bus units; the measured time per byte must stay within 10 %
-// of that. Exit status 0 when it does, 1 when not.
+// The program's own bus, measured from its own recording. A session of set-value
+// frames, a memory read request with its 128-byte read phase, 24C21 random reads
+// (with their repeated starts) and a 24C21 sequential read runs on the simulated
+// monitor with the bus recorded as a VCD file; the file is read back and cut into
+// I2C phases and bytes.
 //
-// A Delay unit is a busy wait against the clock; on the real clock it lasts a little
-// longer than asked (the clock readings themselves take time), so the unit is
-// measured first and the byte time is given in measured units as well as in the
-// nominal ones. What remains over 98 measured units is what the line operations
-// and the port accesses add.
+// Per phase class: the shortest, median and longest length against the standard-
+// mode floor and against the nominal length (units x unit) of the phase the class is
+// named after. Per byte class: the median length against what the byte should last,
+// the sum over its phases of the longer of units and floor, which is the same
+// session measured on a virtual clock (no time passes but what the master waits).
 //
-//   bench_bus_timing [--virtual] [--frames N] [--unit-ns NS]
+// Fails (exit status 1) when any phase is below its floor, or the median byte of a
+// class is off what it should last by more than 2 %.
 //
-// The real clock is the default, so the figure includes what the port accesses
-// themselves cost; --virtual counts the units alone.
+//   bench_bus_timing [--rounds N] [--unit-ns NS]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "eeprom/ddc2421.h"
+#include "link/i2c_master.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
 #include "platform/clock.h"
 #include "platform/port.h"
+#include "sim/bus_phases.h"
 #include "sim/sim.h"
 
 namespace {
 
-constexpr double kUnitsPerByte = 98.0;
-constexpr double kTolerance = 0.10;
+constexpr double kByteTolerance = 0.02;
 
-// Byte times in ns from a VCD file of SCL (!) and SDA (").
-std::vector<double> byte_times(const std::string& path, std::string* problem) {
-    std::ifstream in(path);
-    std::vector<double> out;
-    bool scl = true, sda = true, defs = false;
-    long long t = 0;
-    int falls = -1;  // SCL falls since the last start; -1 outside a transfer
-    long long last_byte_end = -1;
-    for (std::string l; std::getline(in, l);) {
-        if (!defs) {
-            defs = l == "$enddefinitions $end";
-            continue;
-        }
-        if (l.empty() || l[0] == '$') continue;
-        if (l[0] == '#') {
-            t = std::atoll(l.c_str() + 1);
-            continue;
-        }
-        if (l.size() != 2) {
-            *problem = "bad VCD line: " + l;
-            return out;
-        }
-        const bool level = l[0] == '1';
-        if (l[1] == '!') {
-            if (scl && !level && falls >= 0) {
-                ++falls;
-                // The start's own fall is the first; every ninth after it ends a byte.
-                if (falls > 1 && (falls - 1) % 9 == 0) {
-                    if (last_byte_end >= 0) out.push_back(static_cast<double>(t - last_byte_end));
-                    last_byte_end = t;
-                }
-            }
-            scl = level;
-        } else {
-            if (scl && sda && !level) {  // start
-                falls = 0;
-                last_byte_end = -1;
-            } else if (scl && !sda && level) {  // stop
-                falls = -1;
-            }
-            sda = level;
-        }
+// One round of the session.
+void session_round(int round) {
+    for (int i = 0; i < 8; ++i) set_vcp(static_cast<unsigned char>(0x10 + i), static_cast<unsigned char>(round + i));
+    memory_read_request(0xAE, 0x80);
+    platform::delay_ms(100);  // the monitor's read data is ready after the request
+    uint8_t data[128];
+    read_phase(data, 128);
+    for (int a = 0; a < 4; ++a) Read2421(static_cast<unsigned char>(a));
+    IIC_STOP();
+    IIC_START(0xA0);
+    IIC_SEND(0x00);
+    IIC_START(0xA1);
+    for (int a = 0; a < 128; ++a) {
+        IIC_RECEIVE();
+        if (a == 127)
+            IIC_STOP();
+        else
+            IIC_SENDACK();
     }
-    if (!defs) *problem = "no VCD header";
-    return out;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    bool use_virtual = false;
-    int frames = 400;
-    long long unit_ns = 1000;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--virtual")) {
-            use_virtual = true;
-        } else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
-            frames = std::max(1, std::atoi(argv[++i]));
-        } else if (!std::strcmp(argv[i], "--unit-ns") && i + 1 < argc) {
-            unit_ns = std::max(1LL, std::atoll(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: %s [--virtual] [--frames N] [--unit-ns NS]\n", argv[0]);
-            return 2;
-        }
-    }
-
-    platform::VirtualClock vclock;
-    if (use_virtual) platform::set_clock(&vclock);
-    platform::set_bus_unit_ns(unit_ns);
-
+// The session recorded on the clock in use; false with a reason on failure.
+bool record(int rounds, sim::BusTiming* out, std::string* error) {
     char path[] = "/tmp/iicadj-bus-timing-XXXXXX";
     const int fd = mkstemp(path);
     if (fd < 0) {
-        std::perror("mkstemp");
-        return 2;
+        *error = "mkstemp failed";
+        return false;
     }
     close(fd);
-
-    // The real length of one Delay unit.
-    const int kCalibration = 200000;
-    const int64_t c0 = platform::clock().now_ns();
-    for (int i = 0; i < kCalibration; ++i) platform::bus_unit_wait();
-    const double measured_unit =
-        use_virtual ? static_cast<double>(unit_ns)
-                    : static_cast<double>(platform::clock().now_ns() - c0) / kCalibration;
-
-    std::vector<double> times;
-    std::string problem;
+    std::vector<sim::LineLevels> levels;
+    bool ok = true;
     {
         sim::SimMonitor sim;
         platform::set_port(&sim);
         port_chk();
         sim.vcd_to(path);
-        uint8_t data[16];
-        for (int i = 0; i < frames; ++i) {
-            for (int k = 0; k < 16; ++k) data[k] = static_cast<uint8_t>(i * 31 + k * 7);
-            if (i % 2)
-                set_vcp(static_cast<unsigned char>(0x10 + i % 16), static_cast<unsigned char>(i));
-            else
-                block_write(0xA8, static_cast<unsigned char>(16 * (i % 16)), data);
-        }
+        for (int r = 0; r < rounds; ++r) session_round(r);
         sim.vcd_to("");
+        const std::string problem = sim.problem();
         platform::set_port(nullptr);
-        times = byte_times(path, &problem);
+        if (!problem.empty()) {
+            *error = problem;
+            ok = false;
+        }
     }
+    ok = ok && sim::read_vcd(path, &levels, error);
     std::remove(path);
-    if (!problem.empty() || times.empty()) {
-        std::fprintf(stderr, "bench_bus_timing: %s\n", problem.empty() ? "no bytes measured" : problem.c_str());
+    if (ok) *out = sim::measure_bus(levels);
+    return ok;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int rounds = 10;
+    long long unit_ns = 1000;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--unit-ns") && i + 1 < argc) {
+            unit_ns = std::atoll(argv[++i]);
+            if (unit_ns < 1 || unit_ns > bus_timing::kMaxUnitNs) {
+                std::fprintf(stderr, "%s: --unit-ns takes 1 to %lld\n", argv[0],
+                             static_cast<long long>(bus_timing::kMaxUnitNs));
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "usage: %s [--rounds N] [--unit-ns NS]\n", argv[0]);
+            return 2;
+        }
+    }
+    platform::set_bus_unit_ns(unit_ns);
+
+    // What the bus should do: the same session where only the master's waits take time.
+    sim::BusTiming ideal, real;
+    std::string error;
+    platform::VirtualClock vclock;
+    platform::set_clock(&vclock);
+    const bool ideal_ok = record(1, &ideal, &error);
+    platform::set_clock(nullptr);
+    if (!ideal_ok || !record(rounds, &real, &error)) {
+        std::fprintf(stderr, "bench_bus_timing: %s\n", error.c_str());
+        return 2;
+    }
+    if (real.bytes.size() != ideal.bytes.size() * static_cast<size_t>(rounds)) {
+        std::fprintf(stderr, "bench_bus_timing: %zu bytes recorded, %zu expected\n", real.bytes.size(),
+                     ideal.bytes.size() * static_cast<size_t>(rounds));
         return 2;
     }
 
-    std::vector<double> sorted = times;
-    std::sort(sorted.begin(), sorted.end());
-    double sum = 0;
-    for (double t : times) sum += t;
-    const double mean = sum / static_cast<double>(times.size());
-    const double median = sorted[sorted.size() / 2];
-    const double p95 = sorted[sorted.size() * 95 / 100];
+    bool ok = true;
     const double u = static_cast<double>(unit_ns);
+    std::printf("bus of the program on the simulated monitor, real clock, unit %lld ns, %d rounds\n", unit_ns,
+                rounds);
+    // Per phase class; "nominal" is the median of the class in the ideal session,
+    // where each phase lasts exactly the longer of its units and its floor.
+    std::printf("\n%-22s %7s %9s %9s %9s %9s %9s  %s\n", "phase (us)", "count", "floor", "nominal", "shortest",
+                "median", "longest", "");
+    for (int k = 0; k < sim::kPhaseKinds; ++k) {
+        const auto p = static_cast<sim::Phase>(k);
+        std::vector<double> v, want;
+        for (const auto& ph : real.phases)
+            if (ph.phase == p) v.push_back(static_cast<double>(ph.len_ns));
+        for (const auto& ph : ideal.phases)
+            if (ph.phase == p) want.push_back(static_cast<double>(ph.len_ns));
+        if (v.empty()) continue;
+        const double lo = *std::min_element(v.begin(), v.end());
+        const double hi = *std::max_element(v.begin(), v.end());
+        const double floor = static_cast<double>(sim::phase_floor_ns(p));
+        const bool below = lo < floor;
+        if (below) ok = false;
+        std::printf("%-22s %7zu %9.3f %9.3f %9.3f %9.3f %9.3f  %s\n", sim::phase_name(p), v.size(), floor / 1000,
+                    median(want) / 1000, lo / 1000, median(v) / 1000, hi / 1000, below ? "BELOW ITS FLOOR" : "ok");
+    }
 
-    const double mu = measured_unit;
-    std::printf("bus timing on the simulated monitor (%s clock)\n", use_virtual ? "virtual" : "real");
-    std::printf("Delay unit          %lld ns asked, %.1f ns measured\n", unit_ns, mu);
-    std::printf("bytes measured      %zu in %d frames\n", times.size(), frames);
-    std::printf("                    measured units  nominal units        us\n");
-    std::printf("expected per byte   %14.1f %14.1f %9.2f\n", kUnitsPerByte, kUnitsPerByte * mu / u,
-                kUnitsPerByte * mu / 1000.0);
-    std::printf("median per byte     %14.1f %14.1f %9.2f\n", median / mu, median / u, median / 1000.0);
-    std::printf("mean per byte       %14.1f %14.1f %9.2f\n", mean / mu, mean / u, mean / 1000.0);
-    std::printf("95th percentile     %14.1f %14.1f %9.2f\n", p95 / mu, p95 / u, p95 / 1000.0);
-    std::printf("shortest, longest   %6.1f, %.1f measured units\n", sorted.front() / mu, sorted.back() / mu);
-    std::printf("port accesses add   %.2f us per byte\n", (median - kUnitsPerByte * mu) / 1000.0);
+    std::printf("\n%-34s %7s %9s %9s %9s %8s  %s\n", "byte (us)", "count", "nominal", "should", "median", "ratio",
+                "");
+    struct ByteClass {
+        const char* name;
+        bool read, address;
+        int nominal_units;
+    };
+    const ByteClass classes[] = {{"write byte with acknowledge", false, false, 98},
+                                 {"read byte with acknowledge", true, false, 0},
+                                 {"address byte after its start", false, true, 27 + 98}};
+    double write_median = 0, read_median = 0;
+    for (const ByteClass& c : classes) {
+        std::vector<double> ratios, lens, should;
+        for (size_t i = 0; i < real.bytes.size(); ++i) {
+            const auto& b = real.bytes[i];
+            const auto& want = ideal.bytes[i % ideal.bytes.size()];
+            if (b.read != c.read || b.address != c.address) continue;
+            ratios.push_back(static_cast<double>(b.len_ns) / static_cast<double>(want.len_ns));
+            lens.push_back(static_cast<double>(b.len_ns));
+            should.push_back(static_cast<double>(want.len_ns));
+        }
+        if (lens.empty()) continue;
+        const double r = median(ratios);
+        const bool off = r < 1.0 - kByteTolerance || r > 1.0 + kByteTolerance;
+        if (off && !c.address) ok = false;
+        if (!c.read && !c.address) write_median = median(lens);
+        if (c.read) read_median = median(lens);
+        char nominal[16] = "varies";
+        if (c.nominal_units) std::snprintf(nominal, sizeof nominal, "%.3f", c.nominal_units * u / 1000);
+        std::printf("%-34s %7zu %9s %9.3f %9.3f %8.4f  %s\n", c.name, lens.size(), nominal, median(should) / 1000,
+                    median(lens) / 1000, r, c.address ? "(not judged)" : off ? "OFF BY MORE THAN 2 %" : "ok");
+    }
 
-    // The verdict goes by the median, which a pre-empted byte here and there does not move,
-    // in units of the length asked for: that is the bus speed the monitor sees.
-    const double deviation = median / u / kUnitsPerByte - 1.0;
-    const bool ok = deviation >= -kTolerance && deviation <= kTolerance;
-    std::printf("deviation           %+.1f %% (limit +/- %.0f %%): %s\n", deviation * 100.0, kTolerance * 100.0,
-                ok ? "within" : "OUTSIDE");
+    // The read rate of the read phase: its clock periods inside the bytes.
+    std::vector<double> periods;
+    for (const auto& ph : real.phases)
+        if (ph.phase == sim::Phase::scl_period) periods.push_back(static_cast<double>(ph.len_ns));
+    std::printf("\nmedian SCL period %.3f us (%.1f kHz)\n", median(periods) / 1000, 1e6 / median(periods));
+    if (read_median > 0)
+        std::printf("read rate, 9 clocks per median read byte: %.1f kHz\n", 9e6 / read_median);
+    if (write_median > 0 && unit_ns >= 1000)
+        std::printf("measured unit (median write byte / 98) %.1f ns\n", write_median / 98.0);
+    std::printf("\nverdict: %s\n", ok ? "every phase at or above its floor, bytes within 2 %" : "FAILED");
     return ok ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "link/port_lines.h"
 #include "sim/sim.h"
 
 namespace cli {
@@ -44,10 +45,12 @@ const std::vector<Option> kOptions = {
      [](Settings& s, const std::string& v) { s.backend.trace = need_name(v, "--trace", "a file name"); }},
     {"vcd", 0, "FILE", kBackendOpts, "write the bus line levels to FILE (VCD, for waveform\nviewers)",
      [](Settings& s, const std::string& v) { s.backend.vcd = need_name(v, "--vcd", "a file name"); }},
-    {"bus-unit-ns", 0, "N", kBackendOpts, "length of the bus timing unit in nanoseconds\n(default 1000)",
+    {"bus-unit-ns", 0, "N", kBackendOpts,
+     "length of the bus timing unit in nanoseconds, 1 to\n100000 (default 1000); every bus phase also keeps\nits "
+     "I2C standard-mode minimum, so a short unit\ncannot make the bus faster than 100 kHz",
      [](Settings& s, const std::string& v) {
-         if (!parse_number(v, 1, 1000000000LL, &s.backend.bus_unit_ns))
-             throw UsageError{"--bus-unit-ns needs a whole number of nanoseconds from 1 to 1000000000"};
+         if (!parse_number(v, 1, bus_timing::kMaxUnitNs, &s.backend.bus_unit_ns))
+             throw UsageError{"--bus-unit-ns needs a whole number of nanoseconds from 1 to 100000"};
      }},
     {"fix-checksum", 0, nullptr, kFixOpts, "(edid import, ddc import) take a block with a wrong\ncheck byte and put the right one in its place",
      [](Settings& s, const std::string&) { s.fix_checksum = true; }},

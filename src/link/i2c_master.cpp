@@ -1,19 +1,61 @@
 #include "link/i2c_master.h"
 
+#include <cstdint>
+
 #include "link/port_lines.h"
+#include "platform/clock.h"
+#include "platform/conio.h"
+#include "platform/reset.h"
 
 // Bus state on entry and exit is noted at each operation. "n D" in the comments is
 // n units of Delay().
 
 namespace {
+
+// A transfer looks at the keyboard only after it has run this long, and then at
+// most this often: at the default unit no transfer gets there.
+constexpr int64_t kPollNs = 20000000;
+constexpr int kEsc = 27;
+
+bool g_in_transfer = false;  // between a start and its stop
+bool g_cancelled = false;    // the rest of this transfer given up (until its stop)
+bool g_was_cancelled = false;  // the latest transfer was given up (until the next start)
+int64_t g_last_look = 0;     // start of the transfer, or the last look at the keyboard
+
+platform::StateReset reset_hook([] {
+    g_in_transfer = false;
+    g_cancelled = false;
+    g_was_cancelled = false;
+    g_last_look = 0;
+});
+
 void delays(int n) {
     for (int i = 0; i < n; ++i) Delay();
 }
+
+// After a byte with its acknowledge: the keyboard and the terminal are looked at
+// once the transfer has run long enough (a signal ends the program inside kbhit).
+void between_bytes() {
+    if (g_cancelled) return;
+    const int64_t now = platform::clock().now_ns();
+    if (now - g_last_look < kPollNs) return;
+    g_last_look = now;
+    if (kbhit() && (bioskey(1) & 0xFF) == kEsc) g_cancelled = g_was_cancelled = true;
+}
+
 }  // namespace
+
+bool bus_cancelled() { return g_was_cancelled; }
 
 // Bus idle (or SCL low after a byte: then this is a repeated start). Leaves SCL low,
 // SDA released. Returns the acknowledge sample of the address byte.
 int IIC_START(unsigned char SlaveAddr) {
+    if (!g_in_transfer) {
+        g_in_transfer = true;
+        g_cancelled = g_was_cancelled = false;
+        g_last_look = platform::clock().now_ns();
+    }
+    if (g_cancelled) return 1;
     SDA_HI();
     SCL_HI();
     delays(15);
@@ -28,6 +70,7 @@ int IIC_START(unsigned char SlaveAddr) {
 // acknowledge: 0 = SDA pulled low (acknowledged), 1 = SDA high. Leaves SCL low, SDA
 // released.
 int IIC_SEND(int data) {
+    if (g_cancelled) return 1;
     for (int mask = 0x80; mask != 0; mask >>= 1) {
         if (data & mask)
             SDA_HI();
@@ -45,6 +88,7 @@ int IIC_SEND(int data) {
     const int sample = getSDA();
     delays(5);
     SCL_LO();
+    between_bytes();
     delays(1);
     return sample;
 }
@@ -52,6 +96,7 @@ int IIC_SEND(int data) {
 // SCL low and SDA released on entry. Eight bits, most significant first; no
 // acknowledge clock. Leaves SCL low.
 int IIC_RECEIVE() {
+    if (g_cancelled) return 0xFF;
     int result = 0;
     for (int mask = 0x80; mask != 0; mask >>= 1) {
         SCL_HI();
@@ -60,12 +105,14 @@ int IIC_RECEIVE() {
         SCL_LO();
         delays(5);
     }
+    between_bytes();
     return result;
 }
 
 // Master acknowledge between the bytes of a sequential read. Leaves SCL low, SDA
 // released.
 void IIC_SENDACK() {
+    if (g_cancelled) return;
     SDA_LO();
     delays(2);
     SCL_HI();
@@ -78,6 +125,7 @@ void IIC_SENDACK() {
 // Short acknowledge clock: ack 1 pulls SDA low (acknowledge), 0 leaves it high.
 // Leaves SCL low, SDA released.
 void IIC_ACKBIT(int ack) {
+    if (g_cancelled) return;
     if (ack == 1)
         SDA_LO();
     else
@@ -99,4 +147,6 @@ void IIC_STOP() {
     SCL_HI();
     delays(5);
     SDA_HI();  // SDA rises while SCL is high: stop
+    g_in_transfer = false;
+    g_cancelled = false;
 }

@@ -1,5 +1,12 @@
-// I2C master conditions and byte transfers. Acknowledge samples: 0 acknowledged,
-// 1 not acknowledged.
+// I2C master conditions and byte transfers, bit-banged on the port lines.
+// Acknowledge samples: 0 acknowledged, 1 not acknowledged.
+//
+// Between the bytes of a transfer that has run for a while (20 ms, which only a long
+// bus unit reaches), the master looks at the keyboard and the terminal: a signal
+// ends the program there, and an Esc waiting in the key queue gives up the rest of
+// the transfer. The Esc stays in the queue for the screen to act on. A transfer
+// given up clocks nothing more until its stop: every further byte counts as not
+// acknowledged and reads as 0xFF.
 #pragma once
 
 int IIC_START(unsigned char SlaveAddr);
@@ -8,3 +15,6 @@ int IIC_RECEIVE();
 void IIC_SENDACK();
 void IIC_ACKBIT(int ack);
 void IIC_STOP();
+
+// True when the latest transfer was given up for an Esc (until the next start).
+bool bus_cancelled();

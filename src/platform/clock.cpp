@@ -12,19 +12,6 @@ RealClock g_real;
 Clock* g_clock = &g_real;
 int64_t g_unit_ns = 1000;
 
-// Reading the clock and returning from a busy wait take time of their own, so a wait
-// of one unit on the real clock comes out longer than asked. That overshoot is measured
-// once (the mean over a few hundred waits) and taken off every wait, so that the bus
-// phases, counted in units, last what they are meant to.
-int64_t g_overshoot_ns = -1;
-
-void measure_overshoot() {
-    constexpr int kRounds = 300;
-    const int64_t t0 = g_real.now_ns();
-    for (int i = 0; i < kRounds; ++i) g_real.spin_ns(g_unit_ns);
-    const int64_t over = (g_real.now_ns() - t0) / kRounds - g_unit_ns;
-    g_overshoot_ns = over < 0 ? 0 : (over > g_unit_ns / 2 ? g_unit_ns / 2 : over);
-}
 }  // namespace
 
 int64_t RealClock::now_ns() {
@@ -46,6 +33,11 @@ void RealClock::spin_ns(int64_t ns) {
     }
 }
 
+void RealClock::spin_until_ns(int64_t t) {
+    while (now_ns() < t) {
+    }
+}
+
 Clock& clock() { return *g_clock; }
 void set_clock(Clock* c) { g_clock = c ? c : &g_real; }
 
@@ -54,18 +46,8 @@ void delay_ms(unsigned ms) {
     clock().sleep_ns(static_cast<int64_t>(ms) * 1000000);
 }
 
-void bus_unit_wait() {
-    if (g_clock != &g_real) {
-        g_clock->spin_ns(g_unit_ns);
-        return;
-    }
-    if (g_overshoot_ns < 0) measure_overshoot();
-    g_real.spin_ns(g_unit_ns - g_overshoot_ns);
-}
-
 void set_bus_unit_ns(int64_t ns) {
     g_unit_ns = ns > 0 ? ns : 1;
-    g_overshoot_ns = -1;
 }
 int64_t bus_unit_ns() { return g_unit_ns; }
 

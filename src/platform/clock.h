@@ -13,6 +13,11 @@ public:
     virtual void sleep_ns(int64_t ns) = 0;
     // Wait ns nanoseconds without giving up the processor (the bus timing unit).
     virtual void spin_ns(int64_t ns) = 0;
+    // Wait without giving up the processor until the clock reads t or later.
+    virtual void spin_until_ns(int64_t t) {
+        const int64_t n = now_ns();
+        if (t > n) spin_ns(t - n);
+    }
 };
 
 class RealClock final : public Clock {
@@ -20,6 +25,7 @@ public:
     int64_t now_ns() override;
     void sleep_ns(int64_t ns) override;
     void spin_ns(int64_t ns) override;
+    void spin_until_ns(int64_t t) override;
 };
 
 class VirtualClock final : public Clock {
@@ -42,8 +48,8 @@ inline int64_t now_ms() { return clock().now_ns() / 1000000; }
 // pause is seen while the program waits.
 void delay_ms(unsigned ms);
 
-// The bus timing unit: one call waits one unit (1000 ns unless set otherwise).
-void bus_unit_wait();
+// The length of the bus timing unit (1000 ns unless set otherwise); the bus
+// master waits it out on the clock above.
 void set_bus_unit_ns(int64_t ns);
 int64_t bus_unit_ns();
 

@@ -32,6 +32,7 @@ bad=(
     "--bus-unit-ns 0"
     "--bus-unit-ns 12x"
     "--bus-unit-ns=-5"
+    "--bus-unit-ns 100001"
     "--sim --sim-fault bogus"
     "--sim --sim-fault nack:x"
     "--sim-fault absent"

@@ -77,6 +77,8 @@ TEST_F(I2cMasterTest, StopLeavesTheBusIdleSdaRisingLast) {
 }
 
 TEST_F(I2cMasterTest, EachOperationTakesItsCountOfDelayUnits) {
+    // A unit long enough that no phase comes near its standard-mode floor.
+    platform::set_bus_unit_ns(10000);
     struct Case {
         const char* name;
         std::function<void()> op;
@@ -93,7 +95,7 @@ TEST_F(I2cMasterTest, EachOperationTakesItsCountOfDelayUnits) {
     for (const Case& c : cases) {
         const int64_t t0 = clk.now_ns();
         c.op();
-        EXPECT_EQ((clk.now_ns() - t0) / 1000, c.units) << c.name;
+        EXPECT_EQ(clk.now_ns() - t0, c.units * int64_t{10000}) << c.name;
     }
 }
 

@@ -12,6 +12,7 @@ namespace {
 using link_test::Access;
 using link_test::ScriptedPort;
 using link_test::show;
+using WirePortForFloors = link_test::WirePort;
 
 constexpr uint8_t kIdle = 0x87;          // both lines high, select clear
 constexpr uint8_t kSclLow = 0x87 | 0x08;
@@ -116,11 +117,33 @@ TEST_F(PortLinesTest, NoPortAtAllReadsAsEveryByteAcknowledged) {
     IIC_STOP();
 }
 
-TEST_F(PortLinesTest, DelayWaitsOneBusUnit) {
+TEST_F(PortLinesTest, DelayUnitsCountFromTheLatestLineOperation) {
     platform::set_bus_unit_ns(2500);
+    SDA_HI();
     const int64_t t0 = clk.now_ns();
     EXPECT_EQ(Delay(), 1);
     EXPECT_EQ(clk.now_ns() - t0, 2500);
+    // Time spent since (a port access that took a while) is part of the next unit.
+    clk.advance_ns(1000);
+    Delay();
+    EXPECT_EQ(clk.now_ns() - t0, 5000);
+}
+
+TEST_F(PortLinesTest, AClockChangeWaitsForTheFloorOfThePhaseItEnds) {
+    // With a 1 ns unit the floors alone set the pace: SCL low at least 4.7 us, SCL
+    // high at least 4.0 us, whatever the units say.
+    WirePortForFloors port;
+    platform::set_port(&port);
+    port_chk();
+    platform::set_bus_unit_ns(1);
+    SCL_LO();
+    const int64_t fell = clk.now_ns();
+    SCL_HI();
+    const int64_t rose = clk.now_ns();
+    EXPECT_EQ(rose - fell, 4700);
+    SCL_LO();
+    EXPECT_EQ(clk.now_ns() - rose, 4000);
+    platform::set_port(nullptr);
 }
 
 }  // namespace
