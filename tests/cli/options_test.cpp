@@ -58,8 +58,9 @@ TEST(Options, EveryRefusalIsOneLineNamingTheOption) {
         {{"--sim=1"}, "option '--sim' takes no value"},
         {{"-x"}, "invalid option -- 'x'"},
         {{"--sim-fault", "bogus"}, "unknown fault \"bogus\""},
-        {{"--bus-unit-ns", "0"}, "--bus-unit-ns needs a whole number of nanoseconds from 1 to 1000000000"},
-        {{"--bus-unit-ns", "12x"}, "--bus-unit-ns needs a whole number of nanoseconds from 1 to 1000000000"},
+        {{"--bus-unit-ns", "0"}, "--bus-unit-ns needs a whole number of nanoseconds from 1 to 100000"},
+        {{"--bus-unit-ns", "12x"}, "--bus-unit-ns needs a whole number of nanoseconds from 1 to 100000"},
+        {{"--bus-unit-ns", "100001"}, "--bus-unit-ns needs a whole number of nanoseconds from 1 to 100000"},
         // An option of another command is not one of the program's.
         {{"--fix-checksum"}, "unrecognized option '--fix-checksum'"},
     };
