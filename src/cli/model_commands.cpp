@@ -16,6 +16,7 @@
 #include "cli/model_json.h"
 #include "cli/options.h"
 #include "editors/editors.h"
+#include "eeprom/memory_tools.h"
 #include "model/sfd.h"
 
 namespace cli {
@@ -68,10 +69,6 @@ uint8_t check_byte(const uint8_t* block) {
 }
 
 bool header_ok(const uint8_t* block) { return std::memcmp(block, kEdidHeader, 8) == 0; }
-
-void edid_bytes(const SFD& r, uint8_t* out) {
-    for (int i = 0; i < 128; ++i) out[i] = static_cast<uint8_t>(r.DDC_Data.DATA[i]);
-}
 
 // ---- model show
 
@@ -155,7 +152,7 @@ void show_hex_block(Out& o, const uint8_t* b, int n) {
 
 void show_edid(Out& o, const SFD& r) {
     uint8_t b[128];
-    edid_bytes(r, b);
+    edid_block_of(r, b);
     o.title("EDID block: DDC_Data (WRITE EDID and WRITE 2421 write these 128 bytes)");
     show_hex_block(o, b, 128);
     o.line(std::string("Header 00 FF FF FF FF FF FF 00: ") + (header_ok(b) ? "right" : "wrong"));
@@ -263,7 +260,7 @@ int block_export(const Settings& s) {
     if (!read_model(s.args[0], &r, &err)) return fail(err);
     if (::isatty(STDOUT_FILENO)) return fail("standard output is a terminal; send the 128 bytes to a file");
     uint8_t b[128];
-    edid_bytes(r, b);
+    edid_block_of(r, b);
     if (!write_stdout(b, sizeof b, &err)) return fail(err);
     return kDone;
 }

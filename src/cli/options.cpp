@@ -52,6 +52,12 @@ const std::vector<Option> kOptions = {
          if (!parse_number(v, 1, bus_timing::kMaxUnitNs, &s.backend.bus_unit_ns))
              throw UsageError{"--bus-unit-ns needs a whole number of nanoseconds from 1 to 100000"};
      }},
+    {"wait", 0, "SECONDS", kWaitOpts, "(edid write) how long to wait for the monitor to answer\n(default 5)",
+     [](Settings& s, const std::string& v) {
+         long long sec = 0;
+         if (!parse_number(v, 0, 3600, &sec)) throw UsageError{"--wait needs a whole number of seconds from 0 to 3600"};
+         s.wait_ms = sec * 1000;
+     }},
     {"fix-checksum", 0, nullptr, kFixOpts, "(edid import, ddc import) take a block with a wrong\ncheck byte and put the right one in its place",
      [](Settings& s, const std::string&) { s.fix_checksum = true; }},
 };

@@ -20,6 +20,7 @@ enum OptionGroup : unsigned {
     kTopLevel = 1u << 1,     // the interactive program only (--version)
     kBackendOpts = 1u << 2,  // the program and the commands that use the bus
     kFixOpts = 1u << 3,      // the EDID and 24C21 image imports
+    kWaitOpts = 1u << 4,     // the commands that wait for the monitor
 };
 
 // Everything the command line can set.
@@ -28,6 +29,7 @@ struct Settings {
     bool version = false;
     BackendSettings backend;
     bool fix_checksum = false;
+    long long wait_ms = 5000;  // how long a command waits for the monitor to answer
     std::vector<std::string> args;  // the arguments that are not options, in order
 };
 

@@ -34,24 +34,17 @@ void show_written(int i, uint8_t value) {
 
 void show_read(int i, uint8_t value) { put_hex(pair_col(i) + 3, pair_row(i), 0x1D, value); }
 
-// Writes n bytes (a multiple of 16) to dev from first_reg in block writes, reads them
-// back and shows the verdict at (col, row). n is at most 128.
+void show_written_block(int first, const uint8_t* bytes) {
+    for (int m = 0; m < 16; ++m) show_written(first + m, bytes[m]);
+}
+
+// The bus work of a write tool with its screen: each block shown as it goes out, the
+// bytes read back beside them, and the verdict at (col, row).
 void write_and_check(unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n,
                      int col, int row, const char* ok_text) {
-    for (int k = 0; k < n / 16; ++k) {
-        for (int m = 0; m < 16; ++m) show_written(16 * k + m, sent[16 * k + m]);
-        block_write(dev, static_cast<unsigned char>(first_reg + 16 * k), sent + 16 * k);
-        delay(50);
-    }
-    memory_read_request(dev, first_reg);
-    delay(100);
     uint8_t back[128];
-    read_phase(back, n);
-    int errors = 0;
-    for (int i = 0; i < n; ++i) {
-        show_read(i, back[i]);
-        if (back[i] != sent[i]) ++errors;
-    }
+    const int errors = write_read_back(dev, first_reg, sent, n, back, show_written_block);
+    for (int i = 0; i < n; ++i) show_read(i, back[i]);
     if (errors != 0) {
         char text[32];
         std::snprintf(text, sizeof text, "Error bytes = %3d", errors);
@@ -121,10 +114,30 @@ int write_tool(unsigned char dev, unsigned char first_reg, const uint8_t* sent, 
 
 }  // namespace
 
+int write_read_back(unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n, uint8_t* back,
+                    void (*before_block)(int first, const uint8_t* bytes)) {
+    for (int k = 0; k < n / 16; ++k) {
+        if (before_block) before_block(16 * k, sent + 16 * k);
+        block_write(dev, static_cast<unsigned char>(first_reg + 16 * k), sent + 16 * k);
+        delay(50);
+    }
+    memory_read_request(dev, first_reg);
+    delay(100);
+    read_phase(back, n);
+    int errors = 0;
+    for (int i = 0; i < n; ++i)
+        if (back[i] != sent[i]) ++errors;
+    return errors;
+}
+
+void edid_block_of(const SFD& r, uint8_t out[128]) {
+    for (int i = 0; i < 128; ++i) out[i] = static_cast<uint8_t>(r.DDC_Data.DATA[i]);
+}
+
 int kt5_edid() {
     uint8_t sent[128];
-    for (int i = 0; i < 128; ++i) sent[i] = static_cast<uint8_t>(FDATA.DDC_Data.DATA[i]);
-    return write_tool(0xAE, 0x80, sent, 128, 62, 20, "EDID Write OK !!");
+    edid_block_of(FDATA, sent);
+    return write_tool(kEdidDevice, kEdidFirstRegister, sent, 128, 62, 20, "EDID Write OK !!");
 }
 
 int kt5_2ab() {

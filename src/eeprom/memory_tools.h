@@ -1,9 +1,28 @@
 // EDID and manufacture-ID writing with read-back check, and dumps of the monitor's
 // EEPROM and RAM, all through the monitor's microcontroller.
 #pragma once
+#include <cstdint>
+
+#include "model/sfd.h"
 
 int kt5_edid();     // WRITE EDID: model EDID to EEPROM block 0xAE, 0x80-0xFF
 int kt5_2ab();      // KT5 2AB: manufacture ID to block 0xAC, 0xF0-0xFF
 int kt5_eeprom1();  // READ EEP 1: blocks 0xA8 and 0xAA
 int kt5_eeprom2();  // Read EEP 2: blocks 0xAC and 0xAE
 int kt5_ramdata();  // READ RAM: 256 bytes of RAM
+
+// WRITE EDID's place in the monitor's EEPROM: block 0xAE from register 0x80.
+constexpr unsigned char kEdidDevice = 0xAE;
+constexpr unsigned char kEdidFirstRegister = 0x80;
+
+// The bytes WRITE EDID writes: the record's EDID block.
+void edid_block_of(const SFD& r, uint8_t out[128]);
+
+// The bus work of the write tools, without their screen: n bytes (a multiple of 16,
+// at most 128) to dev from first_reg in block writes with 50 ms after each, then one
+// memory read request, 100 ms, and a read phase of n bytes into back. before_block,
+// when given, is called before each block goes out with its first index and its 16
+// bytes. Returns the number of bytes read back that differ from those sent. No
+// acknowledge is looked at; the caller has waited for the monitor.
+int write_read_back(unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n, uint8_t* back,
+                    void (*before_block)(int first, const uint8_t* bytes) = nullptr);

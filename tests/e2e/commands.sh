@@ -66,4 +66,20 @@ expect 2 edid import edid.bin
 expect 2 model show --sim DEMO.SFD
 expect 0 model import --help
 grep -q "^Usage: iicadj model import FILE.json FILE.SFD" out.txt || e2e_fail "model import --help: $(cat out.txt)"
+# Station steps on the simulated monitor: exit 0 only when the monitor took it all.
+expect 0 vcp 0x10 50 --sim
+grep -q "set value 0x10 = 0x32: acknowledged" out.txt || e2e_fail "vcp: $(cat out.txt)"
+expect 1 vcp 0x10 50 --sim --sim-fault nack:3
+grep -q "not acknowledged (7 of 8 bytes were)" out.txt || e2e_fail "vcp with a byte not acknowledged: $(cat out.txt)"
+expect 2 vcp 0x10 256 --sim
+expect 2 vcp 0x10 50 --port /dev/iicadj-no-such-port
+grep -q "iicadj-no-such-port" err.txt || e2e_fail "the port's problem was not said: $(cat err.txt)"
+expect 0 edid write DEMO.SFD --sim --trace trace.txt
+grep -q "EDID Write OK !!" out.txt || e2e_fail "edid write: $(cat out.txt)"
+[ "$(grep -c 'S  6E+ 50+ 94+ 03+ E8+ AE+' trace.txt)" -eq 8 ] || e2e_fail "edid write did not send eight block writes: $(head trace.txt)"
+# Read data that comes late reads as FF: every byte that is not FF is an error byte.
+expect 1 edid write DEMO.SFD --sim --sim-fault slow
+grep -q "^Error bytes = 121$" out.txt || e2e_fail "edid write with late data: $(head -3 out.txt)"
+expect 1 edid write DEMO.SFD --sim --sim-fault absent --wait 0
+grep -q "the monitor does not answer" err.txt || e2e_fail "edid write with no monitor: $(cat err.txt)"
 echo "PASS: commands"

@@ -1,0 +1,109 @@
+// The commands that use the bus, for a line script's station steps: one set-value
+// frame, and WRITE EDID without its screen (the same frames, pauses and read-back).
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "cli/cli.h"
+#include "cli/commands.h"
+#include "cli/files.h"
+#include "cli/options.h"
+#include "eeprom/memory_tools.h"
+#include "link/monitor.h"
+#include "link/port_lines.h"
+#include "platform/clock.h"
+#include "platform/conio.h"
+
+namespace cli {
+
+namespace {
+
+int say(int code, const std::string& what) {
+    std::fprintf(stderr, "iicadj: %s\n", what.c_str());
+    return code;
+}
+
+// The backend of the command line, ready to carry frames; false (said on standard
+// error) when it cannot be used.
+bool open_bus(Backend& b) {
+    std::string err;
+    if (!b.prepare(&err)) return say(kBadUsage, err), false;
+    try {
+        b.attach();
+    } catch (const std::exception& e) {
+        return say(kBadUsage, e.what()), false;
+    }
+    const std::string p = b.problem();
+    if (!p.empty()) return say(kBadUsage, p), false;
+    port_chk();  // the port lines take their addresses from the backend
+    return true;
+}
+
+// The end of a bus command: the simulated monitor's state kept; a state that could
+// not be written makes the command fail.
+int close_bus(Backend& b, int code) { return b.finish(true) ? code : kBadUsage; }
+
+int byte_arg(const std::string& text, const char* what, unsigned char* out) {
+    long long v = 0;
+    if (!parse_number(text, 0, 255, &v)) return say(kBadUsage, std::string(what) + " must be 0 to 255 (or 0x00 to 0xFF), not \"" + text + "\"");
+    *out = static_cast<unsigned char>(v);
+    return kDone;
+}
+
+int vcp(const Settings& s) {
+    unsigned char code = 0, value = 0;
+    if (byte_arg(s.args[0], "CODE", &code) != kDone || byte_arg(s.args[1], "VALUE", &value) != kDone)
+        return kBadUsage;
+    Backend b(s.backend);
+    if (!open_bus(b)) return kBadUsage;
+    const int ok = set_vcp(code, value);
+    if (ok == 1) {
+        std::printf("set value 0x%02X = 0x%02X: acknowledged\n", code, value);
+    } else {
+        std::printf("set value 0x%02X = 0x%02X: not acknowledged (%d of 8 bytes were)\n", code, value, abus_cnt);
+    }
+    return close_bus(b, ok == 1 ? kDone : kRefused);
+}
+
+// The wait for the monitor before WRITE EDID, as the screen's, but with an end.
+bool monitor_answers(long long wait_ms) {
+    const int64_t until = platform::now_ms() + wait_ms;
+    for (;;) {
+        if (presence_chk() == 0) return true;
+        if (platform::now_ms() >= until) return false;
+        delay(50);
+    }
+}
+
+int edid_write(const Settings& s) {
+    SFD record{};
+    std::string err;
+    if (!read_model(s.args[0], &record, &err)) return say(kBadUsage, err);
+    uint8_t sent[128], back[128];
+    edid_block_of(record, sent);
+
+    Backend b(s.backend);
+    if (!open_bus(b)) return kBadUsage;
+    if (!monitor_answers(s.wait_ms)) {
+        say(kRefused, "the monitor does not answer at 0x6E (waited " + std::to_string(s.wait_ms / 1000) + " s)");
+        return close_bus(b, kRefused);
+    }
+    const int errors = write_read_back(kEdidDevice, kEdidFirstRegister, sent, 128, back);
+    if (errors == 0) {
+        std::printf("EDID Write OK !!\n");
+        return close_bus(b, kDone);
+    }
+    std::printf("Error bytes = %3d\n", errors);
+    for (int i = 0; i < 128; ++i)
+        if (back[i] != sent[i]) std::printf("  byte %3d: wrote %02X, read back %02X\n", i, sent[i], back[i]);
+    return close_bus(b, kRefused);
+}
+
+}  // namespace
+
+void add_bus_commands(std::vector<Command>& t) {
+    t.push_back({"vcp", nullptr, "CODE VALUE", 2, kBackendOpts, "send one set-value frame", vcp});
+    t.push_back({"edid", "write", "FILE.SFD", 1, kBackendOpts | kWaitOpts, "WRITE EDID, with its read-back", edid_write});
+}
+
+}  // namespace cli
