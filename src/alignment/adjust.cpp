@@ -11,6 +11,7 @@
 #include "platform/conio.h"
 #include "platform/reset.h"
 #include "platform/textmem.h"
+#include "screen/draw.h"
 #include "screen/screen.h"
 
 int adjno = 0;
@@ -55,17 +56,6 @@ constexpr int kSelectedAttr = 0x1F;
 int bar_row(int p) { return 9 + 2 * p; }
 
 void draw_position(int first, int p, int attr) { badisp(first + p, kValueCol, bar_row(p), kBarCol, attr); }
-
-// One cell of the text memory at a 1-based position; cells off the screen are skipped.
-void put_cell(int col1, int row1, uint8_t ch, uint8_t attr) {
-    if (col1 < 1 || col1 > platform::kCols || row1 < 1 || row1 > platform::kRows) return;
-    platform::cell_char(col1 - 1, row1 - 1) = ch;
-    platform::cell_attr(col1 - 1, row1 - 1) = attr;
-}
-
-void put_text(int col1, int row1, const char* s, uint8_t attr) {
-    for (int i = 0; s[i] != '\0'; ++i) put_cell(col1 + i, row1, static_cast<uint8_t>(s[i]), attr);
-}
 
 }  // namespace
 
@@ -120,7 +110,7 @@ int data2keycheck() {
 void badisp(int item, int vpxl, int vpyt, int vpxr, int vpcf) {
     const auto attr = static_cast<uint8_t>(vpcf);
     // Title a row above the bar, always black on cyan.
-    if (adjtitle[item] != nullptr) put_text(vpxr + 10, vpyt - 1, adjtitle[item], 0x30);
+    if (adjtitle[item] != nullptr) poke_text(vpxr + 10, vpyt - 1, 0x30, adjtitle[item]);
     // e counts eighths of the 30-cell bar: value * 240 / max, the product in 16-bit
     // unsigned arithmetic, the quotient's low byte kept. For 0 <= value <= max that is
     // 0 to 240. A maximum of 0 draws an empty bar (as a value of 0 would); a value
@@ -137,13 +127,13 @@ void badisp(int item, int vpxl, int vpyt, int vpxr, int vpcf) {
         e = static_cast<uint8_t>(product / static_cast<unsigned>(max));
     }
     int cell = 0;
-    for (; cell < e / 8; ++cell) put_cell(vpxr + cell, vpyt, 176, attr);
-    if (e % 8 != 0) put_cell(vpxr + cell++, vpyt, 177, attr);
-    for (; cell < 30; ++cell) put_cell(vpxr + cell, vpyt, 178, attr);
+    for (; cell < e / 8; ++cell) poke_cell(vpxr + cell, vpyt, attr, 176);
+    if (e % 8 != 0) poke_cell(vpxr + cell++, vpyt, attr, 177);
+    for (; cell < 30; ++cell) poke_cell(vpxr + cell, vpyt, attr, 178);
     // The value, right-aligned in three characters.
     char num[16];
     std::snprintf(num, sizeof num, "%3d", value);
-    put_text(vpxl, vpyt, num, attr);
+    poke_text(vpxl, vpyt, attr, num);
 }
 
 void bamove(int item, int vpxl, int vpyt, int vpxr, int vpcf) { badisp(item, vpxl, vpyt, vpxr, vpcf); }
@@ -162,7 +152,7 @@ int adjust_cycle(const AdjScreen& screen) {
     box(15, screen.frame_bg, 33 - 1, 6 - 1, screen.frame_right - 1, screen.frame_bottom - 1);
     for (int p = 0; p < n; ++p) draw_position(first, p, kNormalAttr);
     draw_position(first, adjport[barno], kSelectedAttr);
-    put_text(screen.title_col, 6, screen.title, kSelectedAttr);
+    poke_text(screen.title_col, 6, kSelectedAttr, screen.title);
 
     for (;;) {
         const int p = adjport[barno];

@@ -9,6 +9,7 @@
 #include "alignment/adjust.h"
 #include "link/monitor.h"
 #include "platform/conio.h"
+#include "screen/draw.h"
 #include "screen/key_reader.h"
 #include "screen/screen.h"
 
@@ -18,46 +19,6 @@ namespace {
 
 // The byte that starts the monitor's adjust mode, in the EEPROM write and in 0x38.
 constexpr uint8_t kAdjustModeCode = 0x5D;
-
-struct Rect {
-    int left, top, right, bottom;
-};
-
-// The two dialog shapes: outer blue frame, inner grey frame round the question, and
-// the area cleared on leaving.
-struct Layout {
-    Rect outer, inner, cleared;
-};
-
-constexpr Layout kLayoutA{{18, 12, 64, 21}, {21, 14, 61, 16}, {17, 6, 64, 21}};
-constexpr Layout kLayoutB{{18, 11, 64, 21}, {24, 13, 58, 15}, {17, 9, 64, 21}};
-
-struct Text {
-    int col, row;
-    const char* s;
-};
-
-void put_at(int col, int row, int attr, const char* s) {
-    GotoXY(col - 1, row - 1);
-    textattr(attr);
-    cputs(s);
-}
-
-void draw_frame(int fg, int bg, const Rect& r) {
-    box(fg, bg, r.left - 1, r.top - 1, r.right - 1, r.bottom - 1);
-}
-
-void draw_dialog(const Layout& lay, Text title, Text question, std::initializer_list<Text> hints) {
-    draw_frame(15, 1, lay.outer);
-    put_at(title.col, title.row, 0x9B, title.s);
-    draw_frame(15, 7, lay.inner);
-    put_at(question.col, question.row, 0x70, question.s);
-    for (const Text& h : hints) put_at(h.col, h.row, 0x1F, h.s);
-}
-
-void leave(const Layout& lay) {
-    clear_area(lay.cleared.left, lay.cleared.top, lay.cleared.right, lay.cleared.bottom);
-}
 
 // Reads keys until one of the given codes comes; other codes are passed over.
 int key_among(std::initializer_list<int> wanted) {
@@ -75,15 +36,15 @@ bool confirmed() { return key_among({kYes, kNo, kEsc}) == kYes; }
 // acknowledges it (Esc gives up while it waits or repeats).
 void repeated_command(const char* question, const char* title, const char* hint, unsigned char code,
                       unsigned char value) {
-    draw_dialog(kLayoutA, {34, 12, title}, {23, 15, question}, {{21, 18, hint}});
+    draw_dialog(kDialogA, {34, 12, title}, {23, 15, question}, {{21, 18, hint}});
     if (confirmed() && wait_monitor()) set_vcp_until_ack(code, value);
-    leave(kLayoutA);
+    close_dialog(kDialogA);
 }
 
 }  // namespace
 
 void adj_start() {
-    draw_dialog(kLayoutA, {34, 12, "<< ADJUST START >>"},
+    draw_dialog(kDialogA, {34, 12, "<< ADJUST START >>"},
                 {23, 15, " Do you want to Start auto adjust ? "},
                 {{21, 18, "'Y' Key : You can start to adjust !!"}});
     if (confirmed() && wait_monitor()) {
@@ -94,7 +55,7 @@ void adj_start() {
         delay(50);
         set_vcp_until_ack(0xE0, 0);
     }
-    leave(kLayoutA);
+    close_dialog(kDialogA);
 }
 
 void adj_exit() {
@@ -108,7 +69,7 @@ void user_clr() {
 }
 
 void self_ras() {
-    draw_dialog(kLayoutA, {25, 12, "<< Changing Self Raster Mode >>"},
+    draw_dialog(kDialogA, {25, 12, "<< Changing Self Raster Mode >>"},
                 {23, 15, " Do you want to change Self Raster ? "},
                 {{23, 18, "'Y' Key : 06 will change to user's mode!!"},
                  {23, 19, "'N' Key : 05 will return to full white!!"}});
@@ -122,30 +83,30 @@ void self_ras() {
             delay(1000);
         }
     }
-    leave(kLayoutA);
+    close_dialog(kDialogA);
 }
 
 void TV_mode() {
-    draw_dialog(kLayoutB, {29, 11, "<< TV MODE TRANSITION >>"},
+    draw_dialog(kDialogB, {29, 11, "<< TV MODE TRANSITION >>"},
                 {26, 14, " Do you want to set TV mode? "},
                 {{27, 17, " YES: <ENTER>   NO: <ESC> "}});
     int k;
     while ((k = mkeycheck()) != kEnter && k != kEsc) delay(500);
     if (wait_monitor()) set_vcp(0x66, k == kEnter ? 1 : 0);
-    leave(kLayoutB);
+    close_dialog(kDialogB);
 }
 
 void degauss_adj() {
-    draw_dialog(kLayoutB, {31, 11, "<< DEGAUSSING SERVICE >>"},
+    draw_dialog(kDialogB, {31, 11, "<< DEGAUSSING SERVICE >>"},
                 {26, 14, " Do you want to DEGAUSS tube ?"},
                 {{19, 17, " 'Y' KEY: Your monotor will be degussed !!!"}});
     if (confirmed() && wait_monitor()) {
         set_vcp(0x00, 0);
         delay(30);
-        put_at(25, 20, 0x1E, " Your Monitor was degaussed !");
+        put_text(25, 20, 0x1E, " Your Monitor was degaussed !");
         delay(500);
     }
-    leave(kLayoutB);
+    close_dialog(kDialogB);
 }
 
 namespace {
@@ -167,7 +128,7 @@ constexpr int kCancelCol = 38;  // "<CANCEL>" fills 38 to 45
 constexpr int kOkCol = 48;      // "<OK>" fills 48 to 51
 
 void draw_choice(int row, int choice, int attr) {
-    put_at(choice == 0 ? kCancelCol : kOkCol, 13 + 2 * row, attr, choice == 0 ? "<CANCEL>" : "<OK>");
+    put_text(choice == 0 ? kCancelCol : kOkCol, 13 + 2 * row, attr, choice == 0 ? "<CANCEL>" : "<OK>");
 }
 
 }  // namespace
@@ -178,11 +139,11 @@ void auto_keyfunc() {
 
     box(15, 1, 21, 10, 55, 16);
     for (int r = 0; r < 2; ++r) {
-        put_at(25, 13 + 2 * r, 0x1F, kSwitchRows[r].label);
+        put_text(25, 13 + 2 * r, 0x1F, kSwitchRows[r].label);
         draw_choice(r, 0, 0x9B);
         draw_choice(r, 1, 0x1F);
     }
-    put_at(29, 17, 0x1F, " SELECT: [<-] or [->] ");
+    put_text(29, 17, 0x1F, " SELECT: [<-] or [->] ");
     GotoXY(45, 12);
 
     for (;;) {

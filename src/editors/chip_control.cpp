@@ -13,6 +13,7 @@
 #include "platform/conio.h"
 #include "platform/saved_area.h"
 #include "platform/keys.h"
+#include "screen/draw.h"
 #include "screen/screen.h"
 #include "screen/widgets.h"
 

@@ -8,6 +8,7 @@
 #include "model/sfd.h"
 #include "platform/conio.h"
 #include "platform/saved_area.h"
+#include "screen/draw.h"
 #include "screen/screen.h"
 
 namespace {

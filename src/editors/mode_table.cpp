@@ -12,6 +12,7 @@
 #include "model/sfd.h"
 #include "platform/conio.h"
 #include "platform/saved_area.h"
+#include "screen/draw.h"
 #include "screen/screen.h"
 #include "screen/widgets.h"
 

@@ -12,6 +12,7 @@
 #include "platform/conio.h"
 #include "platform/saved_area.h"
 #include "platform/keys.h"
+#include "screen/draw.h"
 #include "screen/screen.h"
 #include "screen/widgets.h"
 
@@ -54,16 +55,6 @@ void draw_bands(const Grid& g, int bands, int step, const char* const* head, int
         for (int r = 0; r < rows; ++r)
             for (int j = 0; j < band_cols; ++j)
                 put_hex2(g.sx + g.X_POSI[j + 1] + 1, g.sy + step * b + 3 + r, data[r * stride + band_cols * b + j]);
-}
-
-void put_text(int x, int y, const char* text) {
-    gotoxy(x, y);
-    cputs(text);
-}
-
-void put_hex2(int x, int y, int value) {
-    gotoxy(x, y);
-    cprintf("%02X", static_cast<unsigned>(value) & 0xFFu);
 }
 
 void hex_cell_edit(int x, int y, int16_t* val, bool bell) {

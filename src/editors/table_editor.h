@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "screen/draw.h"
+
 // A ruled grid: its top-left corner (1-based screen column and line), the widths of
 // its columns (column 0 is the row-label column) and the heights of its row groups
 // (group 0 is the one-line header).
@@ -35,11 +37,6 @@ void grid_frame(const Grid& g, int top);
 // values (data[r * stride + c]) as two hexadecimal digits.
 void draw_bands(const Grid& g, int bands, int step, const char* const* head, int rows,
                 const char* const* row_labels, const int16_t* data, int stride, int band_cols);
-
-// Write text at the 1-based cell (x, y) in the current colours.
-void put_text(int x, int y, const char* text);
-// Write a value as two upper-case hexadecimal digits at (x, y).
-void put_hex2(int x, int y, int value);
 
 // Enter on a two-digit hexadecimal cell: the cell turns red and the operator
 // retypes the value with the cell editor; the value is written again (followed by

@@ -3,11 +3,13 @@
 #include "eeprom/ddc2421.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "eeprom/tool_screen.h"
 #include "link/bus.h"
 #include "model/sfd.h"
 #include "platform/conio.h"
+#include "screen/draw.h"
 #include "screen/screen.h"
 
 using namespace eeprom_tools;
@@ -24,9 +26,9 @@ uint8_t record_byte(int addr) { return static_cast<uint8_t>(FDATA.DDC_Data.DATA[
 
 // One cell: left byte, ":", right byte.
 void show_pair(int col, int row, uint8_t left, uint8_t right) {
-    put_hex(col, row, 0x1F, left);
-    put_at(col + 2, row, 0x13, ":");
-    put_hex(col + 3, row, 0x1D, right);
+    put_hex2(col, row, 0x1F, left);
+    put_text(col + 2, row, 0x13, ":");
+    put_hex2(col + 3, row, 0x1D, right);
 }
 
 }  // namespace
@@ -57,7 +59,7 @@ int write_2421() {
     i2c::transfer(i2c::Lead::ClockPulse, {&wake, 1});
     delay(500);
 
-    frame(1, 15, 4, 8, 73, 22);
+    frame_box(1, 15, {4, 8, 73, 22});
     uint8_t checksum = 0;
     for (int addr = 0; addr < kSize; ++addr) {
         const uint8_t written = record_byte(addr);
@@ -74,7 +76,7 @@ int write_2421() {
     }
     char text[32];
     std::snprintf(text, sizeof text, "chksum = %02X", checksum);
-    put_at(62, 21, 0x9D, text);
+    put_text(62, 21, 0x9D, text);
     wait_any_key();
     clear_area(3, 8, 78, 22);
     return 1;
@@ -89,14 +91,14 @@ int read_2421() {
                           i2c::read_msg(kRead, chip_bytes, kSize, i2c::ReadAcks::Sequential)};
     i2c::transfer(i2c::Lead::Stop, ms);
 
-    frame(1, 15, 4, 8, 67, 22);
+    frame_box(1, 15, {4, 8, 67, 22});
     for (int addr = 0; addr < kSize; ++addr) {
         const uint8_t chip = chip_bytes[addr];
         const uint8_t want = record_byte(addr);
         if (chip != want) compare = 0;
         show_pair(6 + 6 * (addr % kPerRow), kFirstRow + addr / kPerRow, want, chip);
     }
-    put_at(60, 21, 0x9D, compare ? " O.K " : " N.G ");
+    put_text(60, 21, 0x9D, compare ? " O.K " : " N.G ");
     wait_any_key();
     clear_area(3, 8, 78, 22);
     return 1;

@@ -1,5 +1,5 @@
-// The two EEPROM maintenance dialogs and the exit question. All three draw the same
-// two-box dialog and read single keys with mkeycheck.
+// The two EEPROM maintenance dialogs and the exit question. All three are the two-box
+// dialog of the service commands and read single keys with mkeycheck.
 #include "eeprom/maintenance.h"
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include "link/monitor.h"
 #include "platform/conio.h"
 #include "platform/exit.h"
+#include "screen/draw.h"
 #include "screen/key_help.h"
 #include "screen/key_reader.h"
 #include "screen/screen.h"
@@ -19,14 +20,11 @@ namespace {
 
 // The dialog of ALL CLEAR and INIT EEP.
 void draw_eeprom_dialog(const char* title, const char* question, const char* keys) {
-    frame(15, 1, 18, 11, 64, 21);
-    put_at(31, 11, 0x9B, title);
-    frame(15, 7, 24, 13, 58, 15);
-    put_at(26, 14, 0x70, question);
-    put_at(22, 17, 0x1F, keys);
+    draw_dialog(kDialogB, {31, 11, title}, {26, 14, question}, {{22, 17, keys}});
 }
 
-void close_eeprom_dialog() { clear_area(17, 9, 64, 21); }
+// The exit question's dialog: one row shorter than the service commands' dialog.
+constexpr DialogLayout kExitDialog{{18, 12, 64, 20}, {21, 14, 61, 16}, {17, 6, 64, 21}};
 
 // One EEPROM block (0xA8, 0xAA, 0xAC or 0xAE) filled with 0xFF, 16 bytes a frame.
 void init_block(unsigned char dev) {
@@ -48,10 +46,10 @@ void eeprom_clr() {
     }
     if (k == kYes && wait_monitor() && set_vcp_until_ack(0xE4, 0)) {
         delay(100);
-        put_at(25, 20, 0x1E, " All data in EEPROM are erased !!!!");
+        put_text(25, 20, 0x1E, " All data in EEPROM are erased !!!!");
         delay(100);
     }
-    close_eeprom_dialog();
+    close_dialog(kDialogB);
 }
 
 void init_eep() {
@@ -68,18 +66,13 @@ void init_eep() {
             init_block(static_cast<unsigned char>(0xA8 + 2 * (k - '1')));
         }
     }
-    close_eeprom_dialog();
+    close_dialog(kDialogB);
 }
 
 void exit_main() {
     gethelp(12);
-    frame(15, 1, 18, 12, 64, 20);
-    put_at(32, 12, 0x9B, "<< EXIT ADJUSTMENT >>");
-    frame(15, 7, 21, 14, 61, 16);
-    GotoXY(25, 14);
-    textcolor(0);  // black on the inner box's grey
-    cputs("Do you want to Exit Adjustment ?");
-    put_at(26, 18, 0x1F, "'Y' Key : Exit Adjustment !!");
+    draw_dialog(kExitDialog, {32, 12, "<< EXIT ADJUSTMENT >>"}, {26, 15, "Do you want to Exit Adjustment ?"},
+                {{26, 18, "'Y' Key : Exit Adjustment !!"}});
     for (;;) {
         const int k = mkeycheck();
         if (k == kYes) {
@@ -91,5 +84,5 @@ void exit_main() {
         }
         if (k == kEsc) break;
     }
-    clear_area(17, 6, 64, 21);
+    close_dialog(kExitDialog);
 }

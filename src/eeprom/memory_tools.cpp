@@ -10,6 +10,7 @@
 #include "link/monitor.h"
 #include "model/sfd.h"
 #include "platform/conio.h"
+#include "screen/draw.h"
 #include "screen/screen.h"
 
 using namespace eeprom_tools;
@@ -28,11 +29,11 @@ void show_written(int i, uint8_t value) {
         cursor_to(6, pair_row(i));
         stdout_printf("%03d  :", i);
     }
-    put_hex(pair_col(i), pair_row(i), 0x1F, value);
-    put_at(pair_col(i) + 2, pair_row(i), 0x13, ":");
+    put_hex2(pair_col(i), pair_row(i), 0x1F, value);
+    put_text(pair_col(i) + 2, pair_row(i), 0x13, ":");
 }
 
-void show_read(int i, uint8_t value) { put_hex(pair_col(i) + 3, pair_row(i), 0x1D, value); }
+void show_read(int i, uint8_t value) { put_hex2(pair_col(i) + 3, pair_row(i), 0x1D, value); }
 
 void show_written_block(int first, const uint8_t* bytes) {
     for (int m = 0; m < 16; ++m) show_written(first + m, bytes[m]);
@@ -48,20 +49,20 @@ void write_and_check(unsigned char dev, unsigned char first_reg, const uint8_t* 
     if (errors != 0) {
         char text[32];
         std::snprintf(text, sizeof text, "Error bytes = %3d", errors);
-        put_at(col, row, 0x9D, text);
+        put_text(col, row, 0x9D, text);
     } else {
-        put_at(col, row, 0x9F, ok_text);
+        put_text(col, row, 0x9F, ok_text);
     }
 }
 
-void open_write_screen() { frame(1, 15, 4, 6, 73, 21); }
+void open_write_screen() { frame_box(1, 15, {4, 6, 73, 21}); }
 void close_write_screen() {
     wait_any_key();
     clear_area(3, 6, 78, 21);
 }
 
 // Dump screens: 16 bytes per row from row 7; 256 bytes per half.
-void open_dump_screen() { frame(1, 22, 2, 6, 78, 23); }
+void open_dump_screen() { frame_box(1, 22, {2, 6, 78, 23}); }
 void close_dump_screen() {
     wait_any_key();
     clear_area(2, 6, 78, 23);
@@ -77,7 +78,7 @@ void show_eeprom_byte(int i, uint8_t value) {
         cursor_to(right ? 41 : 4, row);
         stdout_printf("%03X:", i);
     }
-    put_hex((right ? 45 : 8) + 2 * j, row, 0x1F, value);
+    put_hex2((right ? 45 : 8) + 2 * j, row, 0x1F, value);
 }
 
 int eeprom_dump(unsigned char low_dev, unsigned char high_dev) {
@@ -170,7 +171,7 @@ int kt5_ramdata() {
                 cursor_to(4, row);
                 stdout_printf("%03X:", i);
             }
-            put_hex(8 + 3 * (i % 16), row, 0x1F, data[m]);
+            put_hex2(8 + 3 * (i % 16), row, 0x1F, data[m]);
         }
     }
     close_dump_screen();

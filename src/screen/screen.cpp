@@ -15,6 +15,7 @@
 #include "platform/reset.h"
 #include "platform/saved_area.h"
 #include "platform/textmem.h"
+#include "screen/draw.h"
 
 uint8_t* video_seg = platform::text_bytes();
 
@@ -50,12 +51,6 @@ void copy_cells(int x, int y, int num, char (&buf)[kReadWidth + 1]) {
 
 char read_buf[kReadWidth + 1];
 char fread_buf[kReadWidth + 1];
-
-// One character at the 0-based cell (x, y) through the console.
-void put_at(int x, int y, int ch) {
-    GotoXY(x, y);
-    putch(ch);
-}
 
 }  // namespace
 
@@ -102,19 +97,20 @@ int exist(const char* s, int ch) {
 void box(int blc, int bbc, int bpxl, int bpyt, int bpxr, int bpyb) {
     textcolor(blc);
     textbackground(bbc);
-    for (int c = bpxl + 1; c <= bpxr - 1; ++c) {
-        put_at(c, bpyt, 0xCD);
-        for (int r = bpyt + 1; r <= bpyb - 1; ++r) put_at(c, r, ' ');
-        put_at(c, bpyb, 0xCD);
+    const int left = bpxl + 1, top = bpyt + 1, right = bpxr + 1, bottom = bpyb + 1;
+    for (int c = left + 1; c <= right - 1; ++c) {
+        put_char(c, top, 0xCD);
+        for (int r = top + 1; r <= bottom - 1; ++r) put_char(c, r, ' ');
+        put_char(c, bottom, 0xCD);
     }
-    for (int r = bpyt + 1; r <= bpyb - 1; ++r) {
-        put_at(bpxl, r, 0xBA);
-        put_at(bpxr, r, 0xBA);
+    for (int r = top + 1; r <= bottom - 1; ++r) {
+        put_char(left, r, 0xBA);
+        put_char(right, r, 0xBA);
     }
-    put_at(bpxl, bpyt, 0xC9);
-    put_at(bpxl, bpyb, 0xC8);
-    put_at(bpxr, bpyt, 0xBB);
-    put_at(bpxr, bpyb, 0xBC);
+    put_char(left, top, 0xC9);
+    put_char(left, bottom, 0xC8);
+    put_char(right, top, 0xBB);
+    put_char(right, bottom, 0xBC);
 }
 
 void save(int left, int top, int right, int bottom, uint8_t** buffer) {

@@ -47,16 +47,6 @@ constexpr int kScanDown = 0x50;
 constexpr int kScanLeft = 0x4B;
 constexpr int kScanRight = 0x4D;
 
-// The drop-down frame's characters, in the order the box is drawn: top edge, interior,
-// bottom edge, left side, right side, then the corners top-left, bottom-left,
-// top-right, bottom-right.
-constexpr uint8_t kFrameChars[9] = {0xCD, ' ', 0xCD, 0xBA, 0xBA, 0xC9, 0xC8, 0xBB, 0xBC};
-
-void put_at(int x, int y, int ch) {
-    GotoXY(x, y);
-    putch(ch);
-}
-
 // Main-bar item k in the attribute.
 void draw_bar_item(int k, int attr) {
     if (k < 0 || k >= frame[0].count) return;
@@ -195,20 +185,7 @@ int16_t pulldown(int no) {
 
 void DrawBorder(int no) {
     const menu_frame& f = frame[no];
-    textattr(0x1F);
-    for (int c = f.startx + 1; c <= f.endx - 1; ++c) {
-        put_at(c, f.starty, kFrameChars[0]);
-        for (int r = f.starty + 1; r <= f.endy - 1; ++r) put_at(c, r, kFrameChars[1]);
-        put_at(c, f.endy, kFrameChars[2]);
-    }
-    for (int r = f.starty + 1; r <= f.endy - 1; ++r) {
-        put_at(f.startx, r, kFrameChars[3]);
-        put_at(f.endx, r, kFrameChars[4]);
-    }
-    put_at(f.startx, f.starty, kFrameChars[5]);
-    put_at(f.startx, f.endy, kFrameChars[6]);
-    put_at(f.endx, f.starty, kFrameChars[7]);
-    put_at(f.endx, f.endy, kFrameChars[8]);
+    box(15, 1, f.startx, f.starty, f.endx, f.endy);  // white on blue
     gethelp(11);
     textattr(0x1F);
     window(1, 1, 80, 25);
