@@ -66,15 +66,18 @@ void Backend::attach() {
         std::string err;
         if (!simulated_->trace_to(s_.trace, &err) || !simulated_->vcd_to(s_.vcd, &err))
             throw std::runtime_error(err);
+        recorder_ = &simulated_->recorder();
         platform::set_port(simulated_.get());
     } else {
         real_ = platform::open_ppdev(s_.port);
-        if (!s_.trace.empty() || !s_.vcd.empty()) {
-            auto rec = std::make_unique<sim::RecordingPort>(std::move(real_));
-            std::string err;
-            if (!rec->trace_to(s_.trace, &err) || !rec->vcd_to(s_.vcd, &err)) throw std::runtime_error(err);
-            real_ = std::move(rec);
-        }
+        adapter_problem_ = real_->problem();
+        // Recorded even without a trace or VCD file: the bus panel shows what the
+        // recorder decodes.
+        auto rec = std::make_unique<sim::RecordingPort>(std::move(real_));
+        std::string err;
+        if (!rec->trace_to(s_.trace, &err) || !rec->vcd_to(s_.vcd, &err)) throw std::runtime_error(err);
+        recorder_ = &rec->recorder();
+        real_ = std::move(rec);
         platform::set_port(real_.get());
     }
     attached_ = true;
@@ -97,8 +100,8 @@ bool Backend::finish(bool save_state) {
     return ok;
 }
 
-std::string Backend::title() const {
-    return s_.sim ? "iicadj - SIMULATED MONITOR (no real hardware)" : "iicadj - " + s_.port;
-}
+std::string Backend::name() const { return s_.sim ? "SIMULATED MONITOR (no real hardware)" : s_.port; }
+
+std::string Backend::title() const { return "iicadj - " + name(); }
 
 }  // namespace cli

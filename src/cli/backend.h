@@ -9,6 +9,7 @@
 #include "platform/port.h"
 
 namespace sim {
+class BusRecorder;
 class SimMonitor;
 }
 
@@ -48,8 +49,14 @@ public:
     // port's problem said on standard error. False when the state was not written.
     bool finish(bool save_state);
 
-    // The terminal title for this backend.
+    // What carries the bus ("SIMULATED MONITOR (no real hardware)", the port device),
+    // for the bus panel; the terminal title is made from it.
+    std::string name() const;
     std::string title() const;
+    // Once attached: the recording of the bus (the panel reads it), and why the
+    // adapter could not be opened or claimed (empty when it was).
+    const sim::BusRecorder* recorder() const { return recorder_; }
+    const std::string& adapter_problem() const { return adapter_problem_; }
     sim::SimMonitor* simulated() { return simulated_.get(); }
 
 private:
@@ -57,6 +64,8 @@ private:
     std::unique_ptr<sim::SimMonitor> simulated_;
     std::unique_ptr<platform::Port> real_;
     bool attached_ = false;
+    const sim::BusRecorder* recorder_ = nullptr;
+    std::string adapter_problem_;
 };
 
 }  // namespace cli

@@ -1,12 +1,15 @@
 // The interactive program: the terminal front end, the backend, then the screens.
 #include <cstdio>
 #include <exception>
+#include <memory>
 
+#include "cli/bus_panel.h"
 #include "cli/cli.h"
 #include "cli/options.h"
 #include "platform/clock.h"
 #include "platform/exit.h"
 #include "platform/frontend.h"
+#include "platform/side_panel.h"
 #include "platform/terminal.h"
 #include "shell/program.h"
 
@@ -41,6 +44,13 @@ int run_program(const Settings& s) {
         return 3;
     }
 
+    // Beside the 80 x 25 screen in a wide terminal: the bus panel.
+    std::unique_ptr<LinkPanel> panel;
+    if (display_ok && backend.recorder()) {
+        panel = std::make_unique<LinkPanel>(backend.name(), backend.adapter_problem(), *backend.recorder());
+        platform::set_side_panel(panel.get());
+    }
+
     int code = 3;
     try {
         program_main();
@@ -61,6 +71,7 @@ int run_program(const Settings& s) {
     std::fflush(stdout);
     if (!video_problem.empty()) std::fprintf(stderr, "%s\n", video_problem.c_str());
 
+    platform::set_side_panel(nullptr);
     backend.finish(display_ok);
 
     platform::set_frontend(nullptr);

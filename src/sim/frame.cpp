@@ -40,25 +40,42 @@ FrameInfo describe_frame(const std::vector<uint8_t>& b) {
     uint8_t x = 0;
     for (size_t i = 0; i + 1 < b.size(); ++i) x = static_cast<uint8_t>(x ^ b[i]);
     info.expected_check = x;
+    info.check_right = b.back() == x;
 
     const size_t pn = n - 1;  // payload bytes after the opcode
     const uint8_t* p = b.data() + 4;
     if (pn >= 1) {
         const uint8_t code = p[0];
+        info.code = code;
+        info.data = pn - 1;
         if (code == 0xE8 && pn >= 3) {
-            const size_t data = pn - 3;
-            if (data == 1)
+            info.device = p[1];
+            info.reg = p[2];
+            info.data = pn - 3;
+            if (info.data == 1) {
+                info.kind = FrameInfo::Kind::kDeviceWrite;
+                info.value = p[3];
                 info.meaning = "device write " + hex(p[1]) + "[" + hex(p[2]) + "] = " + hex(p[3]);
-            else
+            } else {
+                info.kind = FrameInfo::Kind::kBlockWrite;
                 info.meaning = "device write " + hex(p[1]) + "[" + hex(p[2]) + "] " +
-                               std::to_string(data) + " bytes";
+                               std::to_string(info.data) + " bytes";
+            }
         } else if (code == 0xE7 && pn == 3) {
+            info.kind = FrameInfo::Kind::kMemoryRead;
+            info.device = p[1];
+            info.reg = p[2];
             info.meaning = "memory read request " + hex(p[1]) + "[" + hex(p[2]) + "]";
         } else if (code == 0xE6 && pn == 3) {
+            info.kind = FrameInfo::Kind::kRamRead;
+            info.device = p[1];
             info.meaning = "RAM read request " + hex(p[1]);
         } else if (pn == 3) {
+            info.kind = FrameInfo::Kind::kSet;
+            info.value = p[2];
             info.meaning = "set value " + hex(code) + " = " + hex(p[2]);
         } else {
+            info.kind = FrameInfo::Kind::kOther;
             info.meaning = "command " + hex(code) + " with " + std::to_string(pn - 1) + " bytes";
         }
     }

@@ -28,6 +28,7 @@ public:
 
     // Times are given on the program clock; files show them from t0 on.
     void set_t0(int64_t t0_ns) { t0_ = t0_ns; }
+    int64_t t0() const { return t0_; }
 
     // Start the trace (or the VCD) in path, replacing what the file held, its header
     // written and flushed at once. false, with the reason in *error, when the file
@@ -42,6 +43,8 @@ public:
     // The most recent transfers, oldest first (at most kRecentTransfers).
     const std::deque<Transfer>& recent() const { return recent_.items(); }
     void clear_recent() { recent_.clear(); }
+    // Transfers recorded since the start, kept in the window or not.
+    uint64_t recorded() const { return recent_.total(); }
 
     // The first write problem, empty when none, without taking it.
     const std::string& error() const { return error_; }

@@ -87,5 +87,6 @@ bool RecordingPort::vcd_to(const std::string& path, std::string* error) {
     return impl_->recorder.vcd_to(path, error);
 }
 const std::deque<Transfer>& RecordingPort::transfers() const { return impl_->recorder.recent(); }
+const BusRecorder& RecordingPort::recorder() const { return impl_->recorder; }
 
 }  // namespace sim

@@ -11,6 +11,8 @@
 
 namespace sim {
 
+class BusRecorder;
+
 class RecordingPort final : public platform::Port {
 public:
     explicit RecordingPort(std::unique_ptr<platform::Port> inner);
@@ -26,6 +28,8 @@ public:
     bool vcd_to(const std::string& path, std::string* error = nullptr);
     // The most recent transfers, oldest first (a bounded window; the trace has them all).
     const std::deque<Transfer>& transfers() const;
+    // The recorder behind them (the window, its count, the trace's time origin).
+    const BusRecorder& recorder() const;
 
 private:
     struct Impl;

@@ -238,6 +238,7 @@ bool SimMonitor::mode_info() const { return impl_->mem.mode_info; }
 const std::deque<SaveEvent>& SimMonitor::saves() const { return impl_->saves.items(); }
 
 const std::deque<Transfer>& SimMonitor::transfers() const { return impl_->recorder.recent(); }
+const BusRecorder& SimMonitor::recorder() const { return impl_->recorder; }
 const std::deque<MonitorFrame>& SimMonitor::frames() const { return impl_->frames.items(); }
 void SimMonitor::clear_log() {
     impl_->recorder.clear_recent();

@@ -15,6 +15,8 @@
 
 namespace sim {
 
+class BusRecorder;
+
 // One I2C transfer as the decoder saw it: from a start (or repeated start) to the
 // next start or the stop.
 struct Transfer {
@@ -102,6 +104,8 @@ public:
     static constexpr size_t kRecentSaves = 64;
     const std::deque<Transfer>& transfers() const;
     const std::deque<MonitorFrame>& frames() const;
+    // The recorder behind them (the window, its count, the trace's time origin).
+    const BusRecorder& recorder() const;
     void clear_log();                                  // forget transfers and frames
 
     // Recording: a line of text per transfer, and every line level with its time,

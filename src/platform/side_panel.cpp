@@ -1,0 +1,15 @@
+#include "platform/side_panel.h"
+
+#include "platform/reset.h"
+
+namespace platform {
+
+namespace {
+SidePanel* g_panel = nullptr;
+StateReset reset_hook([] { g_panel = nullptr; });
+}  // namespace
+
+SidePanel* side_panel() { return g_panel; }
+void set_side_panel(SidePanel* p) { g_panel = p; }
+
+}  // namespace platform

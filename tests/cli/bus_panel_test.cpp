@@ -1,0 +1,64 @@
+// The program's bus panel: the link's word on the state where the transfers cannot
+// tell (no adapter, a bus fault), the transfers' word otherwise.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "cli/bus_panel.h"
+#include "link/bus.h"
+#include "link/kernel_bus.h"
+#include "sim/sim.h"
+#include "support/harness.h"
+
+namespace {
+
+using State = sim::LinkStatus::State;
+
+class LinkPanelTest : public testing_support::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        i2c::set_bus(&bus);
+    }
+    void TearDown() override {
+        i2c::set_bus(nullptr);
+        AppTest::TearDown();
+    }
+    // One presence probe through the kernel backend.
+    void probe() {
+        i2c::Message m = i2c::write_msg(0x6E, nullptr, 0);
+        i2c::transfer(i2c::Lead::None, {&m, 1});
+    }
+    sim::SimMonitor sim;
+    i2c::KernelBus bus{"/dev/i2c-7", sim.i2c_dev()};
+};
+
+TEST_F(LinkPanelTest, TheLinkSaysWhatTheTransfersCannot) {
+    cli::LinkPanel missing("/dev/parport0", "cannot open /dev/parport0: No such file or directory", sim.recorder());
+    EXPECT_EQ(missing.status().state, State::kNoAdapter);
+    EXPECT_EQ(missing.status().text, "no adapter: cannot open /dev/parport0: No such file or directory");
+
+    cli::LinkPanel panel("/dev/i2c-7", "", sim.recorder());
+    probe();
+    EXPECT_EQ(panel.status().text, "ready");
+
+    const uint64_t before = panel.version();
+    sim.faults.stuck_sda = true;
+    probe();
+    EXPECT_NE(panel.version(), before);
+    EXPECT_EQ(panel.status().state, State::kBusFault);
+    EXPECT_EQ(panel.status().text.rfind("bus fault: ", 0), 0u) << panel.status().text;
+
+    sim.faults.stuck_sda = false;
+    sim.faults.absent = true;
+    probe();
+    EXPECT_EQ(panel.status().text, "monitor not answering");
+    const platform::PanelRows rows = panel.rows(51, 6);
+    ASSERT_EQ(rows.size(), 6u);
+    std::string state;
+    for (const auto& c : rows[1]) state += static_cast<char>(c.ch);
+    EXPECT_EQ(state.substr(0, 21), "monitor not answering");
+    EXPECT_EQ(rows[1][0].attr, sim::panel_attr::kTrouble);
+}
+
+}  // namespace
