@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json_text.h"
+
 namespace cli {
 
 namespace {
@@ -327,15 +329,7 @@ std::string model_to_json(const SFD& record) {
 
 bool model_from_json(const std::string& text, SFD* record, std::string* error) {
     json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        // "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
-        const std::string what = e.what();
-        const size_t at = what.find("] ");
-        *error = at == std::string::npos ? what : what.substr(at + 2);
-        return false;
-    }
+    if (!platform::parse_json(text, &j, error)) return false;
     SFD copy;
     std::memcpy(&copy, record, sizeof copy);
     try {

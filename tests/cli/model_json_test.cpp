@@ -129,7 +129,8 @@ TEST(ModelJson, ImportRefusesEveryFaultNamingTheMember) {
         {demo_json_with([](nlohmann::json& j) { j["MANUFAC_Data"][0] = 5; }),
          "MANUFAC_Data[0]: must be a string of at most 8 characters"},
         {"[]", "the document: must be an object"},
-        {"{\"Cal_Mnt\": [1,", "parse error at line 1, column 16: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+        {"{\"QX_Data\": [0, 0], \"QX_Data\": [1, 1]}", "member \"QX_Data\" given twice"},
+        {"{\"Cal_Mnt\": [1,", "line 1, column 16: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
     };
     const SFD demo = make_demo_model();
     for (const auto& c : cases) {

@@ -353,6 +353,26 @@ TEST_F(RecordingTest, StateFileKeepsMemoriesAndValues) {
     platform::set_port(nullptr);
 }
 
+// A state file edited by hand may use any JSON: escapes in strings, members in any
+// order, other spacing.
+TEST_F(RecordingTest, StateFileTakesAnyFormOfJson) {
+    sim::SimMonitor good;
+    good.set_ddc(5, 0xA5);
+    std::string err;
+    ASSERT_TRUE(good.save_state("good.json", &err)) << err;
+    std::ifstream in("good.json");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    const size_t kind = text.find("iicadj simulated");
+    ASSERT_NE(kind, std::string::npos);
+    text.replace(kind, 6, "\\u0069icadj");  // "iicadj" with its first letter escaped
+    write_text("edited.json", text);
+    sim::SimMonitor s;
+    ASSERT_TRUE(s.load_state("edited.json", &err)) << err;
+    EXPECT_EQ(s.ddc(5), 0xA5);
+}
+
 TEST_F(RecordingTest, MalformedStateFileLoadsNothing) {
     sim::SimMonitor good;
     good.set_ddc(0, 0x11);
@@ -383,7 +403,9 @@ TEST_F(RecordingTest, MalformedStateFileLoadsNothing) {
         {"not hex", replaced("\"ddc\": \"11", "\"ddc\": \"1G"), "\"ddc\" is not hex"},
         {"a value out of range", replaced("\"values\": {}", "\"values\": {\"10\": 300}"), "0 to 255"},
         {"a flag missing", replaced("\"tv_mode\": false,", ""), "\"tv_mode\" is missing"},
-        {"text after the end", text + "x", "text after the end"},
+        {"text after the end", text + "x", "expected end of input"},
+        {"a member twice", replaced("\"tv_mode\": false,", "\"tv_mode\": false, \"tv_mode\": true,"),
+         "member \"tv_mode\" given twice"},
     };
     for (const Case& c : cases) {
         write_text("bad.json", c.text);
