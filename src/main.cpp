@@ -1,5 +1,7 @@
 // iicadj: the command line's commands, or the interactive program (src/cli/).
 #include <clocale>
+#include <cstdio>
+#include <exception>
 
 #include "cli/cli.h"
 
@@ -9,5 +11,14 @@ int main(int argc, char** argv) {
     // read them back from the screen, and the commands print and read them so too.
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
-    return cli::run(argc, argv);
+    // Whatever goes wrong inside ends here as an internal error with its message,
+    // never as an abort.
+    try {
+        return cli::run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "iicadj: internal error: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "iicadj: internal error\n");
+    }
+    return 3;
 }

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <stdexcept>
+#include <sys/stat.h>
 
+#include "cli/startup.h"
 #include "model/demo_model.h"
 #include "model/sfd.h"
 #include "platform/clock.h"
@@ -51,21 +51,22 @@ Backend::~Backend() {
 }
 
 bool Backend::prepare(std::string* error) {
+    if (!check_files(s_, error)) return false;
     if (!s_.sim) return true;
     simulated_ = std::make_unique<sim::SimMonitor>();
     seed_sim(*simulated_);
-    if (!s_.sim_state.empty() && std::filesystem::exists(s_.sim_state)) {
+    // check_files has made sure that what stands there, if anything, is a regular file.
+    struct stat st;
+    if (!s_.sim_state.empty() && ::stat(s_.sim_state.c_str(), &st) == 0) {
         if (!simulated_->load_state(s_.sim_state, error)) return false;
     }
     for (const std::string& kind : s_.faults) sim::parse_fault(kind, simulated_->faults);
     return true;
 }
 
-void Backend::attach() {
+bool Backend::attach(std::string* error) {
     if (simulated_) {
-        std::string err;
-        if (!simulated_->trace_to(s_.trace, &err) || !simulated_->vcd_to(s_.vcd, &err))
-            throw std::runtime_error(err);
+        if (!simulated_->trace_to(s_.trace, error) || !simulated_->vcd_to(s_.vcd, error)) return false;
         recorder_ = &simulated_->recorder();
         platform::set_port(simulated_.get());
     } else {
@@ -74,14 +75,14 @@ void Backend::attach() {
         // Recorded even without a trace or VCD file: the bus panel shows what the
         // recorder decodes.
         auto rec = std::make_unique<sim::RecordingPort>(std::move(real_));
-        std::string err;
-        if (!rec->trace_to(s_.trace, &err) || !rec->vcd_to(s_.vcd, &err)) throw std::runtime_error(err);
+        if (!rec->trace_to(s_.trace, error) || !rec->vcd_to(s_.vcd, error)) return false;
         recorder_ = &rec->recorder();
         real_ = std::move(rec);
         platform::set_port(real_.get());
     }
     attached_ = true;
     platform::set_bus_unit_ns(s_.bus_unit_ns);
+    return true;
 }
 
 std::string Backend::problem() const { return attached_ ? platform::port().problem() : std::string(); }

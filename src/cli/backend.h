@@ -36,13 +36,14 @@ public:
     Backend(const Backend&) = delete;
     Backend& operator=(const Backend&) = delete;
 
-    // Before anything else runs: the simulated monitor with its state file. False,
-    // with the reason in *error, when the state file cannot be read.
+    // Before anything else runs: the files checked (check_files in startup.h), the
+    // simulated monitor with its state file. False, with the reason in *error, when a
+    // file cannot be used or the state file cannot be read.
     bool prepare(std::string* error);
     // Opens the port (or takes the simulated monitor) with its recorders, makes it the
-    // program's port and sets the bus timing unit. Throws std::exception when a
-    // recording cannot be started.
-    void attach();
+    // program's port and sets the bus timing unit. False, with the reason in *error,
+    // when a recording cannot be started; then nothing is attached.
+    bool attach(std::string* error);
     // Why the port cannot be used, or empty.
     std::string problem() const;
     // The end: the simulated monitor's state written back (when save_state), the

@@ -6,6 +6,7 @@
 #include "cli/bus_panel.h"
 #include "cli/cli.h"
 #include "cli/options.h"
+#include "cli/startup.h"
 #include "platform/clock.h"
 #include "platform/exit.h"
 #include "platform/frontend.h"
@@ -35,13 +36,14 @@ int run_program(const Settings& s) {
     const std::string video_problem = fe.video_mode() == 1 ? fe.video_problem() : std::string();
     const bool display_ok = fe.video_mode() != 1;
 
-    try {
-        if (display_ok) backend.attach();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "iicadj: %s\n", e.what());
-        platform::set_frontend(nullptr);
-        platform::set_clock(nullptr);
-        return 3;
+    if (display_ok) {
+        remove_stale_temporaries(s.backend);
+        if (!backend.attach(&err)) {
+            std::fprintf(stderr, "iicadj: %s\n", err.c_str());
+            platform::set_frontend(nullptr);
+            platform::set_clock(nullptr);
+            return kBadUsage;
+        }
     }
 
     // Beside the 80 x 25 screen in a wide terminal: the bus panel.

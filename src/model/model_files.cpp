@@ -51,6 +51,14 @@ bool valid_model_name(const char* name) {
 
 }  // namespace
 
+bool is_model_data_name(const std::string& name) {
+    return platform::dos_match("*.SFD", name.c_str()) || platform::dos_match(kWorkFile, name.c_str());
+}
+
+bool is_model_data_file(const std::string& path) {
+    return platform::dos_file_here(path, "*.SFD") || platform::dos_file_here(path, kWorkFile);
+}
+
 std::string model_file_of(const char* work) {
     const size_t n = std::strlen(work);
     return std::string(work, n > 4 ? n - 4 : 0) + ".SFD";

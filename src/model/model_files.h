@@ -12,6 +12,11 @@ void data_load(const char* file_name);
 // data_load without a message: false (FDATA unchanged) when the file cannot be opened
 // or read. A file shorter than the record fills it from its start; the rest is zero.
 bool data_read(const char* file_name);
+// Whether name (a file name, any case) is one the program keeps model data in: a model
+// file NAME.SFD or the work file.
+bool is_model_data_name(const std::string& name);
+// Whether path is, or would be, a model file or the work file of the current directory.
+bool is_model_data_file(const std::string& path);
 // The model file of a work name: the work name without its last 4 characters, ".SFD".
 std::string model_file_of(const char* work);
 // Write FDATA to the model file; false (after " Can't Save File ") when it could not be written.

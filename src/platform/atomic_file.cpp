@@ -1,11 +1,13 @@
 #include "platform/atomic_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include "platform/reset.h"
 
@@ -49,45 +51,144 @@ mode_t new_file_mode() {
     return 0666 & ~mask;
 }
 
+bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A temporary file next to path, locked: a sweep of stale temporary files (another
+// copy of the program starting) leaves it alone. -1 when none can be made.
+int locked_temporary(const std::string& path, std::string* tmp) {
+    const size_t slash = path.rfind('/');
+    const std::string lead = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string name = lead + "." + base + ".XXXXXX";
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        struct stat mine, named;
+        // A sweep may have taken the file between its making and its lock: then the
+        // name is gone, or names another file; make another.
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &mine) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+            same_inode(mine, named)) {
+            *tmp = name;
+            return fd;
+        }
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
+
+std::string dir_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+namespace {
+
+bool can_write_at(const std::string& path, bool regular_only, std::string* error) {
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what;
+        return false;
+    };
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return fail(path + " is a directory");
+        if (!S_ISREG(st.st_mode)) {
+            if (regular_only) return fail(path + " is not a regular file");
+            // A device or a pipe is written in place, not made.
+            if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+                return fail("cannot write " + path + ": " + std::strerror(errno));
+            return true;
+        }
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+            return fail("cannot write " + path + ": " + std::strerror(errno));
+    } else if (errno != ENOENT) {
+        return fail("cannot use " + path + ": " + std::strerror(errno));
+    }
+    const std::string dir = dir_of(path);
+    if (::stat(dir.c_str(), &st) != 0) return fail("cannot make " + path + ": " + dir + ": " + std::strerror(errno));
+    if (!S_ISDIR(st.st_mode)) return fail("cannot make " + path + ": " + dir + " is not a directory");
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return fail("cannot make " + path + ": cannot write in " + dir + ": " + std::strerror(errno));
+    return true;
+}
+
+}  // namespace
+
+bool can_replace(const std::string& path, std::string* error) { return can_write_at(path, true, error); }
+bool can_create(const std::string& path, std::string* error) { return can_write_at(path, false, error); }
 
 bool replace_file(const std::string& path, const void* data, size_t len, std::string* error) {
     auto fail = [&](const std::string& what) {
         if (error) *error = what + ": " + std::strerror(errno);
         return false;
     };
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-
     mode_t mode = new_file_mode();
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (::stat(path.c_str(), &st) == 0) {
+        // The rename would replace a file the user may not write, or a pipe or a
+        // device with a regular file: neither is a save.
+        if (!S_ISREG(st.st_mode)) {
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            return fail("cannot replace " + path + ", not a regular file");
+        }
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return fail("cannot write " + path);
+        mode = st.st_mode & 07777;
+    }
 
-    std::string tmpl = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." + base + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
+    std::string tmp;
+    const int fd = locked_temporary(path, &tmp);
     if (fd < 0) return fail("cannot create a temporary file next to " + path);
-    const std::string tmp(name.data());
     auto give_up = [&](const std::string& what) {
         const int e = errno;
         ::unlink(tmp.c_str());
+        ::close(fd);
         errno = e;
         return fail(what);
     };
-    if (::fchmod(fd, mode) != 0 || !write_all(fd, data, len) || ::fsync(fd) != 0) {
-        const int e = errno;
-        ::close(fd);
-        errno = e;
-        return give_up("cannot write " + path);
-    }
-    if (::close(fd) != 0) return give_up("cannot write " + path);
+    if (::fchmod(fd, mode) != 0 || !write_all(fd, data, len) || ::fsync(fd) != 0) return give_up("cannot write " + path);
+    // Renamed while still locked, so that the temporary name never stands unlocked.
     if (::rename(tmp.c_str(), path.c_str()) != 0) return give_up("cannot replace " + path);
-    // The new file is in place now; a directory that cannot be flushed does not undo
-    // that, so it is no failure of the replacement.
-    sync_dir(dir);
+    // The data are on disk and in place: closing cannot lose them now, and a
+    // directory that cannot be flushed does not undo the replacement either.
+    ::close(fd);
+    sync_dir(dir_of(path));
     return true;
+}
+
+namespace {
+
+// ".NAME.XXXXXX" as replace_file names its temporary files: NAME, or empty.
+std::string temporary_of(const std::string& entry) {
+    constexpr size_t kSuffix = 7;  // ".XXXXXX"
+    if (entry.size() < 2 + kSuffix || entry[0] != '.' || entry[entry.size() - kSuffix] != '.') return {};
+    for (size_t i = entry.size() - kSuffix + 1; i < entry.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return {};
+    return entry.substr(1, entry.size() - 1 - kSuffix);
+}
+
+}  // namespace
+
+int remove_stale_temporaries(const std::string& dir, const std::function<bool(const std::string&)>& ours) {
+    int removed = 0;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return 0;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = temporary_of(e->d_name);
+        if (name.empty() || !ours(name)) continue;
+        const std::string path = dir + "/" + e->d_name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held, named;
+        // A writer that is alive holds its lock; a killed one held it no longer.
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(path.c_str(), &named) == 0 && same_inode(held, named) && ::unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(d);
+    return removed;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Whole-file replacement that never leaves a half-written file behind.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -9,10 +10,29 @@ namespace platform {
 extern bool fail_file_writes;
 
 // Replace the file at path by the len bytes at data: a temporary file in the same
-// directory, every write checked, flushed to disk, renamed over the old one, the
-// directory flushed. A new file gets the usual mode (0666 less the umask), a replaced
-// one keeps its own. false when any of it failed: the old file is then as it was, no
-// temporary file is left, and error (when given) says what went wrong.
+// directory (".NAME.XXXXXX", locked while it is written), every write checked,
+// flushed to disk, renamed over the old one, the directory flushed. A new file gets
+// the usual mode (0666 less the umask), a replaced one keeps its own. A file that is
+// there already must be a regular file the user may write. false when any of it
+// failed: the old file is then as it was, no temporary file is left, and error (when
+// given) says what went wrong.
 bool replace_file(const std::string& path, const void* data, size_t len, std::string* error = nullptr);
+
+// Whether replace_file could put a file at path now: its directory can be entered
+// and written, and what stands at path already (if anything) is a regular file the
+// user may write. false with the reason in *error otherwise.
+bool can_replace(const std::string& path, std::string* error);
+// The same for a file that is written in place (a recording): a device or a pipe the
+// user may write will do as well.
+bool can_create(const std::string& path, std::string* error);
+
+// The directory part of path: "." for a plain name.
+std::string dir_of(const std::string& path);
+
+// Removes the temporary files that replace_file left in dir when the program was
+// killed while it wrote (".NAME.XXXXXX" with ours(NAME) true), leaving every other
+// file and any temporary file that a running program still holds. Returns how many
+// were removed.
+int remove_stale_temporaries(const std::string& dir, const std::function<bool(const std::string&)>& ours);
 
 }  // namespace platform

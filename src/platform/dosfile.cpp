@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace platform {
 
@@ -87,9 +88,12 @@ std::vector<std::string> dos_find(const char* pattern) {
     DIR* d = ::opendir(".");
     if (d == nullptr) return names;
     while (const dirent* e = ::readdir(d)) {
-        // Longer names, and names with a blank, are not DOS names (a blank would also
-        // split the work name, which the work file keeps as one word).
-        if (std::strlen(e->d_name) > kDosNameMax || std::strchr(e->d_name, ' ') != nullptr) continue;
+        // Longer names, names with a blank and names with a control character are not
+        // DOS names (a blank would also split the work name, which the work file keeps
+        // as one word; a line end would move the cursor where the list draws it).
+        if (std::strlen(e->d_name) > kDosNameMax || std::strchr(e->d_name, ' ') != nullptr ||
+            !dos_valid_name(e->d_name))
+            continue;
         if (!dos_match(pattern, e->d_name)) continue;
         if (e->d_type == DT_DIR) continue;
         if (!is_regular(e->d_name)) continue;
@@ -97,6 +101,47 @@ std::vector<std::string> dos_find(const char* pattern) {
     }
     ::closedir(d);
     return names;
+}
+
+namespace {
+
+bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::string base_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool same_dir(const std::string& a, const std::string& b) {
+    struct stat da, db;
+    return ::stat(a.c_str(), &da) == 0 && ::stat(b.c_str(), &db) == 0 && same_inode(da, db);
+}
+
+}  // namespace
+
+bool dos_file_here(const std::string& path, const char* pattern) {
+    if (same_dir(dir_of(path), ".") && dos_match(pattern, base_of(path).c_str())) return true;
+    struct stat target;
+    if (::stat(path.c_str(), &target) != 0) return false;
+    bool found = false;
+    if (DIR* d = ::opendir(".")) {
+        while (const dirent* e = ::readdir(d)) {
+            struct stat st;
+            if (dos_match(pattern, e->d_name) && ::stat(e->d_name, &st) == 0 && same_inode(st, target)) {
+                found = true;
+                break;
+            }
+        }
+        ::closedir(d);
+    }
+    return found;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    const bool has_a = ::stat(a.c_str(), &sa) == 0, has_b = ::stat(b.c_str(), &sb) == 0;
+    if (has_a && has_b) return same_inode(sa, sb);
+    return !has_a && !has_b && base_of(a) == base_of(b) && same_dir(dir_of(a), dir_of(b));
 }
 
 int findnext(ffblk* blk) {
@@ -117,13 +162,9 @@ FILE* dos_fopen_read(const char* name) {
     if (!dos_valid_name(name)) return nullptr;
     const std::string on_disk = disk_name(name);
     if (on_disk.empty()) return nullptr;
-    const int fd = ::open(on_disk.c_str(), O_RDONLY | O_CLOEXEC);
+    // A pipe with no writer in its place would hold the program before it drew anything.
+    const int fd = open_regular(on_disk, nullptr);
     if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
     FILE* f = ::fdopen(fd, "r");  // text and binary are the same here
     if (f == nullptr) ::close(fd);
     return f;

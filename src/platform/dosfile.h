@@ -22,6 +22,14 @@ bool dos_match(const char* pattern, const char* name);
 // left out.
 std::vector<std::string> dos_find(const char* pattern);
 
+// Whether path is, or would be made as, a file of the current directory whose name
+// matches pattern (any case), or is another name (a link) of such a file.
+bool dos_file_here(const std::string& path, const char* pattern);
+
+// Whether a and b name the same file: one file on disk, or, for a file not there yet,
+// the same name in the same directory.
+bool same_file(const std::string& a, const std::string& b);
+
 // First/next over dos_find's list: 0 and the name in ff_name while there is one,
 // -1 after the last.
 struct ffblk {

@@ -13,6 +13,7 @@
 #include "link/port_lines.h"
 #include "model/model_list.h"
 #include "model/model_files.h"
+#include "platform/port.h"
 #include "platform/reset.h"
 #include "screen/key_help.h"
 #include "screen/screen.h"
@@ -131,10 +132,22 @@ void dispatch(int menu, int item) {
         for (int h : e.help)
             if (h != 0) gethelp(h);
         if (e.operation != nullptr) e.operation();
+        note_recording_problem();
         return;
     }
     // A hot-key position past the last item runs nothing.
     if (lead_help(menu) != 0) gethelp(lead_help(menu));
+}
+
+namespace {
+bool recording_problem_shown = false;
+platform::StateReset recording_reset([] { recording_problem_shown = false; });
+}  // namespace
+
+void note_recording_problem() {
+    if (recording_problem_shown || platform::port().recording_problem().empty()) return;
+    recording_problem_shown = true;
+    message2(20, 10, " Can't Write Bus Recording ");
 }
 
 void demo_column() {

@@ -32,8 +32,13 @@ extern DispatchEntry dispatch_table[kDispatchEntries];
 
 // MakeMenu for menus 0 to 6.
 void make_menus();
-// Shows the help numbers of (menu, item) and runs its operation, if any.
+// Shows the help numbers of (menu, item) and runs its operation, if any; then
+// note_recording_problem.
 void dispatch(int menu, int item);
+// A bus recording (trace or VCD) that could no longer be written is said once, until
+// a key, at the message position: " Can't Write Bus Recording ". The reason is said
+// on standard error when the program ends.
+void note_recording_problem();
 // One pass of the main loop: a column chosen at the main bar, then its drop-down,
 // running the chosen entries, until the drop-down is left (its area restored).
 void demo_column();

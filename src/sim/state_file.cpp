@@ -1,9 +1,7 @@
 #include "sim/state_file.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <array>
@@ -12,6 +10,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/json_text.h"
+#include "platform/regular_file.h"
 
 namespace sim {
 
@@ -189,19 +188,10 @@ bool state_from_json(const std::string& text, MonitorMemory& out, std::string* e
 }
 
 bool read_state_file(const std::string& path, MonitorMemory& mem, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        if (error) *error = "cannot read " + path;
-        return false;
-    }
+    std::string text;
+    if (!platform::read_regular(path, kStateFileMax, &text, error)) return false;
     std::string why;
-    if (!state_from_json(text.str(), mem, &why)) {
+    if (!state_from_json(text, mem, &why)) {
         if (error) *error = path + ": " + why;
         return false;
     }

@@ -1,12 +1,16 @@
 // The simulated monitor's memories and kept values as a small JSON file.
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "sim/devices.h"
 
 namespace sim {
 
-// Reads the whole file into mem; on any problem leaves mem as it was, says why in
+// A state file is a few kilobytes; a larger one is refused before it is read.
+constexpr size_t kStateFileMax = 1024 * 1024;
+
+// Reads the whole file (a regular file of at most kStateFileMax bytes) into mem; on any problem leaves mem as it was, says why in
 // *error and returns false.
 bool read_state_file(const std::string& path, MonitorMemory& mem, std::string* error);
 

@@ -1,7 +1,10 @@
 // DOS-style files: wildcard search, opening in any case, whole-file replacement.
 #include "model_fixture.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/atomic_file.h"
 #include "platform/dosfile.h"
@@ -30,6 +33,8 @@ TEST_F(ModelTest, FindListsNormalShortFilesInUpperCase) {
     write_file("TWELVE12.SFD", {1});    // 12 characters: a DOS name
     write_file("THIRTEEN1.SFD", {1});   // 13: left out
     write_file("MY MON.SFD", {1});      // a blank: left out
+    write_file("CR\rX.SFD", {1});       // control characters: left out (the list
+    write_file("LF\nX.SFD", {1});       // would draw them through the console)
     write_file("C.TXT", {1});
     std::filesystem::create_directory(dir / "D.SFD");
     std::filesystem::create_symlink("B.SFD", dir / "E.SFD");  // a link to a file is a file
@@ -55,7 +60,9 @@ TEST_F(ModelTest, OpenFindsAFileWhateverItsCase) {
 
     std::filesystem::create_directory(dir / "SUB");
     write_text("SUB/X.SFD", "x");
-    for (const char* bad : {"NONE.SFD", "SUB", "SUB/X.SFD", "..", ""}) {
+    // A pipe nobody writes to is refused at once instead of holding the program.
+    ASSERT_EQ(::mkfifo((dir / "PIPE.SFD").c_str(), 0644), 0);
+    for (const char* bad : {"NONE.SFD", "SUB", "SUB/X.SFD", "..", "", "PIPE.SFD", "pipe.sfd"}) {
         FILE* g = platform::dos_fopen_read(bad);
         EXPECT_EQ(g, nullptr) << bad;
         if (g) std::fclose(g);
@@ -88,7 +95,60 @@ TEST_F(ModelTest, FailedReplaceLeavesTheOldFileAndNoTemporary) {
     platform::fail_file_writes = false;
     std::filesystem::create_directory(dir / "DIR.SFD");  // cannot be replaced by a file
     EXPECT_FALSE(platform::dos_replace_file("DIR.SFD", "x", 1));
-    EXPECT_EQ(files(), (std::set<std::string>{"OLD.SFD", "DIR.SFD"}));
+    ASSERT_EQ(::mkfifo((dir / "PIPE.SFD").c_str(), 0644), 0);  // nor a pipe
+    EXPECT_FALSE(platform::dos_replace_file("PIPE.SFD", "x", 1));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "PIPE.SFD"));
+    EXPECT_EQ(files(), (std::set<std::string>{"OLD.SFD", "DIR.SFD", "PIPE.SFD"}));
+}
+
+// What replace_file could put in place, and what a recording could be written to.
+TEST_F(ModelTest, CanReplaceAndCanCreateSayWhy) {
+    write_text("OLD.SFD", "old");
+    std::filesystem::create_directory(dir / "SUB");
+    ASSERT_EQ(::mkfifo((dir / "PIPE").c_str(), 0644), 0);
+    std::filesystem::create_symlink("LOOP", dir / "LOOP");
+    struct Case {
+        std::string path;
+        bool replace, create;
+        const char* why;  // part of the reason when refused
+    };
+    const std::vector<Case> cases = {
+        {"OLD.SFD", true, true, ""},
+        {"NEW.SFD", true, true, ""},
+        {"SUB/NEW", true, true, ""},
+        {"SUB", false, false, "SUB is a directory"},
+        {"PIPE", false, true, "PIPE is not a regular file"},
+        {"NODIR/X", false, false, "NODIR: No such file or directory"},
+        {"OLD.SFD/X", false, false, "Not a directory"},
+        {"LOOP", false, false, "Too many levels of symbolic links"},
+        {std::string(300, 'x'), false, false, "File name too long"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(platform::can_replace(c.path, &why), c.replace) << c.path;
+        if (!c.replace) {
+            EXPECT_NE(why.find(c.why), std::string::npos) << c.path << ": " << why;
+        }
+        EXPECT_EQ(platform::can_create(c.path, &why), c.create) << c.path;
+    }
+}
+
+// A save killed part-way leaves its locked temporary file; the next start removes it
+// unless a running save still holds it. Other dot-files stay.
+TEST_F(ModelTest, StaleTemporariesAreRemovedAndHeldOnesKept) {
+    const std::vector<std::string> stale = {".DEMO.SFD.ab12CD", ".demo.sfd.Q1w2E3", ".MNT.WRK.x9y8z7"};
+    const std::vector<std::string> kept = {".DEMO.SFD.bak", ".DEMO.SFD.ab-12C", ".notes.abc123", ".bashrc",
+                                           "DEMO.SFD",      ".DEMO.SFD.held01"};
+    for (const auto& n : stale) write_text(n, "stale");
+    for (const auto& n : kept) write_text(n, "keep");
+    const int held = ::open((dir / ".DEMO.SFD.held01").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto ours = [](const std::string& name) { return is_model_data_name(name); };
+    EXPECT_EQ(platform::remove_stale_temporaries(".", ours), 3);
+    EXPECT_EQ(files(), std::set<std::string>(kept.begin(), kept.end()));
+    ::close(held);
+    EXPECT_EQ(platform::remove_stale_temporaries(".", ours), 1) << "no longer held";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "sim/recorder.h"
 #include "sim/recording_port.h"
 #include "sim/sim.h"
+#include "sim/state_file.h"
 #include "support/harness.h"
 
 namespace {
@@ -423,6 +424,30 @@ TEST_F(RecordingTest, MalformedStateFileLoadsNothing) {
     EXPECT_TRUE(contains(why, "missing.json")) << why;
     EXPECT_FALSE(s.save_state("no-such-dir/state.json", &why));
     EXPECT_TRUE(contains(why, "no-such-dir/state.json")) << why;
+}
+
+// Only a regular file of at most 1 MiB is read: a pipe is refused without waiting for
+// a writer, a directory is named as one, and a large file is not read at all.
+TEST_F(RecordingTest, StateFileThatIsNoSmallRegularFileIsRefused) {
+    ASSERT_EQ(::mkfifo("pipe.json", 0644), 0);
+    ASSERT_EQ(::mkdir("dir.json", 0755), 0);
+    write_text("big.json", std::string(sim::kStateFileMax + 1, ' '));
+    write_text("fits.json", std::string(sim::kStateFileMax, ' '));
+    const struct {
+        const char* path;
+        const char* says;
+    } cases[] = {
+        {"pipe.json", "pipe.json is not a regular file"},
+        {"dir.json", "dir.json is a directory"},
+        {"big.json", "big.json is too large (1048577 bytes, at most 1048576)"},
+        {"fits.json", "fits.json: not valid JSON"},  // read, then found wanting
+    };
+    for (const auto& c : cases) {
+        sim::SimMonitor s;
+        std::string why;
+        EXPECT_FALSE(s.load_state(c.path, &why)) << c.path;
+        EXPECT_TRUE(contains(why, c.says)) << c.path << ": " << why;
+    }
 }
 
 }  // namespace
