@@ -1,7 +1,6 @@
 // The commands that use the bus, for a line script's station steps: one set-value
 // frame, and WRITE EDID without its screen (the same frames, pauses and read-back).
 #include <cstdio>
-#include <exception>
 #include <string>
 
 #include "cli/cli.h"
@@ -27,12 +26,7 @@ int say(int code, const std::string& what) {
 // error) when it cannot be used.
 bool open_bus(Backend& b) {
     std::string err;
-    if (!b.prepare(&err)) return say(kBadUsage, err), false;
-    try {
-        b.attach();
-    } catch (const std::exception& e) {
-        return say(kBadUsage, e.what()), false;
-    }
+    if (!b.prepare(&err) || !b.attach(&err)) return say(kBadUsage, err), false;
     const std::string p = b.problem();
     if (!p.empty()) return say(kBadUsage, p), false;
     port_chk();  // the port lines take their addresses from the backend

@@ -8,8 +8,8 @@
 
 namespace cli {
 
-// Reads the regular file at path, at most max bytes (a longer file is refused).
-// False with *error saying why, naming the file.
+// Reads the regular file at path, at most max bytes (a longer file is refused: its
+// reason says "too large"). False with *error saying why, naming the file.
 bool read_file(const std::string& path, size_t max, std::string* out, std::string* error);
 
 // Reads a model file: exactly the 1253 bytes of the record.

@@ -270,7 +270,7 @@ int block_import(const Settings& s) {
     const std::string& sfd = s.args[1];
     std::string data, err;
     if (!read_file(bin, 128, &data, &err) || data.size() != 128) {
-        if (err.empty() || err.find("larger than") != std::string::npos)
+        if (err.empty() || err.find("too large") != std::string::npos)
             err = bin + ": not a 128-byte block (" + (err.empty() ? std::to_string(data.size()) + " bytes" : "longer") + ")";
         return fail(err);
     }
