@@ -100,7 +100,9 @@ void chip_control(uint8_t (&table)[3][22], int last, int (*desc)(int, int, int),
         put_text(11, 11, " Device Addr ");
         change_attr(28, 11, 2, 0x40);
         textattr(0x4F);
-        Iedit(28, 11, &Dev_addr, 2, 16);
+        // Enter with nothing typed keeps the offered 88: an empty cell would otherwise
+        // make 00, the general-call address of the monitor's internal bus.
+        Iedit(28, 11, &Dev_addr, 2, 16, true);
         // The cell shows the address every write goes to, not what was left of the
         // digits the operator overtyped.
         put_hex2(28, 11, Dev_addr);

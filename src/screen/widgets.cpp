@@ -46,7 +46,7 @@ signed char yes_no(int x, int y, const char* comment) {
     return 0;
 }
 
-signed char Iedit(int x, int y, int16_t* val, int len, int radix) {
+signed char Iedit(int x, int y, int16_t* val, int len, int radix, bool empty_keeps) {
     constexpr int kPlaces = 15;
     if (len > kPlaces - 1) len = kPlaces - 1;
     if (len < 1) len = 1;
@@ -106,6 +106,7 @@ signed char Iedit(int x, int y, int16_t* val, int len, int radix) {
     cursor_off();
 
     if (ch == 27) return -1;
+    if (p == 0 && empty_keeps) return 1;
     // Only the characters left of the cursor count; anything typed that is not a
     // hexadecimal digit counts as 0, so the value always fits the field.
     buf[p] = '\0';

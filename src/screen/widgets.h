@@ -4,7 +4,9 @@
 #include <cstdint>
 
 signed char yes_no(int x, int y, const char* comment);
-signed char Iedit(int x, int y, int16_t* val, int len, int radix);
+// Cell editor: 1 when Enter took the digits left of the cursor (none typed is 0),
+// -1 on Esc (val unchanged). With empty_keeps, Enter with nothing typed keeps val.
+signed char Iedit(int x, int y, int16_t* val, int len, int radix, bool empty_keeps = false);
 signed char iedittext(int x, int y, int num, int color, int bkcolor);
 signed char fedittext(int x, int y, int num, int color, int bkcolor);
 void ire_wr(int x, int y, int num);

@@ -173,6 +173,29 @@ TEST_F(ChipControlTest, PreAmpUsesTheAddressEnteredAtOpeningAndSendsTypedValues)
     EXPECT_EQ(sim.chip(0x88, 0x4B), 0x11);
 }
 
+TEST_F(ChipControlTest, PreAmpAddressCellKeepsTheOfferedAddressOnAnEmptyEnter) {
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> keys;  // in the address cell, Enter last
+        uint8_t device;
+    };
+    const Case cases[] = {
+        {"Enter alone", {kKeyEnter}, 0x88},
+        {"a digit typed and taken back", {0x0231, kKeyBackspace, kKeyEnter}, 0x88},
+        {"00 typed", {0x0B30, 0x0B30, kKeyEnter}, 0x00},
+        {"8C typed", {0x0938, 0x2E43, kKeyEnter}, 0x8C},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.clear_log();
+        for (uint16_t k : c.keys) fe.key(k);
+        fe.keys({kKeyDown, kKeyRight, kKeyEsc});
+        ctrl_preAmp();
+        ASSERT_EQ(writes().size(), 1u);
+        EXPECT_EQ(writes()[0][0], c.device);
+    }
+}
+
 TEST_F(ChipControlTest, PreAmpUnknownAddressShowsTheDefaultAfterItsTable) {
     fe.keys({kKeyEsc, kKeyEnter});
     type_cell("4C");   // position 12 is beyond the pre-amplifier's 12 registers
