@@ -18,18 +18,24 @@ public:
     // A recording of the bus (trace or VCD) that could no longer be written, or empty
     // while all is well. Asking does not take it: problem() still says it at the end.
     virtual std::string recording_problem() const { return {}; }
+    // When the port could not be opened at all: why (first line) and what puts it
+    // right (second line), for the note at start. Empty when it was opened.
+    virtual std::string open_problem() const { return {}; }
 };
 
 // A port that is not there: writes go nowhere, every read gives 0xFF, as an empty
 // ISA port did.
 class AbsentPort final : public Port {
 public:
-    explicit AbsentPort(std::string why = {}) : why_(std::move(why)) {}
+    explicit AbsentPort(std::string why = {}, std::string remedy = {})
+        : why_(std::move(why)), remedy_(std::move(remedy)) {}
     void write_data(uint8_t) override {}
     uint8_t read_status() override { return 0xFF; }
-    std::string problem() const override { return why_; }
+    std::string problem() const override { return remedy_.empty() ? why_ : why_ + " (" + remedy_ + ")"; }
+    std::string open_problem() const override { return why_.empty() ? why_ : why_ + "\n" + remedy_; }
 private:
     std::string why_;
+    std::string remedy_;
 };
 
 // The backend in use; an AbsentPort until one is set.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 #include "alignment/adjust_screens.h"
 #include "alignment/commands.h"
@@ -13,6 +14,7 @@
 #include "link/port_lines.h"
 #include "model/model_list.h"
 #include "model/model_files.h"
+#include "platform/conio.h"
 #include "platform/port.h"
 #include "platform/reset.h"
 #include "screen/key_help.h"
@@ -173,10 +175,41 @@ void Demo() {
     for (;;) demo_column();
 }
 
+namespace {
+
+// A port that could not be opened is said at start, with the reason and the remedy,
+// until a key; the program then runs as it would, every bus transfer failing.
+void port_note() {
+    const std::string trouble = platform::port().open_problem();
+    if (trouble.empty()) return;
+    const size_t nl = trouble.find('\n');
+    const std::string lines[] = {trouble.substr(0, nl), nl == std::string::npos ? "" : trouble.substr(nl + 1)};
+    constexpr int kLeft = 6, kTop = 9, kRight = 75, kBottom = 16;  // 1-based
+    constexpr size_t kWidth = kRight - kLeft - 3;
+    window(1, 1, 80, 25);
+    box(15, 4, kLeft - 1, kTop - 1, kRight - 1, kBottom - 1);
+    textattr(0x4F);
+    const char title[] = " The parallel port cannot be used ";
+    gotoxy(kLeft + (kRight - kLeft + 1 - static_cast<int>(sizeof title - 1)) / 2, kTop);
+    cputs(title);
+    for (int i = 0; i < 2; ++i) {
+        gotoxy(kLeft + 2, kTop + 2 + i);
+        cputs(lines[i].substr(0, kWidth).c_str());
+    }
+    gotoxy(kLeft + 2, kTop + 5);
+    cputs("Nothing on the bus can answer until this is put right.");
+    gotoxy(kLeft + 2, kTop + 6);
+    cputs("Press any key.");
+    if (getch() == 0) getch();
+}
+
+}  // namespace
+
 void program_main() {
     SetSegment();
     make_menus();
     model_set(0);
     port_chk();
+    port_note();
     Demo();
 }

@@ -78,6 +78,8 @@ std::string RecordingPort::problem() const {
     return p;
 }
 
+std::string RecordingPort::open_problem() const { return impl_->inner->open_problem(); }
+
 std::string RecordingPort::recording_problem() const { return impl_->recorder.error(); }
 
 bool RecordingPort::trace_to(const std::string& path, std::string* error) {

@@ -21,6 +21,7 @@ public:
     uint8_t read_status() override;
     uint16_t base() const override;
     std::string problem() const override;
+    std::string open_problem() const override;
     std::string recording_problem() const override;
     // As for the simulated monitor: false (and why in *error) when the file cannot be
     // made or written.

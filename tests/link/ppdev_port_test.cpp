@@ -3,6 +3,8 @@
 
 #include <fstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +24,9 @@ TEST_F(PpdevPortTest, MissingDeviceGivesAnEmptyPortThatSaysWhy) {
     const std::string why = port->problem();
     EXPECT_TRUE(contains(why, "no-such-parport")) << why;
     EXPECT_TRUE(contains(why, "No such file or directory")) << why;
-    EXPECT_EQ(why.find('\n'), std::string::npos);
+    EXPECT_EQ(port->open_problem(), "cannot open no-such-parport: No such file or directory\n"
+                                    "load the parallel-port drivers: modprobe parport_pc ppdev");
+    EXPECT_EQ(why.find('\n'), std::string::npos);  // one line on standard error
 }
 
 TEST_F(PpdevPortTest, ADeviceThatCannotBeClaimedIsNotUsed) {
@@ -31,6 +35,23 @@ TEST_F(PpdevPortTest, ADeviceThatCannotBeClaimedIsNotUsed) {
     auto port = platform::open_ppdev("notaport");
     EXPECT_EQ(port->read_status(), 0xFF);
     EXPECT_TRUE(contains(port->problem(), "cannot claim notaport")) << port->problem();
+    EXPECT_TRUE(contains(port->problem(), "--port")) << port->problem();
+}
+
+TEST_F(PpdevPortTest, APortInUseIsSaidAtOnceWithoutWaiting) {
+    // Another copy of the program holds the device: this one must not wait for it.
+    write_text("busyport", "x");
+    const int other = open("busyport", O_RDWR);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    auto port = platform::open_ppdev("busyport");
+    EXPECT_EQ(port->read_status(), 0xFF);
+    EXPECT_TRUE(contains(port->problem(), "busyport is in use")) << port->problem();
+    const std::string note = port->open_problem();
+    const size_t nl = note.find('\n');
+    ASSERT_NE(nl, std::string::npos) << note;
+    EXPECT_TRUE(contains(note.substr(nl + 1), "another program holds the port")) << note;
+    close(other);
 }
 
 TEST_F(PpdevPortTest, PermissionProblemHintsAtTheLpGroup) {
@@ -41,6 +62,7 @@ TEST_F(PpdevPortTest, PermissionProblemHintsAtTheLpGroup) {
     EXPECT_EQ(port->read_status(), 0xFF);
     EXPECT_TRUE(contains(port->problem(), "Permission denied")) << port->problem();
     EXPECT_TRUE(contains(port->problem(), "lp group")) << port->problem();
+    EXPECT_TRUE(contains(port->open_problem(), "usermod -aG lp")) << port->open_problem();
 }
 
 }  // namespace
