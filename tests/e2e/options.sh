@@ -90,12 +90,5 @@ code=$(e2e_wait_exit)
 run --sim --sim-state state.json
 [ "$rc" -eq 1 ] || e2e_fail "the written state file was not accepted (exit code $rc): $(cat err.txt)"
 
-# A port that cannot be opened: the program runs all the same, and one line on standard
-# error names the device when it ends.
-tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
-rm -f "$E2E_WORK/exit.code"
-e2e_start_at_main_menu --port /dev/iicadj-no-such-port
-code=$(e2e_quit)
-[ "$code" -eq 1 ] || e2e_fail "QUIT gave exit code $code"
-grep -q "iicadj-no-such-port" "$E2E_WORK/stderr.txt" || e2e_fail "the port's problem was not said: $(cat "$E2E_WORK/stderr.txt")"
+# A port that cannot be opened at start: port_note.sh.
 echo "PASS: options"
