@@ -65,49 +65,50 @@ void default_sc(int page, const int16_t (*val)[6]) {
 }
 
 void default_run() {
-    int16_t WORK_VAL[kModes][HMAX];
-    std::memcpy(WORK_VAL, FDATA.Cal_Mnt, sizeof WORK_VAL);
-    int page = 0;
-    default_sc(page, WORK_VAL);
+    using Copy = int16_t[kModes][HMAX];
+    const auto load = [](Copy& WORK_VAL) { std::memcpy(WORK_VAL, FDATA.Cal_Mnt, sizeof WORK_VAL); };
+    const auto run = [](Copy& WORK_VAL) {
+        int page = 0;
+        default_sc(page, WORK_VAL);
 
-    // The loop counts rows over the whole table; the page follows the cursor's mode.
-    int CURX = HWORK + 1;
-    int CURY = VWORK;
+        // The loop counts rows over the whole table; the page follows the cursor's mode.
+        int CURX = HWORK + 1;
+        int CURY = VWORK;
 
-    TableNav nav;
-    nav.cols = HMAX;
-    nav.rows = kModes;
-    nav.esc_x = 17;
-    nav.esc_y = 23;
-    nav.rest_attr = 0x70;
-    nav.spot = [](int curx, int cury) {
-        return CellSpot{cell_x(curx - 1), cell_y(cury % kPageRows), 3};
-    };
-    nav.follow = [&](int cury) {
-        VWORK = cury % kPageRows;
-        if (cury / kPageRows != page) {
-            page = cury / kPageRows;
-            default_sc(page, WORK_VAL);
-        }
-    };
-    nav.edit = [&](int curx, int cury, const CellSpot& cell) {
-        change_attr(cell.x, cell.y, 3, 0x40);
-        if (iedittext(cell.x, cell.y, 3, 0, 4) == -1) {
-            gotoxy(cell.x, cell.y);
-            cprintf("%3d", WORK_VAL[cury][curx - 1]);
-        } else {
-            WORK_VAL[cury][curx - 1] = read_scrn(cell.x, cell.y, 3);
-        }
-        change_attr(cell.x, cell.y, 3, 0x20);
-    };
+        TableNav nav;
+        nav.cols = HMAX;
+        nav.rows = kModes;
+        nav.esc_x = 17;
+        nav.esc_y = 23;
+        nav.rest_attr = 0x70;
+        nav.spot = [](int curx, int cury) {
+            return CellSpot{cell_x(curx - 1), cell_y(cury % kPageRows), 3};
+        };
+        nav.follow = [&](int cury) {
+            VWORK = cury % kPageRows;
+            if (cury / kPageRows != page) {
+                page = cury / kPageRows;
+                default_sc(page, WORK_VAL);
+            }
+        };
+        nav.edit = [&](int curx, int cury, const CellSpot& cell) {
+            change_attr(cell.x, cell.y, 3, 0x40);
+            if (iedittext(cell.x, cell.y, 3, 0, 4) == -1) {
+                gotoxy(cell.x, cell.y);
+                cprintf("%3d", WORK_VAL[cury][curx - 1]);
+            } else {
+                WORK_VAL[cury][curx - 1] = read_scrn(cell.x, cell.y, 3);
+            }
+            change_attr(cell.x, cell.y, 3, 0x20);
+        };
 
-    const int done = table_run(nav, CURX, CURY);
-    HWORK = CURX - 1;
-    VWORK = CURY % kPageRows;
-    if (done == 1) {
-        std::memcpy(FDATA.Cal_Mnt, WORK_VAL, sizeof WORK_VAL);
-        data_save_auto();
-    }
+        const int done = table_run(nav, CURX, CURY);
+        HWORK = CURX - 1;
+        VWORK = CURY % kPageRows;
+        return done == 1;
+    };
+    const auto keep = [](const Copy& WORK_VAL) { std::memcpy(FDATA.Cal_Mnt, WORK_VAL, sizeof WORK_VAL); };
+    edit_copy<Copy>(load, run, keep);
 }
 
 int default_info() {

@@ -32,46 +32,43 @@ void keep_check(int16_t (&DATA)[8][16]) {
 }  // namespace
 
 int edid_info() {
+    using Copy = int16_t[8][16];
     const Grid g = make_grid(7, 5, 17, kEdidXarray, 9, kEdidYarray);
-    int CURX = 1, CURY = 0;
-
-    int16_t DATA[8][16];
-    for (int n = 0; n < 128; ++n) DATA[n / 16][n % 16] = static_cast<uint8_t>(FDATA.DDC_Data.DATA[n]);
-
-    platform::SavedArea under(7, 5, 76, 23);
-    grid_frame(g, g.sy);
-
-    textcolor(14);
-    put_text(8, 6, "EDID");
-    for (int c = 0; c < 16; ++c) put_text(13 + 4 * c, 6, kEdidColHead[c]);
-    for (int r = 0; r < 8; ++r) put_text(8, 8 + 2 * r, kEdidRowLabel[r]);
-
-    getch();
-    textcolor(15);
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 16; ++c) put_hex2(14 + 4 * c, 8 + 2 * r, DATA[r][c]);
-    getch();
-    keep_check(DATA);
-
-    TableNav nav;
-    nav.cols = 16;
-    nav.rows = 8;
-    nav.wrap_rows = true;
-    nav.spot = [&g](int curx, int cury) {
-        return CellSpot{g.sx + g.X_POSI[curx] + 1, g.sy + 3 + 2 * cury, 2};
+    const auto load = [](Copy& DATA) {
+        for (int n = 0; n < 128; ++n) DATA[n / 16][n % 16] = static_cast<uint8_t>(FDATA.DDC_Data.DATA[n]);
     };
-    nav.edit = [&DATA](int curx, int cury, const CellSpot& cell) {
-        hex_cell_edit(cell.x, cell.y, &DATA[cury][curx - 1], true);
+    const auto run = [&g](Copy& DATA) {
+        grid_frame(g, g.sy);
+        textcolor(14);
+        put_text(8, 6, "EDID");
+        for (int c = 0; c < 16; ++c) put_text(13 + 4 * c, 6, kEdidColHead[c]);
+        for (int r = 0; r < 8; ++r) put_text(8, 8 + 2 * r, kEdidRowLabel[r]);
+
+        getch();
+        textcolor(15);
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 16; ++c) put_hex2(14 + 4 * c, 8 + 2 * r, DATA[r][c]);
+        getch();
         keep_check(DATA);
-        // The cursor stays on the edited cell, the check-sum's own included.
-        change_attr(cell.x, cell.y, 2, 0x20);
+
+        TableNav nav;
+        nav.cols = 16;
+        nav.rows = 8;
+        nav.wrap_rows = true;
+        nav.spot = [&g](int curx, int cury) {
+            return CellSpot{g.sx + g.X_POSI[curx] + 1, g.sy + 3 + 2 * cury, 2};
+        };
+        nav.edit = [&DATA](int curx, int cury, const CellSpot& cell) {
+            hex_cell_edit(cell.x, cell.y, &DATA[cury][curx - 1], true);
+            keep_check(DATA);
+            // The cursor stays on the edited cell, the check-sum's own included.
+            change_attr(cell.x, cell.y, 2, 0x20);
+        };
+        int CURX = 1, CURY = 0;
+        return table_run(nav, CURX, CURY) == 1;
     };
-
-    if (table_run(nav, CURX, CURY) == 1) {
+    const auto keep = [](const Copy& DATA) {
         for (int n = 0; n < 128; ++n) FDATA.DDC_Data.DATA[n] = static_cast<int8_t>(DATA[n / 16][n % 16]);
-        data_save_auto();
-    }
-
-    under.restore();
-    return 1;
+    };
+    return edit_copy<Copy>({7, 5, 76, 23}, load, run, keep);
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "editors/editors.h"
 #include "editors/table_editor.h"
@@ -99,118 +98,134 @@ int mode_list_sc(int sx, int sy, int start, int max, int ONEDISP, const Mode_Sav
     return 1;
 }
 
+namespace {
+
+// The working copy of mode_info: the table and how many of its working modes are
+// factory and user modes.
+struct ModeCopy {
+    Mode_Save DATA[kModes];
+    int Fac_Mode_Num = 0, Usr_Mode_Num = 0;
+};
+
+// ADDR_H and ADDR_L (field 1 or 2): retyped in hexadecimal.
+void edit_address(Mode_Save& m, int field, const CellSpot& cell) {
+    int16_t v = m.Address[field - 1];
+    hex_cell_edit(cell.x, cell.y, &v, true);
+    m.Address[field - 1] = static_cast<uint8_t>(v);
+}
+
+// H FREQ and V FREQ (field 3 or 4): retyped in decimal; Esc keeps the old value. The
+// field shows the frequency it now holds, as the window does.
+void edit_frequency(Mode_Save& m, int field, const CellSpot& cell) {
+    change_attr(cell.x, cell.y, 6, 0x40);
+    if (fedittext(cell.x, cell.y, 6, 15, 4) == 1) m.Frequency[field - 3] = fread_scrn(cell.x, cell.y, 6);
+    char text[16];
+    field_text(m, field, text);
+    put_text(cell.x, cell.y, text);
+    change_attr(cell.x, cell.y, kFieldPaint[field], 0x10);
+    change_attr(cell.x, cell.y, 6, 0x20);
+}
+
+// Pol.(HV): the next of the four polarities; the window is painted again.
+void step_polarity(ModeCopy& copy, Mode_Save& m, int start) {
+    m.Polarity = static_cast<int8_t>(((m.Polarity + 1) % 4 + 4) % 4);
+    mode_list_sc(5, 8, start, kModes, kOneDisp, copy.DATA);
+}
+
+// F / U: a working mode changes between factory and user mode while the other kind
+// has room left.
+void toggle_fac_usr(ModeCopy& copy, Mode_Save& m, const CellSpot& cell) {
+    if (m.Work == 0) return;
+    if (m.Fac_Usr != 0) {
+        if (copy.Usr_Mode_Num < kUsrModeLimit) {
+            m.Fac_Usr = 0;
+            put_text(cell.x, cell.y, "USR");
+            ++copy.Usr_Mode_Num;
+            --copy.Fac_Mode_Num;
+        } else {
+            message(10, 15, " Can't exceed User Mode 23 ");
+        }
+    } else {
+        if (copy.Fac_Mode_Num < kFacModeLimit) {
+            m.Fac_Usr = 1;
+            put_text(cell.x, cell.y, "FAC");
+            ++copy.Fac_Mode_Num;
+            --copy.Usr_Mode_Num;
+        } else {
+            message(10, 15, " Can't exceed Factory Mode 15 ");
+        }
+    }
+}
+
+// WORK: a mode stops working, or starts while fewer than the limit work.
+void toggle_work(ModeCopy& copy, Mode_Save& m, const CellSpot& cell) {
+    if (m.Work != 0) {
+        if (m.Fac_Usr != 0) --copy.Fac_Mode_Num;
+        else --copy.Usr_Mode_Num;
+        m.Work = 0;
+        put_text(cell.x, cell.y, " NO");
+    } else if (copy.Fac_Mode_Num + copy.Usr_Mode_Num < kWorkModeLimit) {
+        if (m.Fac_Usr != 0) ++copy.Fac_Mode_Num;
+        else ++copy.Usr_Mode_Num;
+        m.Work = 1;
+        put_text(cell.x, cell.y, "YES");
+    } else {
+        message(10, 15, " Can't exceed 17 mode working ");
+    }
+}
+
+// Enter on field curx (1 to 7) of mode cury.
+void edit_field(ModeCopy& copy, int curx, int cury, int start, const CellSpot& cell) {
+    Mode_Save& m = copy.DATA[cury];
+    textattr(0x4F);
+    gotoxy(cell.x, cell.y);
+    switch (curx) {
+        case 1:
+        case 2: edit_address(m, curx, cell); break;
+        case 3:
+        case 4: edit_frequency(m, curx, cell); break;
+        case 5: step_polarity(copy, m, start); break;
+        case 6: toggle_fac_usr(copy, m, cell); break;
+        default: toggle_work(copy, m, cell); break;
+    }
+    textattr(0x1F);
+}
+
+}  // namespace
+
 int mode_info() {
     const Grid g = make_grid(5, 8, 8, kModeXarray, 2, kModeYarray);
-    int start = 0;
-    int CURX = 1, CURY = 0;   // CURY counts modes here; its window row is CURY - start
-    int Fac_Mode_Num = 0, Usr_Mode_Num = 0;
-
-    Mode_Save* DATA = new (std::nothrow) Mode_Save[kModes];
-    if (DATA == nullptr) {
-        cputs("\a\a\a");
-        message(10, 10, " Memory overflow ");
-        return -1;
-    }
-    std::memcpy(DATA, FDATA.MData, sizeof FDATA.MData);
-    for (int m = 0; m < kModes; ++m) {
-        if (DATA[m].Work == 0) continue;
-        if (DATA[m].Fac_Usr != 0) ++Fac_Mode_Num;
-        else ++Usr_Mode_Num;
-    }
-
-    platform::SavedArea under(5, 8, 76, 21);
-    grid_frame(g, g.sy);
-    mode_list_sc(5, 8, start, kModes, kOneDisp, DATA);
-
-    TableNav nav;
-    nav.cols = 7;
-    nav.rows = kModes;
-    nav.spot = [&](int curx, int cury) {
-        return CellSpot{field_x(g, curx), g.sy + (cury - start) + 3, kFieldWidth[curx]};
-    };
-    // Keep the cursor's mode in the window, scrolling it one mode at a time.
-    nav.follow = [&](int cury) {
-        const int old = start;
-        if (cury < start) start = cury;
-        if (cury >= start + kOneDisp) start = cury - kOneDisp + 1;
-        if (start != old) mode_list_sc(5, 8, start, kModes, kOneDisp, DATA);
-    };
-    nav.edit = [&](int curx, int cury, const CellSpot& cell) {
-        Mode_Save& m = DATA[cury];
-        textattr(0x4F);
-        gotoxy(cell.x, cell.y);
-        switch (curx) {
-            case 1:
-            case 2: {
-                int16_t v = m.Address[curx - 1];
-                hex_cell_edit(cell.x, cell.y, &v, true);
-                m.Address[curx - 1] = static_cast<uint8_t>(v);
-                break;
-            }
-            case 3:
-            case 4: {
-                change_attr(cell.x, cell.y, 6, 0x40);
-                if (fedittext(cell.x, cell.y, 6, 15, 4) == 1)
-                    m.Frequency[curx - 3] = fread_scrn(cell.x, cell.y, 6);
-                // The field shows the frequency it now holds, as the window does.
-                char text[16];
-                field_text(m, curx, text);
-                put_text(cell.x, cell.y, text);
-                change_attr(cell.x, cell.y, kFieldPaint[curx], 0x10);
-                change_attr(cell.x, cell.y, 6, 0x20);
-                break;
-            }
-            case 5:
-                m.Polarity = static_cast<int8_t>(((m.Polarity + 1) % 4 + 4) % 4);
-                mode_list_sc(5, 8, start, kModes, kOneDisp, DATA);
-                break;
-            case 6:
-                if (m.Work == 0) break;
-                if (m.Fac_Usr != 0) {
-                    if (Usr_Mode_Num < kUsrModeLimit) {
-                        m.Fac_Usr = 0;
-                        put_text(cell.x, cell.y, "USR");
-                        ++Usr_Mode_Num;
-                        --Fac_Mode_Num;
-                    } else {
-                        message(10, 15, " Can't exceed User Mode 23 ");
-                    }
-                } else {
-                    if (Fac_Mode_Num < kFacModeLimit) {
-                        m.Fac_Usr = 1;
-                        put_text(cell.x, cell.y, "FAC");
-                        ++Fac_Mode_Num;
-                        --Usr_Mode_Num;
-                    } else {
-                        message(10, 15, " Can't exceed Factory Mode 15 ");
-                    }
-                }
-                break;
-            default:
-                if (m.Work != 0) {
-                    if (m.Fac_Usr != 0) --Fac_Mode_Num;
-                    else --Usr_Mode_Num;
-                    m.Work = 0;
-                    put_text(cell.x, cell.y, " NO");
-                } else if (Fac_Mode_Num + Usr_Mode_Num < kWorkModeLimit) {
-                    if (m.Fac_Usr != 0) ++Fac_Mode_Num;
-                    else ++Usr_Mode_Num;
-                    m.Work = 1;
-                    put_text(cell.x, cell.y, "YES");
-                } else {
-                    message(10, 15, " Can't exceed 17 mode working ");
-                }
-                break;
+    const auto load = [](ModeCopy& copy) {
+        std::memcpy(copy.DATA, FDATA.MData, sizeof FDATA.MData);
+        for (const Mode_Save& m : copy.DATA) {
+            if (m.Work == 0) continue;
+            if (m.Fac_Usr != 0) ++copy.Fac_Mode_Num;
+            else ++copy.Usr_Mode_Num;
         }
-        textattr(0x1F);
     };
+    const auto run = [&g](ModeCopy& copy) {
+        int start = 0;
+        grid_frame(g, g.sy);
+        mode_list_sc(5, 8, start, kModes, kOneDisp, copy.DATA);
 
-    if (table_run(nav, CURX, CURY) == 1) {
-        std::memcpy(FDATA.MData, DATA, sizeof FDATA.MData);
-        data_save_auto();
-    }
-
-    under.restore();
-    delete[] DATA;
-    return 1;
+        TableNav nav;
+        nav.cols = 7;
+        nav.rows = kModes;
+        // CURY counts modes; its window row is CURY - start.
+        nav.spot = [&](int curx, int cury) {
+            return CellSpot{field_x(g, curx), g.sy + (cury - start) + 3, kFieldWidth[curx]};
+        };
+        // Keep the cursor's mode in the window, scrolling it one mode at a time.
+        nav.follow = [&](int cury) {
+            const int old = start;
+            if (cury < start) start = cury;
+            if (cury >= start + kOneDisp) start = cury - kOneDisp + 1;
+            if (start != old) mode_list_sc(5, 8, start, kModes, kOneDisp, copy.DATA);
+        };
+        nav.edit = [&](int curx, int cury, const CellSpot& cell) { edit_field(copy, curx, cury, start, cell); };
+        int CURX = 1, CURY = 0;
+        return table_run(nav, CURX, CURY) == 1;
+    };
+    const auto keep = [](const ModeCopy& copy) { std::memcpy(FDATA.MData, copy.DATA, sizeof FDATA.MData); };
+    return edit_copy<ModeCopy>({5, 8, 76, 21}, load, run, keep);
 }

@@ -34,37 +34,35 @@ const char* const kVideoHead[2][12] = {
 
 // One register table editor, over either chip's table.
 void register_table(uint8_t (&table)[kRegRows][kRegCols], const char* const (&head)[2][12]) {
+    using Copy = int16_t[kRegRows][kRegCols];
     const Grid g = make_grid(6, 7, 12, kRegXarray, 2, kRegYarray);
-    int CURX = 1, CURY = 0;
-
-    int16_t DATA[kRegRows][kRegCols];
-    for (int r = 0; r < kRegRows; ++r)
-        for (int c = 0; c < kRegCols; ++c) DATA[r][c] = table[r][c];
-
-    platform::SavedArea under(6, 7, 70, 21);
-
-    // Both frames first, in the colour in force; then the labels and the values.
-    draw_bands(g, 2, 8, &head[0][0], kRegRows, kRegRowLabel, &DATA[0][0], kRegCols, kRegBandCols);
-
-    TableNav nav;
-    nav.cols = kRegBandCols;
-    nav.rows = 6;
-    nav.spot = [&g](int curx, int cury) {
-        // In band 2 the cursor also covers the blank after the two digits.
-        const int band = cury / 3;
-        return CellSpot{g.sx + g.X_POSI[curx] + 1, g.sy + cury + 3 + 5 * band, band == 0 ? 2 : 3};
+    const auto load = [&table](Copy& DATA) {
+        for (int r = 0; r < kRegRows; ++r)
+            for (int c = 0; c < kRegCols; ++c) DATA[r][c] = table[r][c];
     };
-    nav.edit = [&DATA](int curx, int cury, const CellSpot& cell) {
-        hex_cell_edit(cell.x, cell.y, &DATA[cury % 3][kRegBandCols * (cury / 3) + curx - 1], true);
-    };
+    const auto run = [&g, &head](Copy& DATA) {
+        // Both frames first, in the colour in force; then the labels and the values.
+        draw_bands(g, 2, 8, &head[0][0], kRegRows, kRegRowLabel, &DATA[0][0], kRegCols, kRegBandCols);
 
-    if (table_run(nav, CURX, CURY) == 1) {
+        TableNav nav;
+        nav.cols = kRegBandCols;
+        nav.rows = 6;
+        nav.spot = [&g](int curx, int cury) {
+            // In band 2 the cursor also covers the blank after the two digits.
+            const int band = cury / 3;
+            return CellSpot{g.sx + g.X_POSI[curx] + 1, g.sy + cury + 3 + 5 * band, band == 0 ? 2 : 3};
+        };
+        nav.edit = [&DATA](int curx, int cury, const CellSpot& cell) {
+            hex_cell_edit(cell.x, cell.y, &DATA[cury % 3][kRegBandCols * (cury / 3) + curx - 1], true);
+        };
+        int CURX = 1, CURY = 0;
+        return table_run(nav, CURX, CURY) == 1;
+    };
+    const auto keep = [&table](const Copy& DATA) {
         for (int r = 0; r < kRegRows; ++r)
             for (int c = 0; c < kRegCols; ++c) table[r][c] = static_cast<uint8_t>(DATA[r][c]);
-        data_save_auto();
-    }
-
-    under.restore();
+    };
+    edit_copy<Copy>({6, 7, 70, 21}, load, run, keep);
 }
 
 constexpr int kColorRows = 14;   // row 14 of Color_Data is carried unchanged
@@ -87,44 +85,41 @@ int M52742_info() {
 }
 
 int color_info() {
+    using Copy = int16_t[kColorRows][2];
     const Grid g = make_grid(10, 6, 3, kColorXarray, 2, kColorYarray);
-    int CURX = 1, CURY = 0;
-
-    int16_t DATA[kColorRows][2];
-    for (int r = 0; r < kColorRows; ++r)
-        for (int c = 0; c < 2; ++c) DATA[r][c] = FDATA.Color_Data[r][c];
-
-    platform::SavedArea under(10, 6, 42, 23);
-    grid_frame(g, g.sy);
-
-    textcolor(14);
-    put_text(11, 7, "   ITEM ");
-    put_text(25, 7, " DRIVE");
-    put_text(34, 7, " BIAS ");
-    for (int r = 0; r < kColorRows; ++r) put_text(g.sx + 2, g.sy + 3 + r, kColorRowLabel[r]);
-    textcolor(15);
-    for (int r = 0; r < kColorRows; ++r)
-        for (int c = 1; c <= 2; ++c) put_hex2(g.sx + g.X_POSI[c] + 3, g.sy + 3 + r, DATA[r][c - 1]);
-
-    TableNav nav;
-    nav.cols = 2;
-    nav.rows = kColorRows;
-    nav.wrap_rows = true;
-    nav.spot = [&g](int curx, int cury) {
-        return CellSpot{g.sx + g.X_POSI[curx] + 3, g.sy + cury + 3, 2};
+    const auto load = [](Copy& DATA) {
+        for (int r = 0; r < kColorRows; ++r)
+            for (int c = 0; c < 2; ++c) DATA[r][c] = FDATA.Color_Data[r][c];
     };
-    nav.edit = [&DATA](int curx, int cury, const CellSpot& cell) {
-        hex_cell_edit(cell.x, cell.y, &DATA[cury][curx - 1], false);
-    };
+    const auto run = [&g](Copy& DATA) {
+        grid_frame(g, g.sy);
+        textcolor(14);
+        put_text(11, 7, "   ITEM ");
+        put_text(25, 7, " DRIVE");
+        put_text(34, 7, " BIAS ");
+        for (int r = 0; r < kColorRows; ++r) put_text(g.sx + 2, g.sy + 3 + r, kColorRowLabel[r]);
+        textcolor(15);
+        for (int r = 0; r < kColorRows; ++r)
+            for (int c = 1; c <= 2; ++c) put_hex2(g.sx + g.X_POSI[c] + 3, g.sy + 3 + r, DATA[r][c - 1]);
 
-    if (table_run(nav, CURX, CURY) == 1) {
+        TableNav nav;
+        nav.cols = 2;
+        nav.rows = kColorRows;
+        nav.wrap_rows = true;
+        nav.spot = [&g](int curx, int cury) {
+            return CellSpot{g.sx + g.X_POSI[curx] + 3, g.sy + cury + 3, 2};
+        };
+        nav.edit = [&DATA](int curx, int cury, const CellSpot& cell) {
+            hex_cell_edit(cell.x, cell.y, &DATA[cury][curx - 1], false);
+        };
+        int CURX = 1, CURY = 0;
+        return table_run(nav, CURX, CURY) == 1;
+    };
+    const auto keep = [](const Copy& DATA) {
         for (int r = 0; r < kColorRows; ++r)
             for (int c = 0; c < 2; ++c) FDATA.Color_Data[r][c] = static_cast<uint8_t>(DATA[r][c]);
-        data_save_auto();
-    }
-
-    under.restore();
-    return 1;
+    };
+    return edit_copy<Copy>({10, 6, 42, 23}, load, run, keep);
 }
 
 const char* register_label(bool video, int k) {

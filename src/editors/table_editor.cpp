@@ -127,37 +127,34 @@ const char* const kAdjRowLabel[kAdjRows] = {" VCP ", " MAXMSB ", " MAXLSB "};
 }  // namespace
 
 int adj_info() {
+    using Copy = int16_t[kAdjRows][kAdjCols];
     const Grid g = make_grid(3, 5, 14, kAdjXarray, 2, kAdjYarray);
-    int CURX = 1, CURY = 0;
-
-    int16_t DATA[kAdjRows][kAdjCols];
-    for (int r = 0; r < kAdjRows; ++r)
-        for (int c = 0; c < kAdjCols; ++c) DATA[r][c] = FDATA.ADJ_Data[r][c];
-
-    platform::SavedArea under(3, 5, 77, 25);
-
-    // All frames first, in the colour in force; then the labels and the values.
-    draw_bands(g, 3, 7, &kAdjHead[0][0], kAdjRows, kAdjRowLabel, &DATA[0][0], kAdjCols, kAdjBandCols);
-
-    TableNav nav;
-    nav.cols = kAdjBandCols;
-    nav.rows = 9;
-    nav.esc_x = 22;
-    nav.esc_y = 19;
-    nav.spot = [&g](int curx, int cury) {
-        // Bands are 7 lines apart: rows 0-2 on lines 8-10, 3-5 on 15-17, 6-8 on 22-24.
-        return CellSpot{g.sx + g.X_POSI[curx] + 1, g.sy + cury + 3 + 4 * (cury / 3), 2};
+    const auto load = [](Copy& DATA) {
+        for (int r = 0; r < kAdjRows; ++r)
+            for (int c = 0; c < kAdjCols; ++c) DATA[r][c] = FDATA.ADJ_Data[r][c];
     };
-    nav.edit = [&DATA](int curx, int cury, const CellSpot& cell) {
-        hex_cell_edit(cell.x, cell.y, &DATA[cury % 3][kAdjBandCols * (cury / 3) + curx - 1], true);
-    };
+    const auto run = [&g](Copy& DATA) {
+        // All frames first, in the colour in force; then the labels and the values.
+        draw_bands(g, 3, 7, &kAdjHead[0][0], kAdjRows, kAdjRowLabel, &DATA[0][0], kAdjCols, kAdjBandCols);
 
-    if (table_run(nav, CURX, CURY) == 1) {
+        TableNav nav;
+        nav.cols = kAdjBandCols;
+        nav.rows = 9;
+        nav.esc_x = 22;
+        nav.esc_y = 19;
+        nav.spot = [&g](int curx, int cury) {
+            // Bands are 7 lines apart: rows 0-2 on lines 8-10, 3-5 on 15-17, 6-8 on 22-24.
+            return CellSpot{g.sx + g.X_POSI[curx] + 1, g.sy + cury + 3 + 4 * (cury / 3), 2};
+        };
+        nav.edit = [&DATA](int curx, int cury, const CellSpot& cell) {
+            hex_cell_edit(cell.x, cell.y, &DATA[cury % 3][kAdjBandCols * (cury / 3) + curx - 1], true);
+        };
+        int CURX = 1, CURY = 0;
+        return table_run(nav, CURX, CURY) == 1;
+    };
+    const auto keep = [](const Copy& DATA) {
         for (int r = 0; r < kAdjRows; ++r)
             for (int c = 0; c < kAdjCols; ++c) FDATA.ADJ_Data[r][c] = static_cast<uint8_t>(DATA[r][c]);
-        data_save_auto();
-    }
-
-    under.restore();
-    return 1;
+    };
+    return edit_copy<Copy>({3, 5, 77, 25}, load, run, keep);
 }

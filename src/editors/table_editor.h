@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "model/model_files.h"
+#include "platform/saved_area.h"
 #include "screen/draw.h"
 
 // A ruled grid: its top-left corner (1-based screen column and line), the widths of
@@ -68,6 +70,32 @@ struct TableNav {
 // F10 (the caller copies the working copy back and saves), 0 after Esc answered with
 // Y. Esc answered otherwise forgets the key and editing goes on.
 int table_run(const TableNav& nav, int& CURX, int& CURY);
+
+// The working copy every table editor edits. `load` fills the copy from the model
+// record; `run` draws the editor over it and runs it, true when the operator keeps the
+// edits (F10); then `keep` puts the copy back into the record and the model is saved
+// to its file. Returns what `run` gave.
+template <typename Copy, typename Load, typename Run, typename Keep>
+bool edit_copy(Load load, Run run, Keep keep) {
+    Copy copy{};
+    load(copy);
+    const bool kept = run(copy);
+    if (kept) {
+        keep(static_cast<const Copy&>(copy));
+        data_save_auto();
+    }
+    return kept;
+}
+
+// The same over the rectangle the editor covers, which is saved first and put back
+// however the editor ends. Returns 1.
+template <typename Copy, typename Load, typename Run, typename Keep>
+int edit_copy(const CellRect& area, Load load, Run run, Keep keep) {
+    platform::SavedArea under(area.left, area.top, area.right, area.bottom);
+    edit_copy<Copy>(load, run, keep);
+    under.restore();
+    return 1;
+}
 
 // The question every table editor asks on Esc.
 extern const char* const kDontSaveQuestion;
