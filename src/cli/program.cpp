@@ -1,4 +1,5 @@
 // The interactive program: the terminal front end, the backend, then the screens.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -17,6 +18,9 @@
 namespace cli {
 
 int run_program(const Settings& s) {
+    // A file that reaches the size limit fails its write (and is reported) instead
+    // of ending the session.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The simulated monitor and its state file come first: a state file that cannot be
     // read is a bad argument, said before anything else happens.
     Backend backend(s.backend);

@@ -27,12 +27,13 @@ e2e_demo_dir() {
 }
 
 # Start the program in tmux; its exit code lands in $E2E_WORK/exit.code and what it
-# writes on standard error in $E2E_WORK/stderr.txt.
+# writes on standard error in $E2E_WORK/stderr.txt. E2E_PREFIX (a command and its
+# options, e.g. setpriv or prlimit) runs the program when set.
 e2e_start() {
     local args=""
     for a in "$@"; do args+=" $(printf '%q' "$a")"; done
     tmux -L "$E2E_SOCK" -f /dev/null new-session -d -s e2e -x 80 -y 25 \
-        "cd $(printf '%q' "$E2E_WORK") && TERM=xterm-256color $(printf '%q' "$E2E_BIN")$args 2>stderr.txt; echo \$? > exit.code; sleep 30"
+        "cd $(printf '%q' "$E2E_WORK") && TERM=xterm-256color ${E2E_PREFIX:-}$(printf '%q' "$E2E_BIN")$args 2>stderr.txt; echo \$? > exit.code; sleep 30"
 }
 
 # Start the program with ARGS and wait for its main bar: on the demo model when it has
