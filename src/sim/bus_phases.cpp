@@ -1,6 +1,7 @@
 #include "sim/bus_phases.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -48,14 +49,19 @@ bool read_vcd(const std::string& path, std::vector<LineLevels>* out, std::string
     out->clear();
     LineLevels now;
     bool defs = false;
+    int64_t step_ns = 1;  // the timescale; 1 ns unless the header says otherwise
     for (std::string l; std::getline(in, l);) {
         if (!defs) {
             defs = l == "$enddefinitions $end";
+            long long n = 0;
+            char unit[3] = {};
+            if (std::sscanf(l.c_str(), "$timescale %lld%2s $end", &n, unit) == 2 && n > 0)
+                step_ns = n * (std::strcmp(unit, "us") == 0 ? 1000 : std::strcmp(unit, "ms") == 0 ? 1000000 : 1);
             continue;
         }
         if (l.empty() || l[0] == '$') continue;
         if (l[0] == '#') {
-            now.t_ns = std::atoll(l.c_str() + 1);
+            now.t_ns = std::atoll(l.c_str() + 1) * step_ns;
             continue;
         }
         if (l.size() != 2 || (l[0] != '0' && l[0] != '1') || (l[1] != '!' && l[1] != '"')) {

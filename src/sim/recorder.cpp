@@ -126,7 +126,7 @@ bool BusRecorder::vcd_to(const std::string& path, std::string* error) {
     std::snprintf(levels, sizeof levels, "#0\n$dumpvars\n%c!\n%c\"\n$end\n", scl_ ? '1' : '0', sda_ ? '1' : '0');
     const std::string header = "$version iicadj $end\n"
                                "$comment I2C lines: " + header_ + " $end\n"
-                               "$timescale 1ns $end\n"
+                               "$timescale 100ns $end\n"
                                "$scope module i2c $end\n"
                                "$var wire 1 ! SCL $end\n"
                                "$var wire 1 \" SDA $end\n"
@@ -163,7 +163,8 @@ size_t vcd_change(char* out, int64_t t, bool level, char id) {
 
 void BusRecorder::levels(int64_t t_ns, bool scl, bool sda) {
     if (vcd_) {
-        int64_t t = t_ns - t0_;
+        // The time in VCD steps, to the nearest.
+        int64_t t = (t_ns - t0_ + kVcdTickNs / 2) / kVcdTickNs;
         if (t < 0) t = 0;
         char buf[64];
         size_t len = 0;

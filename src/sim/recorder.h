@@ -15,6 +15,11 @@
 
 namespace sim {
 
+// The VCD's time step. Waveform viewers and sigrok read the timescale as the sample
+// rate: 100 ns (10 MHz) keeps every phase exact to 0.1 us while a decoder goes through
+// a second of session in well under a tenth of a second (at 1 ns it took 8 s).
+constexpr int64_t kVcdTickNs = 100;
+
 class BusRecorder {
 public:
     // How many of the most recent transfers are kept in memory.

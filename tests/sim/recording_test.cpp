@@ -68,7 +68,7 @@ std::vector<Change> parse_vcd(const std::string& path, std::string* problem) {
     int64_t t = -1;
     while (std::getline(in, l)) {
         if (!defs_done) {
-            if (l == "$timescale 1ns $end") saw_timescale = true;
+            if (l == "$timescale 100ns $end") saw_timescale = true;
             if (l == "$var wire 1 ! SCL $end") saw_scl = true;
             if (l == "$var wire 1 \" SDA $end") saw_sda = true;
             if (l == "$enddefinitions $end") defs_done = true;
@@ -170,8 +170,11 @@ TEST_F(RecordingTest, VcdIsWellFormedAndDecodesToTheSameTransfers) {
     ASSERT_EQ(decoded.size(), sim.transfers().size());
     for (size_t i = 0; i < decoded.size(); ++i)
         EXPECT_TRUE(same_transfer(decoded[i], sim.transfers()[i])) << sim::describe_transfer(decoded[i]);
-    // Nanosecond times: the first frame's start lies after the probe's 5 ms pause.
-    EXPECT_NEAR(static_cast<double>(decoded[1].start_ns), 5.0e6 + 140e3 + 15e3, 2e3);
+    // Times in steps of 0.1 us: the first frame's start lies after the probe's 5 ms
+    // pause, and the second transfer's start falls where the simulator saw it, to the
+    // nearest step.
+    EXPECT_NEAR(static_cast<double>(decoded[1].start_ns) * 100, 5.0e6 + 140e3 + 15e3, 2e3);
+    EXPECT_NEAR(static_cast<double>(decoded[1].start_ns) * 100, static_cast<double>(sim.transfers()[1].start_ns), 50);
 }
 
 // The recording of another backend sees only what the program drives and senses;
