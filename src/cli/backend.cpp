@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 
 #include "cli/startup.h"
+#include "link/kernel_bus.h"
 #include "model/demo_model.h"
 #include "model/sfd.h"
 #include "platform/clock.h"
+#include "platform/i2c_dev.h"
 #include "platform/ppdev_port.h"
+#include "sim/recording_i2c.h"
 #include "sim/recording_port.h"
 #include "sim/sim.h"
 
@@ -41,13 +44,19 @@ std::string backend_conflict(const BackendSettings& s) {
     if (!s.sim && !s.sim_state.empty()) return "--sim-state needs --sim";
     if (!s.sim && !s.faults.empty()) return "--sim-fault needs --sim";
     if (s.sim && s.port_given) return "--port and --sim cannot be used together";
+    if (!s.i2c.empty() && s.port_given) return "--i2c and --port cannot be used together";
+    if (!s.i2c.empty() && s.sim) return "--i2c and --sim cannot be used together";
+    if (!s.i2c.empty() && !s.vcd.empty())
+        return "--vcd records line levels, which a kernel I2C adapter does not show: use --trace with --i2c";
     return {};
 }
 
 Backend::Backend(const BackendSettings& s) : s_(s) {}
 
 Backend::~Backend() {
-    if (attached_) platform::set_port(nullptr);
+    if (!attached_) return;
+    platform::set_port(nullptr);
+    i2c::set_bus(nullptr);
 }
 
 bool Backend::prepare(std::string* error) {
@@ -65,10 +74,24 @@ bool Backend::prepare(std::string* error) {
 }
 
 bool Backend::attach(std::string* error) {
-    if (simulated_) {
+    if (!s_.i2c.empty()) {
+        platform::I2cOpenResult r = platform::open_i2c_dev(s_.i2c);
+        adapter_problem_ = r.problem;
+        std::unique_ptr<platform::I2cDevFile> file = std::move(r.file);
+        if (file) {
+            // Recorded even without a trace file: the bus panel shows the transfers.
+            auto rec = std::make_unique<sim::RecordingI2cDev>(std::move(file), s_.i2c);
+            if (!rec->trace_to(s_.trace, error)) return false;
+            i2c_recording_ = rec.get();
+            recorder_ = &rec->recorder();
+            file = std::move(rec);
+        }
+        bus_ = std::make_unique<i2c::KernelBus>(s_.i2c, std::move(file), r.problem, r.open_problem);
+    } else if (simulated_) {
         if (!simulated_->trace_to(s_.trace, error) || !simulated_->vcd_to(s_.vcd, error)) return false;
         recorder_ = &simulated_->recorder();
         platform::set_port(simulated_.get());
+        bus_ = std::make_unique<i2c::BitBangBus>("simulated monitor");
     } else {
         real_ = platform::open_ppdev(s_.port);
         adapter_problem_ = real_->problem();
@@ -79,13 +102,22 @@ bool Backend::attach(std::string* error) {
         recorder_ = &rec->recorder();
         real_ = std::move(rec);
         platform::set_port(real_.get());
+        bus_ = std::make_unique<i2c::BitBangBus>("parallel port " + s_.port);
     }
+    i2c::set_bus(bus_.get());
     attached_ = true;
     platform::set_bus_unit_ns(s_.bus_unit_ns);
     return true;
 }
 
-std::string Backend::problem() const { return attached_ ? platform::port().problem() : std::string(); }
+std::string Backend::problem() const {
+    if (!attached_) return {};
+    if (s_.i2c.empty()) return platform::port().problem();
+    std::string p = bus_->problem();
+    const std::string rec = i2c_recording_ ? i2c_recording_->take_error() : std::string();
+    if (!rec.empty()) p += (p.empty() ? "" : "; ") + rec;
+    return p;
+}
 
 bool Backend::finish(bool save_state) {
     bool ok = true;
@@ -101,7 +133,10 @@ bool Backend::finish(bool save_state) {
     return ok;
 }
 
-std::string Backend::name() const { return s_.sim ? "SIMULATED MONITOR (no real hardware)" : s_.port; }
+std::string Backend::name() const {
+    if (s_.sim) return "SIMULATED MONITOR (no real hardware)";
+    return s_.i2c.empty() ? s_.port : s_.i2c + " (kernel I2C)";
+}
 
 std::string Backend::title() const { return "iicadj - " + name(); }
 

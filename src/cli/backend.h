@@ -1,4 +1,5 @@
-// The choice of bus backend (the parallel-port device or the simulated monitor) for
+// The choice of bus backend (the parallel-port device, a kernel I2C adapter or the
+// simulated monitor) for
 // the interactive program and for the commands that use the bus. Every backend
 // option lands in BackendSettings; one Backend opens what they name.
 #pragma once
@@ -6,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "link/bus.h"
 #include "platform/port.h"
 
 namespace sim {
 class BusRecorder;
 class SimMonitor;
+class RecordingI2cDev;
 }
 
 namespace cli {
@@ -19,6 +22,7 @@ struct BackendSettings {
     std::string port = "/dev/parport0";
     bool port_given = false;
     bool sim = false;
+    std::string i2c;  // a kernel I2C adapter's device; empty: none
     std::string sim_state;
     std::vector<std::string> faults;
     std::string trace;
@@ -40,9 +44,10 @@ public:
     // simulated monitor with its state file. False, with the reason in *error, when a
     // file cannot be used or the state file cannot be read.
     bool prepare(std::string* error);
-    // Opens the port (or takes the simulated monitor) with its recorders, makes it the
-    // program's port and sets the bus timing unit. False, with the reason in *error,
-    // when a recording cannot be started; then nothing is attached.
+    // Opens the port or the kernel I2C adapter (or takes the simulated monitor) with
+    // its recorders, makes it the program's bus and sets the bus timing unit. False,
+    // with the reason in *error, when a recording cannot be started; then nothing is
+    // attached.
     bool attach(std::string* error);
     // Why the port cannot be used, or empty.
     std::string problem() const;
@@ -50,20 +55,24 @@ public:
     // port's problem said on standard error. False when the state was not written.
     bool finish(bool save_state);
 
-    // What carries the bus ("SIMULATED MONITOR (no real hardware)", the port device),
-    // for the bus panel; the terminal title is made from it.
+    // What carries the bus ("SIMULATED MONITOR (no real hardware)", the port device,
+    // "/dev/i2c-3 (kernel I2C)"), for the bus panel; the terminal title is made from it.
     std::string name() const;
     std::string title() const;
     // Once attached: the recording of the bus (the panel reads it), and why the
     // adapter could not be opened or claimed (empty when it was).
     const sim::BusRecorder* recorder() const { return recorder_; }
     const std::string& adapter_problem() const { return adapter_problem_; }
+    // The bus in use once attached.
+    i2c::Bus& bus() { return *bus_; }
     sim::SimMonitor* simulated() { return simulated_.get(); }
 
 private:
     BackendSettings s_;
     std::unique_ptr<sim::SimMonitor> simulated_;
     std::unique_ptr<platform::Port> real_;
+    std::unique_ptr<i2c::Bus> bus_;
+    sim::RecordingI2cDev* i2c_recording_ = nullptr;
     bool attached_ = false;
     const sim::BusRecorder* recorder_ = nullptr;
     std::string adapter_problem_;

@@ -42,7 +42,7 @@ void bad_usage(const std::string& what) {
 
 std::string command_usage(const Command& c) {
     std::string out = "Usage: iicadj " + synopsis(c) + "\n" + c.summary + "\n";
-    if (c.groups & kBackendOpts) out += "BACKEND is --port DEVICE or --sim, with their options below.\n";
+    if (c.groups & kBackendOpts) out += "BACKEND is --port DEVICE, --i2c DEVICE or --sim, with their options below.\n";
     out += "\nOptions:\n" + option_help(c.groups | kGeneral);
     return out;
 }
@@ -75,7 +75,7 @@ std::string usage() {
     out += "\nOptions:\n" + option_help(~0u);
     if (!commands().empty()) {
         // Exports write to standard output, imports replace the model file.
-        out += "\nCommands (no terminal needed; BACKEND is --port DEVICE or --sim):\n";
+        out += "\nCommands (no terminal needed; BACKEND is --port, --i2c or --sim):\n";
         constexpr size_t kSummaryColumn = 42;
         for (const Command& c : commands()) {
             std::string line = "  " + synopsis(c);

@@ -28,6 +28,9 @@ const std::vector<Option> kOptions = {
          s.backend.port = need_name(v, "--port", "a device");
          s.backend.port_given = true;
      }},
+    {"i2c", 0, "DEVICE", kBackendOpts,
+     "a kernel I2C adapter (/dev/i2c-N) instead of the\nparallel port: i2c-parport, a USB adapter, a\ngraphics card's DDC bus",
+     [](Settings& s, const std::string& v) { s.backend.i2c = need_name(v, "--i2c", "a device"); }},
     {"sim", 0, nullptr, kBackendOpts, "use the simulated monitor instead of a port\n(no real hardware)",
      [](Settings& s, const std::string&) { s.backend.sim = true; }},
     {"sim-state", 0, "FILE", kBackendOpts,

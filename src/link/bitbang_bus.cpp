@@ -68,6 +68,8 @@ void read_message(Message& m) {
 }  // namespace
 
 std::string BitBangBus::problem() const { return platform::port().problem(); }
+std::string BitBangBus::open_problem() const { return platform::port().open_problem(); }
+std::string BitBangBus::recording_problem() const { return platform::port().recording_problem(); }
 
 std::string BitBangBus::transfer(Lead lead, std::span<Message> msgs) {
     lead_steps(lead);

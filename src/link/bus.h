@@ -81,6 +81,15 @@ public:
     virtual std::string name() const = 0;
     // Why the bus cannot be used at all (no adapter), empty when it can.
     virtual std::string problem() const { return {}; }
+    // When the adapter could not be opened at all: why (first line) and what puts
+    // it right (second line), for the note at start. Empty when it was opened.
+    virtual std::string open_problem() const { return {}; }
+    // A recording of the bus (trace or VCD) that could no longer be written, or
+    // empty while all is well.
+    virtual std::string recording_problem() const { return {}; }
+    // Whether the transfers are clocked on the program's own port lines (then the
+    // lines can be looked at one by one).
+    virtual bool port_lines() const { return false; }
     // One transaction. Returns empty, or why the bus could not be used for it (a
     // line held low, an adapter that failed): then nothing counts as acknowledged.
     virtual std::string transfer(Lead lead, std::span<Message> msgs) = 0;
@@ -92,6 +101,9 @@ public:
     explicit BitBangBus(std::string name = "parallel port") : name_(std::move(name)) {}
     std::string name() const override { return name_; }
     std::string problem() const override;
+    std::string open_problem() const override;
+    std::string recording_problem() const override;
+    bool port_lines() const override { return true; }
     std::string transfer(Lead lead, std::span<Message> msgs) override;
 
 private:

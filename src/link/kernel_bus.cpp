@@ -29,9 +29,15 @@ std::string fault_text(int err) {
 }
 }  // namespace
 
-KernelBus::KernelBus(std::string device, std::unique_ptr<platform::I2cDevFile> file, std::string problem)
-    : device_(std::move(device)), owned_(std::move(file)), file_(owned_.get()), problem_(std::move(problem)) {
+KernelBus::KernelBus(std::string device, std::unique_ptr<platform::I2cDevFile> file, std::string problem,
+                     std::string open_problem)
+    : device_(std::move(device)),
+      owned_(std::move(file)),
+      file_(owned_.get()),
+      problem_(std::move(problem)),
+      open_problem_(std::move(open_problem)) {
     if (!file_ && problem_.empty()) problem_ = "no I2C adapter " + device_;
+    if (!file_ && open_problem_.empty()) open_problem_ = problem_ + "\n";
 }
 
 KernelBus::KernelBus(std::string device, platform::I2cDevFile& file) : device_(std::move(device)), file_(&file) {}

@@ -14,12 +14,15 @@ public:
     // file may be empty: then problem says why (the adapter could not be opened or
     // cannot serve) and every transfer goes unanswered, as on a port that is not
     // there.
-    KernelBus(std::string device, std::unique_ptr<platform::I2cDevFile> file, std::string problem = {});
+    KernelBus(std::string device, std::unique_ptr<platform::I2cDevFile> file, std::string problem = {},
+              std::string open_problem = {});
     // A stand-in for the device file that the caller keeps (tests, the simulator).
     KernelBus(std::string device, platform::I2cDevFile& file);
 
     std::string name() const override { return "kernel I2C adapter " + device_; }
     std::string problem() const override { return problem_; }
+    std::string open_problem() const override { return open_problem_; }
+    std::string recording_problem() const override { return file_ ? file_->recording_problem() : std::string(); }
     std::string transfer(Lead lead, std::span<Message> msgs) override;
 
 private:
@@ -27,6 +30,7 @@ private:
     std::unique_ptr<platform::I2cDevFile> owned_;
     platform::I2cDevFile* file_;
     std::string problem_;
+    std::string open_problem_;
 };
 
 }  // namespace i2c

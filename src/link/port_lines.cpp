@@ -1,5 +1,6 @@
 #include "link/port_lines.h"
 
+#include "link/bus.h"
 #include "platform/clock.h"
 #include "platform/conio.h"
 #include "platform/port.h"
@@ -146,6 +147,7 @@ void sda_set(bool high) {
 // The port base comes from the backend in use (there is no BIOS data area here).
 // Always 1; the caller does not look at it.
 int port_chk() {
+    if (!i2c::bus().port_lines()) return 1;  // a kernel adapter: no port of ours
     wport = static_cast<int16_t>(platform::lpt1_base());
     rport = static_cast<int16_t>(wport + 1);
     const uint8_t status = platform::inportb(static_cast<uint16_t>(rport));

@@ -19,13 +19,18 @@ public:
     // between them, one stop at the end). 0 when every message went through, or the
     // errno value the kernel gave for the transfer as a whole.
     virtual int rdwr(i2c_rdwr_ioctl_data* data) = 0;
+    // A recording of the transfers that could no longer be written, or empty while
+    // all is well (a recording stand-in says; the device itself records nothing).
+    virtual std::string recording_problem() const { return {}; }
 };
 
-// The device opened and checked. When it cannot serve, file is empty and problem
-// says why, with the remedy.
+// The device opened and checked. When it cannot serve, file is empty, problem says
+// why with the remedy in one line, and open_problem says the same in two, for the
+// note at start: why, then what puts it right.
 struct I2cOpenResult {
     std::unique_ptr<I2cDevFile> file;
     std::string problem;
+    std::string open_problem;
 };
 
 I2cOpenResult open_i2c_dev(const std::string& path);

@@ -11,11 +11,11 @@
 #include "eeprom/ddc2421.h"
 #include "eeprom/maintenance.h"
 #include "eeprom/memory_tools.h"
+#include "link/bus.h"
 #include "link/port_lines.h"
 #include "model/model_list.h"
 #include "model/model_files.h"
 #include "platform/conio.h"
-#include "platform/port.h"
 #include "platform/reset.h"
 #include "screen/key_help.h"
 #include "screen/screen.h"
@@ -147,7 +147,7 @@ platform::StateReset recording_reset([] { recording_problem_shown = false; });
 }  // namespace
 
 void note_recording_problem() {
-    if (recording_problem_shown || platform::port().recording_problem().empty()) return;
+    if (recording_problem_shown || i2c::bus().recording_problem().empty()) return;
     recording_problem_shown = true;
     message2(20, 10, " Can't Write Bus Recording ");
 }
@@ -177,10 +177,11 @@ void Demo() {
 
 namespace {
 
-// A port that could not be opened is said at start, with the reason and the remedy,
-// until a key; the program then runs as it would, every bus transfer failing.
+// A port or I2C adapter that could not be opened is said at start, with the reason
+// and the remedy, until a key; the program then runs as it would, every bus
+// transfer failing.
 void port_note() {
-    const std::string trouble = platform::port().open_problem();
+    const std::string trouble = i2c::bus().open_problem();
     if (trouble.empty()) return;
     const size_t nl = trouble.find('\n');
     const std::string lines[] = {trouble.substr(0, nl), nl == std::string::npos ? "" : trouble.substr(nl + 1)};
@@ -189,9 +190,10 @@ void port_note() {
     window(1, 1, 80, 25);
     box(15, 4, kLeft - 1, kTop - 1, kRight - 1, kBottom - 1);
     textattr(0x4F);
-    const char title[] = " The parallel port cannot be used ";
-    gotoxy(kLeft + (kRight - kLeft + 1 - static_cast<int>(sizeof title - 1)) / 2, kTop);
-    cputs(title);
+    const std::string title =
+        i2c::bus().port_lines() ? " The parallel port cannot be used " : " The I2C adapter cannot be used ";
+    gotoxy(kLeft + (kRight - kLeft + 1 - static_cast<int>(title.size())) / 2, kTop);
+    cputs(title.c_str());
     for (int i = 0; i < 2; ++i) {
         gotoxy(kLeft + 2, kTop + 2 + i);
         cputs(lines[i].substr(0, kWidth).c_str());

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "link/bus.h"
+#include "link/kernel_bus.h"
 #include "model/model_files.h"
 #include "platform/exit.h"
 #include "platform/keys.h"
@@ -127,6 +129,27 @@ TEST_F(MainScreenTest, StartUpWithoutAWorkFileComesToTheMainBarWithNoName) {
     EXPECT_EQ(row_chars(2).substr(2, 11), " DIST. ADJ ");
     EXPECT_EQ(row_attrs(2).substr(2, 11), rep('G', 11));
     EXPECT_EQ(Marrow_choice, 0);
+}
+
+// A kernel I2C adapter that cannot be used is said before the main bar, with its
+// remedy; there is no parallel port to check, and the program goes on without a bus.
+TEST_F(MainScreenTest, StartUpSaysWhyTheKernelAdapterCannotBeUsed) {
+    i2c::KernelBus none("/dev/i2c-9", nullptr, "cannot open /dev/i2c-9: No such file or directory",
+                        "cannot open /dev/i2c-9: No such file or directory\nload the i2c-dev module");
+    i2c::set_bus(&none);
+    fe.keys({platform::kKeyEsc, platform::kKeyEsc});
+    std::vector<std::string> waits;
+    fe.on_wait = [&] { waits.push_back(screen_dump()); };
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(program_main(), platform::ScriptExhausted);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(waits.size(), 3u);  // no model file, the adapter, then the main bar
+    EXPECT_NE(waits[1].find(" The I2C adapter cannot be used "), std::string::npos) << waits[1];
+    EXPECT_NE(waits[1].find("cannot open /dev/i2c-9: No such file or directory"), std::string::npos);
+    EXPECT_NE(waits[1].find("load the i2c-dev module"), std::string::npos);
+    EXPECT_EQ(waits[2].find("i2c-dev"), std::string::npos);
+    EXPECT_EQ(out.find("LPT1"), std::string::npos);
+    EXPECT_EQ(waits[2].find("LPT1"), std::string::npos);
 }
 
 }  // namespace
