@@ -37,8 +37,8 @@ const std::vector<Option> kOptions = {
      "load the simulated monitor's memories from FILE if it\nexists, and write them back there at the end",
      [](Settings& s, const std::string& v) { s.backend.sim_state = need_name(v, "--sim-state", "a file name"); }},
     {"sim-fault", 0, "KIND", kBackendOpts,
-     "switch on a fault of the simulated monitor; KIND is\nabsent, nack:N, stuck-sda, stretch, slow or "
-     "no-2421\n(repeatable)",
+     "switch on a fault of the simulated monitor; KIND is\nabsent, nack:N, stuck-sda, stuck-scl, stretch, slow\nor "
+     "no-2421 (repeatable)",
      [](Settings& s, const std::string& v) {
          sim::Faults probe;
          if (!sim::parse_fault(v, probe)) throw UsageError{"unknown fault \"" + v + "\""};

@@ -80,7 +80,8 @@ std::string BitBangBus::transfer(Lead lead, std::span<Message> msgs) {
             write_message(m);
     }
     IIC_STOP();
-    return {};
+    const char* fault = bus_fault();
+    return fault ? fault : std::string();
 }
 
 }  // namespace i2c

@@ -92,6 +92,8 @@ public:
     virtual bool port_lines() const { return false; }
     // One transaction. Returns empty, or why the bus could not be used for it (a
     // line held low, an adapter that failed): then nothing counts as acknowledged.
+    // The bit-banged master says "SDA held low", "SCL held low" or "no adapter on
+    // the port" (both lines low).
     virtual std::string transfer(Lead lead, std::span<Message> msgs) = 0;
 };
 

@@ -20,14 +20,30 @@ constexpr int kEsc = 27;
 bool g_in_transfer = false;  // between a start and its stop
 bool g_cancelled = false;    // the rest of this transfer given up (until its stop)
 bool g_was_cancelled = false;  // the latest transfer was given up (until the next start)
+const char* g_fault = nullptr;  // the bus was not free at a start of the latest transfer
+bool g_faulted = false;         // ... and this transfer has not reached its stop
 int64_t g_last_look = 0;     // start of the transfer, or the last look at the keyboard
 
 platform::StateReset reset_hook([] {
     g_in_transfer = false;
     g_cancelled = false;
     g_was_cancelled = false;
+    g_fault = nullptr;
+    g_faulted = false;
     g_last_look = 0;
 });
+
+// The lines with both released, read just before the start condition.
+const char* fault_of_lines() {
+    const bool scl = getSCL() != 0;
+    const bool sda = getSDA() != 0;
+    if (scl && sda) return nullptr;
+    if (!scl && !sda) return "no adapter on the port";
+    return scl ? "SDA held low" : "SCL held low";
+}
+
+// Nothing more is clocked in this transfer: given up, or the bus not free.
+bool dead() { return g_cancelled || g_faulted; }
 
 void delays(int n) {
     for (int i = 0; i < n; ++i) Delay();
@@ -46,6 +62,7 @@ void between_bytes() {
 }  // namespace
 
 bool bus_cancelled() { return g_was_cancelled; }
+const char* bus_fault() { return g_fault; }
 
 // Bus idle (or SCL low after a byte: then this is a repeated start). Leaves SCL low,
 // SDA released. Returns the acknowledge sample of the address byte.
@@ -53,12 +70,18 @@ int IIC_START(unsigned char SlaveAddr) {
     if (!g_in_transfer) {
         g_in_transfer = true;
         g_cancelled = g_was_cancelled = false;
+        g_fault = nullptr;
         g_last_look = platform::clock().now_ns();
     }
-    if (g_cancelled) return 1;
+    if (dead()) return 1;
     SDA_HI();
     SCL_HI();
     delays(15);
+    if (const char* f = fault_of_lines()) {
+        g_fault = f;
+        g_faulted = true;
+        return 1;
+    }
     SDA_LO();  // SDA falls while SCL is high: start
     delays(10);
     SCL_LO();
@@ -70,7 +93,7 @@ int IIC_START(unsigned char SlaveAddr) {
 // acknowledge: 0 = SDA pulled low (acknowledged), 1 = SDA high. Leaves SCL low, SDA
 // released.
 int IIC_SEND(int data) {
-    if (g_cancelled) return 1;
+    if (dead()) return 1;
     for (int mask = 0x80; mask != 0; mask >>= 1) {
         if (data & mask)
             SDA_HI();
@@ -96,7 +119,7 @@ int IIC_SEND(int data) {
 // SCL low and SDA released on entry. Eight bits, most significant first; no
 // acknowledge clock. Leaves SCL low.
 int IIC_RECEIVE() {
-    if (g_cancelled) return 0xFF;
+    if (dead()) return 0xFF;
     int result = 0;
     for (int mask = 0x80; mask != 0; mask >>= 1) {
         SCL_HI();
@@ -112,7 +135,7 @@ int IIC_RECEIVE() {
 // Master acknowledge between the bytes of a sequential read. Leaves SCL low, SDA
 // released.
 void IIC_SENDACK() {
-    if (g_cancelled) return;
+    if (dead()) return;
     SDA_LO();
     delays(2);
     SCL_HI();
@@ -125,7 +148,7 @@ void IIC_SENDACK() {
 // Short acknowledge clock: ack 1 pulls SDA low (acknowledge), 0 leaves it high.
 // Leaves SCL low, SDA released.
 void IIC_ACKBIT(int ack) {
-    if (g_cancelled) return;
+    if (dead()) return;
     if (ack == 1)
         SDA_LO();
     else
@@ -149,4 +172,5 @@ void IIC_STOP() {
     SDA_HI();  // SDA rises while SCL is high: stop
     g_in_transfer = false;
     g_cancelled = false;
+    g_faulted = false;
 }

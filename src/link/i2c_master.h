@@ -1,6 +1,8 @@
 // I2C master conditions and byte transfers, bit-banged on the port lines.
 // Acknowledge samples: 0 acknowledged, 1 not acknowledged.
 //
+// A start inside a transfer is a repeated start; a transfer ends at its stop.
+//
 // Between the bytes of a transfer that has run for a while (20 ms, which only a long
 // bus unit reaches), the master looks at the keyboard and the terminal: a signal
 // ends the program there, and an Esc waiting in the key queue gives up the rest of
@@ -18,3 +20,11 @@ void IIC_STOP();
 
 // True when the latest transfer was given up for an Esc (until the next start).
 bool bus_cancelled();
+
+// Before its start condition, a transfer checks that the bus is free: with both
+// lines released, SCL and SDA must read high. A line that reads low is a bus fault,
+// and the transfer clocks nothing more until its stop (every byte not acknowledged,
+// reads 0xFF). The fault found at the latest start, or nullptr when the bus was
+// free: "SDA held low", "SCL held low", or, with both low, "no adapter on the port"
+// (no adapter, no pull-ups or an unpowered monitor).
+const char* bus_fault();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "link/bus.h"
 #include "platform/clock.h"
@@ -23,6 +25,29 @@ constexpr unsigned char kMonitorRead = 0x6F;
 constexpr unsigned char kSource = 0x50;
 constexpr unsigned char kOpcode = 0x03;
 
+// What the monitor made of the latest frame or probe, for the note of the waits.
+enum class Answer { kTaken, kSilent, kRefused, kBusFault };
+Answer g_answer = Answer::kTaken;
+std::string g_fault;  // the bus's reason when kBusFault
+
+platform::StateReset answer_reset([] {
+    g_answer = Answer::kTaken;
+    g_fault.clear();
+});
+
+// One transfer to the monitor, its answer kept.
+std::string transfer_to_monitor(i2c::Message& m) {
+    std::string fault = i2c::transfer(i2c::Lead::None, {&m, 1});
+    if (!fault.empty())
+        g_answer = Answer::kBusFault;
+    else if (!m.address_acked)
+        g_answer = Answer::kSilent;
+    else
+        g_answer = i2c::all_acked({&m, 1}) ? Answer::kTaken : Answer::kRefused;
+    g_fault = fault;
+    return fault;
+}
+
 constexpr int kMaxFrame = 24;
 
 // A frame with the check byte computed from the acknowledged bytes only (bytes[0]
@@ -34,7 +59,7 @@ int send_acked_frame(const unsigned char* bytes, int count) {
     std::memcpy(body, bytes + 1, static_cast<size_t>(count - 1));
     i2c::Message m = i2c::write_msg(bytes[0], body, count);
     m.check_over_acked = true;
-    i2c::transfer(i2c::Lead::None, {&m, 1});
+    transfer_to_monitor(m);
     abus_cnt = m.address_acked ? 1 : 0;
     for (bool a : m.acked) abus_cnt += a ? 1 : 0;
     checksum_send = body[count - 1];
@@ -58,31 +83,49 @@ bool send_plain_frame(const unsigned char* bytes, int count, bool stop_at_nack =
     return i2c::all_acked({&m, 1});
 }
 
-// The note shown while the monitor keeps silent, and the cells it covers.
-constexpr char kNote[] = " Monitor does not answer - Esc cancels ";
+// The note of a wait, at the message position: why the monitor does not take what
+// it is sent, for as long as that lasts.
+std::string note_text() {
+    switch (g_answer) {
+    case Answer::kRefused: return " Monitor refuses the command - Esc cancels ";
+    case Answer::kBusFault:
+        if (g_fault == "no adapter on the port") return " No adapter on the port - Esc cancels ";
+        return " Bus fault: " + g_fault.substr(0, 40) + " - Esc cancels ";
+    case Answer::kTaken:
+    case Answer::kSilent: break;
+    }
+    return " Monitor does not answer - Esc cancels ";
+}
+
 constexpr int kNoteCol = 21;
 constexpr int kNoteRow = 11;
-constexpr int kNoteLen = sizeof(kNote) - 1;
 constexpr unsigned char kNoteAttr = 0x4F;
 constexpr int64_t kNoteAfterMs = 1000;
 
 class SilenceNote {
 public:
     SilenceNote() : since_(platform::now_ms()) {}
-    // Shows the note once the monitor has been silent for about a second.
+    // Shows the note once the monitor has kept from answering for about a second,
+    // and changes it when the reason changes.
     void update() {
-        if (under_ || platform::now_ms() - since_ < kNoteAfterMs) return;
-        under_.emplace(kNoteCol, kNoteRow, kNoteCol + kNoteLen - 1, kNoteRow);
-        unsigned char cells[kNoteLen * 2];
-        for (int i = 0; i < kNoteLen; ++i) {
-            cells[2 * i] = static_cast<unsigned char>(kNote[i]);
+        if (platform::now_ms() - since_ < kNoteAfterMs) return;
+        const std::string text = note_text();
+        if (under_ && text == shown_) return;
+        under_.reset();  // the cells of a shorter or longer note back first
+        const int len = static_cast<int>(text.size());
+        under_.emplace(kNoteCol, kNoteRow, kNoteCol + len - 1, kNoteRow);
+        std::vector<unsigned char> cells(2 * text.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+            cells[2 * i] = static_cast<unsigned char>(text[i]);
             cells[2 * i + 1] = kNoteAttr;
         }
-        puttext(kNoteCol, kNoteRow, kNoteCol + kNoteLen - 1, kNoteRow, cells);
+        puttext(kNoteCol, kNoteRow, kNoteCol + len - 1, kNoteRow, cells.data());
+        shown_ = text;
     }
 
 private:
     int64_t since_;
+    std::string shown_;
     // The cells under the note while it is shown; put back when the note ends.
     std::optional<platform::SavedArea> under_;
 };
@@ -105,7 +148,7 @@ bool esc_pressed() {
 // Probe: the address byte alone. 0 when the monitor acknowledged it, 1 when not.
 int presence_chk() {
     i2c::Message m = i2c::write_msg(kMonitorWrite, nullptr, 0);
-    i2c::transfer(i2c::Lead::None, {&m, 1});
+    transfer_to_monitor(m);
     delay(5);
     return m.address_acked ? 0 : 1;
 }

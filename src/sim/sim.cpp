@@ -30,6 +30,8 @@ bool parse_fault(const std::string& kind, Faults& f) {
         f.absent = true;
     } else if (kind == "stuck-sda") {
         f.stuck_sda = true;
+    } else if (kind == "stuck-scl") {
+        f.stuck_scl = true;
     } else if (kind == "stretch") {
         f.stretch = true;
     } else if (kind == "slow") {
@@ -116,7 +118,7 @@ struct SimMonitor::Impl final : ByteTarget {
                 stretching = false;
         }
         for (int i = 0; i < 3; ++i) {
-            const bool new_scl = master_releases_scl && !stretching;
+            const bool new_scl = master_releases_scl && !stretching && !faults->stuck_scl;
             const bool new_sda = !(master & 2) && !decoder.drives_sda_low() && !faults->stuck_sda;
             if (new_scl == scl && new_sda == sda) break;
             if (now < 0) now = platform::clock().now_ns();
@@ -141,6 +143,8 @@ public:
         // A data line held low: the adapter cannot make a start condition and
         // reports lost arbitration; no device sees anything.
         if (m_.faults->stuck_sda) return EAGAIN;
+        // A clock held low: the adapter's transfer times out.
+        if (m_.faults->stuck_scl) return ETIMEDOUT;
         for (__u32 i = 0; i < data->nmsgs; ++i) {
             const i2c_msg& msg = data->msgs[i];
             const bool read = msg.flags & I2C_M_RD;

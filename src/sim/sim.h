@@ -52,12 +52,13 @@ struct Faults {
     bool absent = false;     // nothing acknowledges
     int nack_byte = -1;      // the monitor leaves byte N (0 = address) of every write frame unacknowledged
     bool stuck_sda = false;  // SDA held low
+    bool stuck_scl = false;  // SCL held low
     bool stretch = false;    // a device holds SCL low for a while after every rise
     bool slow = false;       // read data ready only 200 ms after the request
     bool no_2421 = false;    // the 24C21 is not fitted
 };
 
-// A fault as the command line names it: absent, nack:N, stuck-sda, stretch, slow,
+// A fault as the command line names it: absent, nack:N, stuck-sda, stuck-scl, stretch, slow,
 // no-2421. Sets it in f and returns true; false (f unchanged) for an unknown kind.
 bool parse_fault(const std::string& kind, Faults& f);
 

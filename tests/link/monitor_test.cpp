@@ -257,11 +257,12 @@ TEST_F(MonitorTest, RepeatedSetValueUntilAcknowledged) {
     sim.faults.nack_byte = 5;
     TimedPort tp(sim);
     std::string note;
-    tp.at(1200, [&] { note = screen_text(20, 10, 39); });
+    tp.at(1200, [&] { note = screen_text(20, 10, 43); });
     tp.at(1300, [&] { sim.faults.nack_byte = -1; });
     platform::set_port(&tp);
     EXPECT_TRUE(set_vcp_until_ack(0xE2, 0x00));
-    EXPECT_EQ(note, " Monitor does not answer - Esc cancels ");
+    // The monitor takes its address but not the frame.
+    EXPECT_EQ(note, " Monitor refuses the command - Esc cancels ");
     EXPECT_NE(screen_text(20, 10, 8), " Monitor");
     EXPECT_GT(sim.frames().size(), 100u);
     EXPECT_TRUE(sim.frames().back().valid);
@@ -270,6 +271,37 @@ TEST_F(MonitorTest, RepeatedSetValueUntilAcknowledged) {
     sim.faults.absent = true;
     fe.keys({platform::kKeyEsc});
     EXPECT_FALSE(set_vcp_until_ack(0xE0, 0x00));
+}
+
+TEST_F(MonitorTest, TheNoteOfAWaitNamesWhyNothingIsTaken) {
+    platform::AbsentPort no_port;
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        platform::Port* port;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"no monitor", [this] { sim.faults.absent = true; }, &sim, " Monitor does not answer - Esc cancels "},
+        {"SDA held low", [this] { sim.faults.stuck_sda = true; }, &sim, " Bus fault: SDA held low - Esc cancels "},
+        {"SCL held low", [this] { sim.faults.stuck_scl = true; }, &sim, " Bus fault: SCL held low - Esc cancels "},
+        {"no adapter", [] {}, &no_port, " No adapter on the port - Esc cancels "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.faults = {};
+        c.fault();
+        const std::string want = c.note;
+        std::string note;
+        TimedPort tp(*c.port);
+        tp.at(platform::now_ms() + 1500, [&] { note = screen_text(20, 10, static_cast<int>(want.size())); });
+        tp.at(platform::now_ms() + 1600, [&] { fe.keys({platform::kKeyEsc}); });
+        platform::set_port(&tp);
+        EXPECT_FALSE(wait_monitor());
+        EXPECT_EQ(note, want);
+        EXPECT_NE(screen_text(20, 10, 8), want.substr(0, 8));  // gone with the wait
+        platform::set_port(&sim);
+    }
 }
 
 // The master's bytes and the decoder's agree for every frame of a long random run.

@@ -107,14 +107,39 @@ TEST_F(PortLinesTest, PortCheckTakesTheBaseAndReportsAMissingPort) {
     }
 }
 
-TEST_F(PortLinesTest, NoPortAtAllReadsAsEveryByteAcknowledged) {
-    // The empty port reads 0xFF: both lines look low, so every acknowledge sample
-    // reads as an acknowledgement.
-    port_chk();
-    EXPECT_EQ(testing_support::screen_text(0, 0, 26), "Sorry, LPT1 not installed!");
-    EXPECT_EQ(IIC_START(0x6E), 0);
-    EXPECT_EQ(IIC_SEND(0x50), 0);
+TEST_F(PortLinesTest, ALineLowBeforeTheStartIsABusFaultAndNothingIsAcknowledged) {
+    // Status bytes as the lines read with both released: a missing port reads 0xFF,
+    // both lines low.
+    struct Case {
+        uint8_t status;
+        const char* fault;
+    };
+    const Case cases[] = {{0xFF, "no adapter on the port"}, {0xC7, "SDA held low"}, {0x8F, "SCL held low"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ScriptedPort port({c.status});
+        platform::set_port(&port);
+        port_chk();
+        EXPECT_EQ(IIC_START(0x6E), 1);
+        ASSERT_NE(bus_fault(), nullptr);
+        EXPECT_STREQ(bus_fault(), c.fault);
+        // No start condition: SDA is never pulled while the fault lasts.
+        for (const Access& a : port.log)
+            if (a.kind == 'W') {
+                EXPECT_EQ(a.value & 0x02, 0) << show(port.log);
+            }
+        EXPECT_EQ(IIC_SEND(0x50), 1);
+        EXPECT_EQ(IIC_RECEIVE(), 0xFF);
+        IIC_STOP();
+        EXPECT_STREQ(bus_fault(), c.fault);  // said until the next transfer
+        platform::set_port(nullptr);
+    }
+    ScriptedPort idle({kIdle});
+    platform::set_port(&idle);
+    IIC_START(0x6E);
+    EXPECT_EQ(bus_fault(), nullptr);
     IIC_STOP();
+    platform::set_port(nullptr);
 }
 
 TEST_F(PortLinesTest, DelayUnitsCountFromTheLatestLineOperation) {

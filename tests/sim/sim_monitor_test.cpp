@@ -233,8 +233,8 @@ TEST_F(SimMonitorTest, FaultsAsTheBusShowsThem) {
     const Case cases[] = {
         {"none", {}, 0, 1, true, 0x42},
         {"absent", absent, 1, 0, false, 0xFF},
-        // SDA held low reads as an acknowledge everywhere, but no start is ever seen.
-        {"stuck SDA", stuck, 0, 1, false, 0x00},
+        // SDA held low is a bus fault: no start is made, nothing counts as acknowledged.
+        {"stuck SDA", stuck, 1, 0, false, 0xFF},
         {"stretch", stretch, 0, 1, true, 0x42},
         {"no 24C21", no2421, 0, 1, true, 0xFF},
         {"address not acknowledged", nack0, 1, 0, false, 0x42},
