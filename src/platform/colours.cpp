@@ -28,9 +28,11 @@ CellStyle cell_style(uint8_t attr, ColourDepth depth) {
         s.fg = 7;
         s.bg = 0;
         s.bold = (fg & 8) != 0;
-        s.reverse = bg != 0;
         s.underline = bg == 0 && (fg & 7) == 1;
         s.blank = bg == 0 && fg == 0;
+        // A blinking cell is also shown the other way round: the selected menu item
+        // differs from its neighbours by blinking alone, and not every terminal blinks.
+        s.reverse = !s.blank && ((bg != 0) != s.blink);
         return s;
     }
     const bool sixteen = depth == ColourDepth::k16;

@@ -18,7 +18,7 @@ struct CellStyle {
     bool bold = false;   // bright foreground on 8 colours, or intensity on monochrome
     bool dim = false;    // dark grey on black where no pair for it exists
     bool blink = false;  // attribute bit 7
-    bool reverse = false;  // monochrome: a lit background
+    bool reverse = false;  // monochrome: a lit background, or a blinking cell
     bool underline = false;  // monochrome: the underline attribute (blue on black)
     bool blank = false;  // the character cannot be seen (black on black): paint a blank
 };

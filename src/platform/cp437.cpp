@@ -43,13 +43,13 @@ constexpr char kAscii80[129] =
     "CueaaaaceeeiiiAA"   // 0x80
     "EaAooouuyOUcLYPf"   // 0x90
     "aiounNao?--42!<>"   // 0xA0
-    "###|++++++|+++++"   // 0xB0
-    "++++-+++++++++=+"   // 0xC0
-    "++++++++++++####"   // 0xD0
+    ".:#|++++++|+++++"   // 0xB0
+    "++++-++++++++=++"   // 0xC0
+    "+++++++++++#_[]\""  // 0xD0
     "aBGpSsutFOOd8fen"   // 0xE0
     "=+><()/~o..vn2# ";  // 0xF0
 
-constexpr char kAscii00[33] = " ooVV**.o0ofm**>*<|!PS-|^v><L-^v";
+constexpr char kAscii00[33] = " ooVV**.o0omf***><|!PS-|^v><L-^v";
 
 }  // namespace
 
@@ -75,8 +75,10 @@ char cp437_acs(uint8_t ch) {
     case 0xC1: case 0xCA: case 0xCF: case 0xD0: return 'v';  // tee pointing up
     case 0xC2: case 0xCB: case 0xD1: case 0xD2: return 'w';  // tee pointing down
     case 0xC5: case 0xCE: case 0xD8: case 0xD7: return 'n';  // crossings
-    case 0xB0: case 0xB1: case 0xB2: return 'a';             // shades
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return '0';  // blocks
+    case 0xB0: return 'h';                                   // light shade: board of squares
+    case 0xB1: return 'a';                                   // medium shade: checker board
+    case 0xDC: return 's';                                   // lower half block: scan line 9
+    case 0xDF: return 'o';                                   // upper half block: scan line 1
     case 0x04: return '`';                                   // diamond
     case 0xF8: return 'f';                                   // degree
     case 0xF1: return 'g';                                   // plus/minus
@@ -98,6 +100,21 @@ char cp437_ascii(uint8_t ch) {
     if (ch < 0x7F) return static_cast<char>(ch);
     if (ch == 0x7F) return '^';
     return kAscii80[ch - 0x80];
+}
+
+FallbackGlyph cp437_fallback(uint8_t ch, std::string_view acs, bool reverse) {
+    FallbackGlyph g;
+    const char letter = cp437_acs(ch);
+    if (letter != 0 && acs.find(letter) != std::string_view::npos) {
+        g.ch = letter;
+        g.acs = true;
+    } else if ((ch == 0xB2 || ch == 0xDB) && reverse) {
+        // Dark shade and full block: the cell filled with its foreground colour.
+        g.solid = true;
+    } else {
+        g.ch = cp437_ascii(ch);
+    }
+    return g;
 }
 
 }  // namespace platform

@@ -10,7 +10,11 @@ namespace {
 std::deque<uint16_t> g_queue;
 }
 
-void key_push(uint16_t code) { g_queue.push_back(code); }
+bool key_push(uint16_t code) {
+    if (g_queue.size() >= kKeyBufferKeys) return false;
+    g_queue.push_back(code);
+    return true;
+}
 
 bool key_available() {
     if (g_queue.empty()) frontend().poll_input();

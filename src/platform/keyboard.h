@@ -1,11 +1,16 @@
-// The keyboard: a queue of BIOS key codes filled by the front end.
+// The keyboard: a queue of BIOS key codes filled by the front end. Like the PC's
+// keyboard buffer it holds 15 keys; a key that arrives while 15 wait is dropped.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
 
-// Front ends put decoded keys here.
-void key_push(uint16_t code);
+constexpr size_t kKeyBufferKeys = 15;
+
+// Front ends put decoded keys here; false when the buffer is full and the key was
+// dropped (the front end sounds the bell for it).
+bool key_push(uint16_t code);
 // Whether a key is waiting (input that has arrived is taken in first); never blocks.
 bool key_available();
 // The next key's code without taking it, or 0 when none is waiting; never blocks.

@@ -3,6 +3,7 @@
 #include "platform/colours.h"
 #include "platform/cp437.h"
 #include "platform/exit.h"
+#include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
 #include "platform/terminal_signals.h"
@@ -14,11 +15,14 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include <curses.h>
 #include <term.h>
@@ -32,47 +36,28 @@
 
 namespace platform {
 
-static_assert(curses_key::kDown == KEY_DOWN && curses_key::kUp == KEY_UP);
-static_assert(curses_key::kLeft == KEY_LEFT && curses_key::kRight == KEY_RIGHT);
-static_assert(curses_key::kHome == KEY_HOME && curses_key::kEnd == KEY_END);
-static_assert(curses_key::kBackspace == KEY_BACKSPACE && curses_key::kF0 == KEY_F0);
-static_assert(curses_key::kDelete == KEY_DC && curses_key::kInsert == KEY_IC);
-static_assert(curses_key::kPgDn == KEY_NPAGE && curses_key::kPgUp == KEY_PPAGE);
-static_assert(curses_key::kEnter == KEY_ENTER && curses_key::kBackTab == KEY_BTAB);
-static_assert(curses_key::kA1 == KEY_A1 && curses_key::kA3 == KEY_A3 && curses_key::kB2 == KEY_B2);
-static_assert(curses_key::kC1 == KEY_C1 && curses_key::kC3 == KEY_C3);
-
 // ---------------------------------------------------------------------------
-// Keys
+// Reading the keyboard
 
-uint16_t bios_key(int code, bool is_key_code) {
-    if (is_key_code) {
-        if (code >= KEY_F(1) && code <= KEY_F(10)) return key_f(code - KEY_F0);
-        switch (code) {
-        case KEY_F(11): return 0x8500;
-        case KEY_F(12): return 0x8600;
-        case KEY_UP: return kKeyUp;
-        case KEY_DOWN: return kKeyDown;
-        case KEY_LEFT: return kKeyLeft;
-        case KEY_RIGHT: return kKeyRight;
-        case KEY_HOME: case KEY_A1: return kKeyHome;
-        case KEY_END: case KEY_C1: return kKeyEnd;
-        case KEY_PPAGE: case KEY_A3: return kKeyPgUp;
-        case KEY_NPAGE: case KEY_C3: return kKeyPgDn;
-        case KEY_B2: return 0x4C00;
-        case KEY_ENTER: return kKeyEnter;
-        case KEY_BACKSPACE: return kKeyBackspace;
-        case KEY_DC: return 0x5300;
-        case KEY_IC: return 0x5200;
-        case KEY_BTAB: return 0x0F00;
-        default: return 0;
+bool read_available(int fd, std::string* out) {
+    // A bounded number of reads: a writer faster than the program is still left to
+    // the next call.
+    for (int round = 0; round < 16; ++round) {
+        pollfd p{fd, POLLIN, 0};
+        const int n = poll(&p, 1, 0);
+        if (n < 0) return errno == EINTR;
+        if (n == 0) return true;
+        if (p.revents & POLLNVAL) return false;
+        char buf[256];
+        const ssize_t r = read(fd, buf, sizeof buf);
+        if (r > 0) {
+            out->append(buf, static_cast<size_t>(r));
+            continue;
         }
+        if (r < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+        return false;  // end of file, or the terminal hung up (EIO)
     }
-    if (code < 0) return 0;
-    if (code < 0x80) return key_for_char(static_cast<unsigned char>(code));
-    // A character typed beyond ASCII: its code page 437 byte, if it has one.
-    const int b = cp437_from_unicode(static_cast<char32_t>(code));
-    return b > 0 ? static_cast<uint16_t>(b) : 0;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -85,6 +70,7 @@ int video_mode_for(const TerminalFacts& f, std::string* why) {
     };
     if (why) why->clear();
     if (!f.is_tty) return say("standard output is not a terminal");
+    if (!f.input_tty) return say("standard input is not a terminal, so no key can be read");
     if (!f.known) {
         if (f.term.empty()) return say("TERM is not set, so the terminal type is not known");
         return say("the terminal type \"" + f.term + "\" has no terminal description");
@@ -108,6 +94,7 @@ namespace {
 TerminalFacts probe_terminal() {
     TerminalFacts f;
     f.is_tty = isatty(STDOUT_FILENO) == 1;
+    f.input_tty = isatty(STDIN_FILENO) == 1;
     if (const char* t = std::getenv("TERM")) f.term = t;
     if (!f.is_tty) return f;
     winsize ws{};
@@ -135,6 +122,35 @@ TerminalFacts probe_terminal() {
 const char* cap(const char* name) {
     char* s = tigetstr(const_cast<char*>(name));
     return (s == nullptr || s == reinterpret_cast<char*>(-1)) ? nullptr : s;
+}
+
+// The keys of the terminal description, where it gives a sequence the built-in forms
+// do not know. The keypad's corner keys are left out: in application mode they are
+// the digits 7, 9, 1 and 3.
+void add_terminfo_keys(KeyDecoder& d) {
+    static const struct {
+        const char* cap;
+        uint16_t code;
+    } kCaps[] = {
+        {"kcuu1", kKeyUp}, {"kcud1", kKeyDown}, {"kcub1", kKeyLeft}, {"kcuf1", kKeyRight},
+        {"khome", kKeyHome}, {"kend", kKeyEnd}, {"kpp", kKeyPgUp}, {"knp", kKeyPgDn},
+        {"kich1", 0x5200}, {"kdch1", 0x5300}, {"kent", kKeyEnter}, {"kcbt", 0x0F00},
+        {"kb2", 0x4C00}, {"kf11", 0x8500}, {"kf12", 0x8600},
+    };
+    for (const auto& c : kCaps)
+        if (const char* s = cap(c.cap)) d.add_sequence(s, c.code);
+    for (int n = 1; n <= 10; ++n) {
+        const std::string name = "kf" + std::to_string(n);
+        if (const char* s = cap(name.c_str())) d.add_sequence(s, key_f(n));
+    }
+}
+
+// The alternate-set letters the terminal has: the first of each pair of its acsc.
+std::string acs_letters() {
+    std::string letters;
+    if (const char* acsc = cap("acsc"))
+        for (size_t i = 0; acsc[i] && acsc[i + 1]; i += 2) letters += acsc[i];
+    return letters;
 }
 
 bool locale_is_utf8() {
@@ -167,7 +183,11 @@ struct TerminalFrontend::Impl {
     bool full = true;         // repaint everything next time
     uint8_t shadow[kTextBytes]{};
     int cur_x = -1, cur_y = -1, cur_kind = -1;
-    int empty_reads = 0;      // input ready but nothing to read: the terminal hung up
+    std::string acs;          // without Unicode: the alternate-set letters there are
+    bool has_reverse = false;
+
+    KeyDecoder decoder;
+    std::chrono::steady_clock::time_point last_byte{};
 
     void probe() {
         if (probed) return;
@@ -181,7 +201,9 @@ struct TerminalFrontend::Impl {
     void take_size();
     void paint();
     void paint_cell(int col, int row);
-    int drain_keys(bool* got);
+    bool drain_keys(int* pushed);
+    int sequence_wait_left() const;
+    [[noreturn]] void hang_up(TerminalFrontend& self);
     void set_title();
 };
 
@@ -200,11 +222,15 @@ void TerminalFrontend::Impl::start() {
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
-    set_escdelay(25);
+    // Keys are read and decoded here, never by ncurses; and a paint is never cut
+    // short because keys are waiting.
+    typeahead(-1);
     utf8 = locale_is_utf8();
+    decoder.set_utf8(utf8);
+    add_terminfo_keys(decoder);
+    acs = acs_letters();
+    has_reverse = cap("rev") != nullptr;
 
     depth = ColourDepth::kMono;
     if (mode == 3 && has_colors() && start_color() == OK) {
@@ -218,9 +244,9 @@ void TerminalFrontend::Impl::start() {
     }
 
     // What the second-signal path writes: attributes off, cursor back, leave the
-    // alternate screen, keypad back to normal.
+    // alternate screen.
     std::string restore;
-    for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"})
+    for (const char* name : {"sgr0", "cnorm", "rmcup"})
         if (const char* s = cap(name)) restore += s;
     term_signals::set_restore_sequence(restore);
 
@@ -305,8 +331,11 @@ void TerminalFrontend::Impl::paint_cell(int col, int row) {
     } else {
         chtype c = ' ';
         if (!st.blank) {
-            const char acs = cp437_acs(ch);
-            c = acs ? NCURSES_ACS(acs) : static_cast<chtype>(static_cast<unsigned char>(cp437_ascii(ch)));
+            const FallbackGlyph g = cp437_fallback(ch, acs, has_reverse);
+            if (g.solid)
+                a ^= A_REVERSE;
+            else
+                c = g.acs ? NCURSES_ACS(g.ch) : static_cast<chtype>(static_cast<unsigned char>(g.ch));
         }
         mvaddch(y, x, c | a | static_cast<chtype>(COLOR_PAIR(st.pair)));
     }
@@ -364,28 +393,48 @@ void TerminalFrontend::Impl::paint() {
     }
 }
 
-// Take every key that has arrived into the key queue; the number queued. *got tells
-// whether the terminal gave anything at all.
-int TerminalFrontend::Impl::drain_keys(bool* got) {
-    int pushed = 0;
-    if (got) *got = false;
-    for (;;) {
-        wint_t wc = 0;
-        const int r = get_wch(&wc);
-        if (r == ERR) break;
-        if (got) *got = true;
-        if (r == KEY_CODE_YES && wc == KEY_RESIZE) {
-            term_signals::note_resize();
-            continue;
-        }
-        const uint16_t code = bios_key(static_cast<int>(wc), r == KEY_CODE_YES);
-        // Keys typed while the screen cannot be seen are dropped.
-        if (code != 0 && !small) {
-            key_push(code);
-            ++pushed;
+// Take every key that has arrived into the key buffer, *pushed of them; false when
+// standard input has ended. An escape sequence still unfinished after its wait is
+// decided here. The bell sounds once for whatever was dropped: sequences that mean
+// nothing, and keys that found the buffer full.
+bool TerminalFrontend::Impl::drain_keys(int* pushed) {
+    *pushed = 0;
+    std::string bytes;
+    const bool open = read_available(STDIN_FILENO, &bytes);
+    std::vector<uint16_t> keys;
+    const auto now = std::chrono::steady_clock::now();
+    if (!bytes.empty()) {
+        decoder.feed(bytes, &keys);
+        last_byte = now;
+    } else if (decoder.pending() && sequence_wait_left() == 0) {
+        decoder.flush(&keys);
+    }
+    bool bell = false;
+    for (const uint16_t k : keys) {
+        if (k == kUnknownSequence) {
+            bell = true;
+        } else if (!small) {  // keys typed while the screen cannot be seen are dropped
+            if (key_push(k))
+                ++*pushed;
+            else
+                bell = true;
         }
     }
-    return pushed;
+    if (bell) beep();
+    return open;
+}
+
+// Milliseconds left of the wait for the rest of an escape sequence.
+int TerminalFrontend::Impl::sequence_wait_left() const {
+    using namespace std::chrono;
+    const auto waited = duration_cast<milliseconds>(steady_clock::now() - last_byte).count();
+    return waited >= KeyDecoder::kSequenceWaitMs ? 0 : KeyDecoder::kSequenceWaitMs - static_cast<int>(waited);
+}
+
+// Standard input has ended: the terminal is gone, as on a hang-up.
+void TerminalFrontend::Impl::hang_up(TerminalFrontend& self) {
+    self.shutdown();
+    throw ProgramExit{128 + SIGHUP};
 }
 
 TerminalFrontend::TerminalFrontend(std::string title) : impl_(std::make_unique<Impl>()) {
@@ -415,7 +464,8 @@ void TerminalFrontend::poll_input() {
     impl_->check_signal(*this);
     if (impl_->ended) return;
     impl_->start();
-    impl_->drain_keys(nullptr);
+    int pushed = 0;
+    if (!impl_->drain_keys(&pushed)) impl_->hang_up(*this);
     if (term_signals::resize_pending()) impl_->paint();
 }
 
@@ -426,8 +476,9 @@ void TerminalFrontend::wait_input() {
         impl_->check_signal(*this);
         impl_->start();
         impl_->paint();
-        bool got = false;
-        if (impl_->drain_keys(&got) > 0) return;
+        int pushed = 0;
+        if (!impl_->drain_keys(&pushed)) impl_->hang_up(*this);
+        if (pushed > 0) return;
         if (!hook_ran) {
             // The screen is painted and no key is there: the program really waits.
             hook_ran = true;
@@ -435,25 +486,13 @@ void TerminalFrontend::wait_input() {
             continue;
         }
         if (term_signals::resize_pending()) continue;
+        // Until a byte or a signal arrives; while a sequence is unfinished, no longer
+        // than the rest of its wait.
+        const int timeout = impl_->decoder.pending() ? impl_->sequence_wait_left() : -1;
         const int wake = term_signals::wake_fd();
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake, POLLIN, 0}};
-        const int n = poll(fds, wake >= 0 ? 2 : 1, -1);
-        if (n < 0) continue;  // a signal: looked at at the top
+        if (poll(fds, wake >= 0 ? 2 : 1, timeout) < 0) continue;  // a signal: looked at at the top
         if (wake >= 0 && (fds[1].revents & POLLIN)) term_signals::drain_wake();
-        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            impl_->empty_reads = 3;
-        } else if (fds[0].revents & POLLIN) {
-            int pending = 0;
-            if (!got && ioctl(STDIN_FILENO, FIONREAD, &pending) == 0 && pending == 0)
-                ++impl_->empty_reads;
-            else
-                impl_->empty_reads = 0;
-        }
-        if (impl_->empty_reads >= 3) {
-            // Readable with nothing to read, again and again: the terminal is gone.
-            shutdown();
-            throw ProgramExit{128 + SIGHUP};
-        }
     }
 }
 

@@ -1,5 +1,7 @@
 // The terminal front end: the text memory painted on a real terminal through
-// ncursesw, keys decoded by ncurses and turned into BIOS key codes.
+// ncursesw, keys read from standard input and decoded into BIOS key codes (see
+// key_decoder.h). Standard input that ends while the program runs ends it as a
+// hang-up does.
 //
 // Nothing touches the terminal until the first paint or key read, so the video mode
 // can be asked (and the program can end on it) with the terminal left exactly as it
@@ -24,7 +26,8 @@ public:
     TerminalFrontend& operator=(const TerminalFrontend&) = delete;
 
     // 3: a colour terminal of at least 80 x 25; 7: a monochrome one; 1: standard
-    // output is not a terminal, or it is smaller than 80 x 25, or its type is unknown.
+    // output or standard input is not a terminal, or it is smaller than 80 x 25, or
+    // its type is unknown.
     // Answered from the terminal description and the window size alone.
     int video_mode() override;
     // For mode 1: one line saying what the terminal lacks; empty otherwise.
@@ -47,20 +50,10 @@ private:
 
 // ---- Pieces of the front end that need no terminal (exposed for tests).
 
-// The ncurses function-key codes bios_key understands (the values of curses.h, which
-// only the front end itself includes).
-namespace curses_key {
-constexpr int kDown = 0402, kUp = 0403, kLeft = 0404, kRight = 0405, kHome = 0406;
-constexpr int kBackspace = 0407;
-constexpr int kF0 = 0410;  // F n is kF0 + n
-constexpr int kDelete = 0512, kInsert = 0513, kPgDn = 0522, kPgUp = 0523, kEnter = 0527;
-constexpr int kA1 = 0534, kA3 = 0535, kB2 = 0536, kC1 = 0537, kC3 = 0540;  // keypad corners, centre
-constexpr int kBackTab = 0541, kEnd = 0550;
-}  // namespace curses_key
-
-// A key as ncurses returned it (a function-key code when is_key_code, else a
-// character) as a BIOS key code; 0 for keys the program does not know.
-uint16_t bios_key(int code, bool is_key_code);
+// Everything the file descriptor fd has now, without waiting, appended to *out;
+// false once it has ended (end of file, a hang-up, an error), whatever it gave
+// before.
+bool read_available(int fd, std::string* out);
 
 // What the video mode is decided on.
 struct TerminalFacts {
@@ -71,6 +64,7 @@ struct TerminalFacts {
     int cols = 0;
     int colours = 0;      // colours the terminal has (0 or less: none)
     bool addressable = true;  // the cursor can be put anywhere (a "dumb" terminal cannot)
+    bool input_tty = true;    // standard input is a terminal (the keyboard)
 };
 // The video mode for those facts; for mode 1, *why gets one line saying what the
 // terminal lacks.

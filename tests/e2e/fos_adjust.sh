@@ -10,13 +10,7 @@ before=$(od -An -tu1 -j1223 -N1 "$E2E_WORK/DEMO.SFD" | tr -d ' ')
 e2e_start --sim --trace "$E2E_WORK/trace.txt"
 e2e_wait_for " DIST. ADJ "
 
-e2e_keys Enter
-e2e_wait_for " FOS.  ADJ "
-e2e_keys Enter
-e2e_wait_for "Input Mode NO. for Adjust :1"
-e2e_keys Enter
-e2e_wait_for "<< FOS  ADJUSTMENT >>"
-e2e_wait_for " H-POSI "
+e2e_open_fos_adj
 e2e_keys Right
 want=$((before + 1))
 e2e_wait_for "$(printf '%3d' "$want")  "

@@ -49,6 +49,27 @@ TEST(Colours, AttributesOnSixteenEightAndNoColours) {
     EXPECT_FALSE(cell_style(0x07, ColourDepth::kMono).reverse);
 }
 
+// Without colours the selected menu items still stand out from their neighbours,
+// where the terminal does not blink too.
+TEST(Colours, WithoutColoursTheBlinkingSelectionStandsOut) {
+    const struct {
+        uint8_t normal, selected;
+    } pairs[] = {
+        {0x1F, 0xAF},  // main bar: white on blue, and blinking white on green
+        {0x1F, 0xDF},  // drop-down: blinking white on magenta
+        {0x17, 0x1F},  // adjustment item: light grey and white on blue
+    };
+    for (const auto& p : pairs) {
+        const CellStyle n = cell_style(p.normal, ColourDepth::kMono);
+        const CellStyle s = cell_style(p.selected, ColourDepth::kMono);
+        EXPECT_TRUE(n.reverse != s.reverse || n.bold != s.bold)
+            << std::hex << int(p.normal) << " and " << int(p.selected) << " look the same";
+    }
+    EXPECT_TRUE(cell_style(0xAF, ColourDepth::kMono).blink);
+    EXPECT_FALSE(cell_style(0xAF, ColourDepth::kMono).reverse);
+    EXPECT_TRUE(cell_style(0x8F, ColourDepth::kMono).reverse);
+}
+
 TEST(Colours, EachColourCombinationHasItsOwnPairWithinTheTerminalsRange) {
     for (ColourDepth d : {ColourDepth::k16, ColourDepth::k8}) {
         std::set<std::pair<int, int>> combos;

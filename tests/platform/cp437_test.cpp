@@ -50,8 +50,7 @@ TEST(Cp437, WithoutUnicodeLinesUseTheAlternateSetAndTheRestPlainAscii) {
         EXPECT_EQ(cp437_acs(l.single), l.acs);
         EXPECT_EQ(cp437_acs(l.dbl), l.acs);
     }
-    EXPECT_EQ(cp437_acs(0xB1), 'a');
-    EXPECT_EQ(cp437_acs(0xDB), '0');
+    EXPECT_EQ(cp437_acs(0xDB), 0);  // shown solid, not as a letter
     EXPECT_EQ(cp437_acs('A'), 0);
     EXPECT_EQ(cp437_acs(0x82), 0);
 
@@ -62,4 +61,66 @@ TEST(Cp437, WithoutUnicodeLinesUseTheAlternateSetAndTheRestPlainAscii) {
     for (int b = 0; b < 256; ++b)
         EXPECT_TRUE(std::isprint(static_cast<unsigned char>(cp437_ascii(static_cast<uint8_t>(b)))))
             << "code 0x" << std::hex << b;
+}
+
+// The alternate-set letters of real terminal descriptions (the first of each acsc pair).
+namespace {
+const struct {
+    const char* term;
+    const char* acs;
+} kTerminals[] = {
+    {"linux, screen, tmux", "+,-.0`afghijklmnopqrstuvwxyz{|}~"},
+    {"xterm", "`afgijklmnopqrstuvwxyz{|}~"},
+    {"vt100", "`afgjklmnopqrstuvwxyz{|}~"},
+    {"none", ""},
+};
+
+// How much of its cell a stand-in covers: the order a bar's levels are told by.
+int coverage(const FallbackGlyph& g) {
+    if (g.solid) return 4;
+    if (g.acs) return g.ch == 'h' ? 1 : g.ch == 'a' ? 2 : -1;
+    return g.ch == '.' ? 1 : g.ch == ':' ? 2 : g.ch == '#' ? 3 : -1;
+}
+}  // namespace
+
+TEST(Cp437, WithoutUnicodeTheThreeShadesStayDistinctAndInOrder) {
+    for (const auto& t : kTerminals)
+        for (bool reverse : {true, false}) {
+            SCOPED_TRACE(testing::Message() << t.term << (reverse ? "" : " without reverse video"));
+            const int light = coverage(cp437_fallback(0xB0, t.acs, reverse));
+            const int medium = coverage(cp437_fallback(0xB1, t.acs, reverse));
+            const int dark = coverage(cp437_fallback(0xB2, t.acs, reverse));
+            EXPECT_GT(light, 0);
+            EXPECT_LT(light, medium);
+            EXPECT_LT(medium, dark);
+        }
+    // Where the terminal has them: board of squares, checker board, a solid cell.
+    const FallbackGlyph light = cp437_fallback(0xB0, kTerminals[0].acs, true);
+    EXPECT_TRUE(light.acs && light.ch == 'h');
+    EXPECT_TRUE(cp437_fallback(0xB2, kTerminals[0].acs, true).solid);
+    EXPECT_TRUE(cp437_fallback(0xDB, kTerminals[3].acs, true).solid);
+}
+
+TEST(Cp437, WithoutUnicodeBoxesAndArrowsKeepTheirMeaning) {
+    const struct {
+        uint8_t ch;
+        char acs;    // where the terminal has it
+        char ascii;  // where it does not
+    } cases[] = {
+        {0xC9, 'l', '+'}, {0xCD, 'q', '='}, {0xBA, 'x', '|'}, {0xDA, 'l', '+'}, {0xC4, 'q', '-'},
+        {0xB3, 'x', '|'}, {0xC3, 't', '+'}, {0x18, '-', '^'}, {0x19, '.', 'v'}, {0x1A, '+', '>'},
+        {0x1B, ',', '<'}, {0x10, '+', '>'}, {0x11, ',', '<'}, {0xDC, 's', '_'}, {0xDF, 'o', '"'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code 0x" << std::hex << int(c.ch));
+        const FallbackGlyph with = cp437_fallback(c.ch, kTerminals[0].acs, true);
+        EXPECT_TRUE(with.acs);
+        EXPECT_EQ(with.ch, c.acs);
+        const FallbackGlyph without = cp437_fallback(c.ch, "", true);
+        EXPECT_FALSE(without.acs || without.solid);
+        EXPECT_EQ(without.ch, c.ascii);
+    }
+    // An xterm has the lines but not the arrows.
+    EXPECT_TRUE(cp437_fallback(0xC9, kTerminals[1].acs, true).acs);
+    EXPECT_EQ(cp437_fallback(0x1A, kTerminals[1].acs, true).ch, '>');
 }

@@ -1,56 +1,54 @@
-// The terminal front end's pure parts: key decoding and the video mode decision.
+// The terminal front end's pure parts: reading standard input and the video mode
+// decision.
 // Painting and key reading on a real terminal are covered by the end-to-end tests in
 // tmux.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <string>
 
-#include "platform/keys.h"
 #include "platform/terminal.h"
 
 using namespace platform;
 
-TEST(Keys, TerminalKeysBecomeBiosCodes) {
-    const struct {
-        int code;
-        bool is_key;
-        uint16_t bios;
-    } cases[] = {
-        {curses_key::kUp, true, kKeyUp},
-        {curses_key::kDown, true, kKeyDown},
-        {curses_key::kLeft, true, kKeyLeft},
-        {curses_key::kRight, true, kKeyRight},
-        {curses_key::kHome, true, kKeyHome},
-        {curses_key::kEnd, true, kKeyEnd},
-        {curses_key::kA1, true, kKeyHome},
-        {curses_key::kC1, true, kKeyEnd},
-        {curses_key::kPgUp, true, kKeyPgUp},
-        {curses_key::kPgDn, true, kKeyPgDn},
-        {curses_key::kF0 + 1, true, 0x3B00},
-        {curses_key::kF0 + 9, true, kKeyF9},
-        {curses_key::kF0 + 10, true, kKeyF10},
-        {curses_key::kEnter, true, kKeyEnter},
-        {curses_key::kBackspace, true, kKeyBackspace},
-        {curses_key::kBackTab, true, 0x0F00},
-        {0777, true, 0},  // a key the program does not know
-        {'\r', false, kKeyEnter},
-        {'\n', false, kKeyEnter},
-        {27, false, kKeyEsc},
-        {'\t', false, kKeyTab},
-        {8, false, kKeyBackspace},
-        {127, false, kKeyBackspace},
-        {' ', false, kKeySpace},
-        {'a', false, 0x1E61},
-        {'A', false, 0x1E41},
-        {'g', false, 0x2267},
-        {'5', false, 0x0635},
-        {'+', false, 0x0D2B},
-        {3, false, 0x2E03},         // Ctrl-C is an ordinary key
-        {0x00E9, false, 0x0082},    // e acute: its code page 437 byte
-        {0x4E00, false, 0},         // nothing in code page 437
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(bios_key(c.code, c.is_key), c.bios) << "code " << c.code << (c.is_key ? " (key)" : "");
+// Standard input that ends, in whatever way, is told from one that has nothing yet.
+TEST(ReadAvailable, TellsInputThatHasEndedFromInputThatWaits) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    std::string got;
+    EXPECT_TRUE(read_available(p[0], &got));  // open, nothing written yet
+    EXPECT_EQ(got, "");
+    ASSERT_EQ(write(p[1], "ab", 2), 2);
+    EXPECT_TRUE(read_available(p[0], &got));
+    EXPECT_EQ(got, "ab");
+    ASSERT_EQ(write(p[1], "c", 1), 1);
+    close(p[1]);  // closed: what was written still comes, then the end
+    EXPECT_FALSE(read_available(p[0], &got));
+    EXPECT_EQ(got, "abc");
+    EXPECT_FALSE(read_available(p[0], &got));
+    close(p[0]);
+
+    const int null = open("/dev/null", O_RDONLY);
+    ASSERT_GE(null, 0);
+    EXPECT_FALSE(read_available(null, &got));
+    close(null);
+    EXPECT_FALSE(read_available(null, &got));  // not open at all
+
+    // A terminal that hangs up: its other side closed.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    EXPECT_TRUE(read_available(slave, &got));
+    close(master);
+    EXPECT_FALSE(read_available(slave, &got));
+    close(slave);
 }
 
 TEST(VideoMode, DecidedFromTheTerminal) {
@@ -70,6 +68,7 @@ TEST(VideoMode, DecidedFromTheTerminal) {
         {{true, true, "xterm", 40, 120, 8}, 3, ""},
         {{true, true, "vt100", 25, 80, -1}, 7, ""},
         {{true, true, "xterm-mono", 30, 100, 2}, 7, ""},
+        {{true, true, "xterm", 25, 80, 256, true, false}, 1, "standard input is not a terminal"},
     };
     for (const auto& c : cases) {
         std::string why = "stale";

@@ -28,12 +28,14 @@ e2e_demo_dir() {
 
 # Start the program in tmux; its exit code lands in $E2E_WORK/exit.code and what it
 # writes on standard error in $E2E_WORK/stderr.txt. E2E_PREFIX (a command and its
-# options, e.g. setpriv or prlimit) runs the program when set.
+# options, e.g. setpriv or prlimit) runs the program when set. E2E_ENV, when set, is
+# the environment it runs in instead of TERM=xterm-256color (for instance
+# "LANG=C LC_ALL=C TERM=vt100").
 e2e_start() {
     local args=""
     for a in "$@"; do args+=" $(printf '%q' "$a")"; done
     tmux -L "$E2E_SOCK" -f /dev/null new-session -d -s e2e -x 80 -y 25 \
-        "cd $(printf '%q' "$E2E_WORK") && TERM=xterm-256color ${E2E_PREFIX:-}$(printf '%q' "$E2E_BIN")$args 2>stderr.txt; echo \$? > exit.code; sleep 30"
+        "cd $(printf '%q' "$E2E_WORK") && ${E2E_ENV:-TERM=xterm-256color} ${E2E_PREFIX:-}$(printf '%q' "$E2E_BIN")$args 2>stderr.txt; echo \$? > exit.code; sleep 30"
 }
 
 # Start the program with ARGS and wait for its main bar: on the demo model when it has
@@ -49,6 +51,18 @@ e2e_start_at_main_menu() {
         e2e_keys Enter
     fi
     e2e_wait_for " DIST. ADJ "
+}
+
+# From the main bar with DIST. ADJ selected (as after start-up): open FOS. ADJ, take
+# mode 1 at its prompt and wait for the screen with H-POSI selected.
+e2e_open_fos_adj() {
+    e2e_keys Enter
+    e2e_wait_for " FOS.  ADJ "
+    e2e_keys Enter
+    e2e_wait_for "Input Mode NO. for Adjust :1"
+    e2e_keys Enter
+    e2e_wait_for "<< FOS  ADJUSTMENT >>"
+    e2e_wait_for " H-POSI "
 }
 
 # From the main bar with DIST. ADJ selected (as after start-up): choose QUIT (Left wraps
