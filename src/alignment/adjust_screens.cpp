@@ -2,7 +2,10 @@
 // bias and luminance. Each runs the shared cycle and adds its prompt and store sequence.
 #include "alignment/adjust_screens.h"
 
+#include <vector>
+
 #include "alignment/adjust.h"
+#include "journal/journal.h"
 #include "link/monitor.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
@@ -43,6 +46,21 @@ void store_values(const AdjScreen& s) {
         FDATA.SaveADJData[i] = static_cast<uint8_t>(adjdat[i]);
 }
 
+// The journal's record of a store: the screen, its mode or colour number where it
+// has one, and every value as stored with its maximum.
+void record_store(const AdjScreen& s, const char* number_name, int number, bool saved) {
+    std::vector<journal::Detail> values;
+    for (int i = s.first_item; i < s.first_item + s.items; ++i)
+        values.push_back(journal::Detail()
+                             .add("item", journal::label(adjtitle[i]))
+                             .add("value", static_cast<uint8_t>(adjdat[i]))
+                             .add("max", FDATA.ADJ_Data[2][i]));
+    journal::Detail d;
+    if (number_name) d.add(number_name, number);
+    d.add("values", values);
+    journal::record("store", journal::label(s.title), saved ? "stored" : "stored; Can't Save File", d);
+}
+
 }  // namespace
 
 void fos_adj() {
@@ -70,7 +88,7 @@ void fos_adj() {
         }
         set_vcp(kSaveGeometry, 0);
         delay(150);
-        data_save_auto();
+        record_store(kFosScreen, "mode", mode_no, data_save_auto());
     }
     leave();
 }
@@ -83,7 +101,7 @@ void balance_screen(const AdjScreen& s) {
         set_vcp(kSave, 0);
         delay(150);
         store_values(s);
-        data_save_auto();
+        record_store(s, nullptr, 0, data_save_auto());
     }
     leave();
 }
@@ -98,7 +116,7 @@ void drive_adj() {
     if (adjust_cycle(kDriveScreen) == kEnter) {
         set_vcp(kSaveColour, static_cast<unsigned char>(color_no));
         store_values(kDriveScreen);
-        data_save_auto();
+        record_store(kDriveScreen, "color", color_no, data_save_auto());
         delay(200);
     }
     leave();
@@ -112,7 +130,7 @@ void bias_adj() {
         set_vcp(kSave, 0);
         delay(150);
         store_values(kBiasScreen);
-        data_save_auto();
+        record_store(kBiasScreen, "color", color_no, data_save_auto());
     }
     leave();
 }
@@ -122,7 +140,7 @@ void luminance_adj() {
         set_vcp(kSave, 0);
         delay(250);
         store_values(kLuminanceScreen);
-        data_save_auto();
+        record_store(kLuminanceScreen, nullptr, 0, data_save_auto());
     }
     leave();
 }

@@ -4,9 +4,12 @@
 #include "alignment/commands.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
+#include <string>
 
 #include "alignment/adjust.h"
+#include "journal/journal.h"
 #include "link/monitor.h"
 #include "platform/conio.h"
 #include "screen/draw.h"
@@ -19,6 +22,16 @@ namespace {
 
 // The byte that starts the monitor's adjust mode, in the EEPROM write and in 0x38.
 constexpr uint8_t kAdjustModeCode = 0x5D;
+
+// The journal's record of a command sent: acknowledged or not, with its code and value.
+void record_command(const char* name, bool acknowledged, uint8_t code, uint8_t value, std::string choice = "") {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", code);
+    journal::Detail d;
+    if (!choice.empty()) d.add("choice", choice);
+    journal::record("command", name, acknowledged ? "acknowledged" : "not acknowledged",
+                    d.add("code", hex).add("value", value));
+}
 
 // Reads keys until one of the given codes comes; other codes are passed over.
 int key_among(std::initializer_list<int> wanted) {
@@ -34,10 +47,10 @@ bool confirmed() { return key_among({kYes, kNo, kEsc}) == kYes; }
 
 // A layout-A dialog whose command, on Y, goes again and again until the monitor
 // acknowledges it (Esc gives up while it waits or repeats).
-void repeated_command(const char* question, const char* title, const char* hint, unsigned char code,
-                      unsigned char value) {
+void repeated_command(const char* name, const char* question, const char* title, const char* hint,
+                      unsigned char code, unsigned char value) {
     draw_dialog(kDialogA, {34, 12, title}, {23, 15, question}, {{21, 18, hint}});
-    if (confirmed() && wait_monitor()) set_vcp_until_ack(code, value);
+    if (confirmed() && wait_monitor()) record_command(name, set_vcp_until_ack(code, value), code, value);
     close_dialog(kDialogA);
 }
 
@@ -53,18 +66,18 @@ void adj_start() {
         delay(100);
         set_vcp(0x38, kAdjustModeCode);
         delay(50);
-        set_vcp_until_ack(0xE0, 0);
+        record_command("PRESET START", set_vcp_until_ack(0xE0, 0), 0xE0, 0);
     }
     close_dialog(kDialogA);
 }
 
 void adj_exit() {
-    repeated_command(" Do you want to Quit auto adjust  ? ", "<< ADJUST EXIT >>",
+    repeated_command("PRESET EXIT", " Do you want to Quit auto adjust  ? ", "<< ADJUST EXIT >>",
                      "'Y' Key : will Quit auto adjust !!", 0xE2, 0);
 }
 
 void user_clr() {
-    repeated_command(" Do you want to Erase user Modes ? ", "<< USER MODE CLEAR >>",
+    repeated_command("CLEAR USERMD", " Do you want to Erase user Modes ? ", "<< USER MODE CLEAR >>",
                      "'Y' Key : will Erase user Modes !!", 0xE4, 1);
 }
 
@@ -77,9 +90,11 @@ void self_ras() {
     if (k != kEsc && wait_monitor()) {
         const uint8_t data = k == kYes ? 0x00 : 0xFF;
         if (device_write(0xAE, 0x7A, data, true)) {
+            journal::record("command", "SELF RASTER", "acknowledged", journal::Detail().add("data", data));
             delay(100);
         } else {
             message(10, 15, " Data transmission ERROR! Please check your system!");
+            journal::record("command", "SELF RASTER", "not acknowledged", journal::Detail().add("data", data));
             delay(1000);
         }
     }
@@ -92,7 +107,10 @@ void TV_mode() {
                 {{27, 17, " YES: <ENTER>   NO: <ESC> "}});
     int k;
     while ((k = mkeycheck()) != kEnter && k != kEsc) delay(500);
-    if (wait_monitor()) set_vcp(0x66, k == kEnter ? 1 : 0);
+    if (wait_monitor()) {
+        const uint8_t value = k == kEnter ? 1 : 0;
+        record_command("TV MODE", set_vcp(0x66, value) == 1, 0x66, value);
+    }
     close_dialog(kDialogB);
 }
 
@@ -101,7 +119,7 @@ void degauss_adj() {
                 {26, 14, " Do you want to DEGAUSS tube ?"},
                 {{19, 17, " 'Y' KEY: Your monotor will be degussed !!!"}});
     if (confirmed() && wait_monitor()) {
-        set_vcp(0x00, 0);
+        record_command("DEGAUSS", set_vcp(0x00, 0) == 1, 0x00, 0);
         delay(30);
         put_text(25, 20, 0x1E, " Your Monitor was degaussed !");
         delay(500);
@@ -155,10 +173,10 @@ void auto_keyfunc() {
             choice[active] = now;
             draw_choice(active, now, 0x9B);
             const SwitchRow& row = kSwitchRows[active];
-            if (now == 1)
-                set_vcp(row.ok_code, row.ok_value);
-            else
-                set_vcp(row.cancel_code, row.cancel_value);
+            const uint8_t code = now == 1 ? row.ok_code : row.cancel_code;
+            const uint8_t value = now == 1 ? row.ok_value : row.cancel_value;
+            record_command("AUTO KEYFUNC", set_vcp(code, value) == 1, code, value,
+                           journal::label(row.label) + (now == 1 ? " <OK>" : " <CANCEL>"));
         } else if (k == kUp || k == kDown) {
             active = 1 - active;  // two rows: both keys go to the other one
             GotoXY(choice[active] == 0 ? 45 : 51, 12 + 2 * active);

@@ -7,6 +7,8 @@
 
 #include "editors/editors.h"
 #include "editors/table_editor.h"
+#include "editors/table_journal.h"
+#include "journal/journal.h"
 #include "link/monitor.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
@@ -118,8 +120,14 @@ void chip_control(uint8_t (&table)[3][22], int last, int (*desc)(int, int, int),
     DATA[1] = static_cast<int16_t>(desc(28, 13, DATA[0]));
 
     const auto send = [&] {
-        Ctrl_Dev(static_cast<unsigned char>(Dev_addr), static_cast<unsigned char>(DATA[0]),
-                 static_cast<unsigned char>(DATA[1]));
+        const bool ack = Ctrl_Dev(static_cast<unsigned char>(Dev_addr), static_cast<unsigned char>(DATA[0]),
+                                  static_cast<unsigned char>(DATA[1])) == 1;
+        char chip[8], reg[8], value[8];
+        std::snprintf(chip, sizeof chip, "0x%02X", Dev_addr & 0xFF);
+        std::snprintf(reg, sizeof reg, "0x%02X", DATA[0] & 0xFF);
+        std::snprintf(value, sizeof value, "0x%02X", DATA[1] & 0xFF);
+        journal::record("chip-write", preamp ? "CTRL PRE AMP" : "CTRL uPC1888", ack ? "acknowledged" : "not acknowledged",
+                        journal::Detail().add("chip", chip).add("register", reg).add("value", value));
     };
     const auto show_data = [&] {
         textattr(0x1F);
@@ -166,7 +174,7 @@ void chip_control(uint8_t (&table)[3][22], int last, int (*desc)(int, int, int),
                 delay(10);
                 FDATA.QX_Data[0] = static_cast<uint8_t>(DATA[0]);
                 FDATA.QX_Data[1] = static_cast<uint8_t>(DATA[1]);
-                data_save_auto();
+                record_table_save({"QX_Data", FDATA.QX_Data}, data_save_auto());
                 break;
             case platform::kKeyEsc:
                 under.restore();

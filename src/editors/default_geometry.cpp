@@ -108,7 +108,7 @@ void default_run() {
         return done == 1;
     };
     const auto keep = [](const Copy& WORK_VAL) { std::memcpy(FDATA.Cal_Mnt, WORK_VAL, sizeof WORK_VAL); };
-    edit_copy<Copy>(load, run, keep);
+    edit_copy<Copy>({"Cal_Mnt", FDATA.Cal_Mnt}, load, run, keep);
 }
 
 int default_info() {

@@ -70,5 +70,5 @@ int edid_info() {
     const auto keep = [](const Copy& DATA) {
         for (int n = 0; n < 128; ++n) FDATA.DDC_Data.DATA[n] = static_cast<int8_t>(DATA[n / 16][n % 16]);
     };
-    return edit_copy<Copy>({7, 5, 76, 23}, load, run, keep);
+    return edit_copy<Copy>({"DDC_Data", FDATA.DDC_Data.DATA}, {7, 5, 76, 23}, load, run, keep);
 }

@@ -227,5 +227,5 @@ int mode_info() {
         return table_run(nav, CURX, CURY) == 1;
     };
     const auto keep = [](const ModeCopy& copy) { std::memcpy(FDATA.MData, copy.DATA, sizeof FDATA.MData); };
-    return edit_copy<ModeCopy>({5, 8, 76, 21}, load, run, keep);
+    return edit_copy<ModeCopy>({"MData", FDATA.MData}, {5, 8, 76, 21}, load, run, keep);
 }

@@ -33,7 +33,7 @@ const char* const kVideoHead[2][12] = {
 };
 
 // One register table editor, over either chip's table.
-void register_table(uint8_t (&table)[kRegRows][kRegCols], const char* const (&head)[2][12]) {
+void register_table(const char* name, uint8_t (&table)[kRegRows][kRegCols], const char* const (&head)[2][12]) {
     using Copy = int16_t[kRegRows][kRegCols];
     const Grid g = make_grid(6, 7, 12, kRegXarray, 2, kRegYarray);
     const auto load = [&table](Copy& DATA) {
@@ -62,7 +62,7 @@ void register_table(uint8_t (&table)[kRegRows][kRegCols], const char* const (&he
         for (int r = 0; r < kRegRows; ++r)
             for (int c = 0; c < kRegCols; ++c) table[r][c] = static_cast<uint8_t>(DATA[r][c]);
     };
-    edit_copy<Copy>({6, 7, 70, 21}, load, run, keep);
+    edit_copy<Copy>({name, table}, {6, 7, 70, 21}, load, run, keep);
 }
 
 constexpr int kColorRows = 14;   // row 14 of Color_Data is carried unchanged
@@ -75,12 +75,12 @@ const char* const kColorRowLabel[kColorRows] = {
 }  // namespace
 
 int TDA4856_info() {
-    register_table(FDATA.QXSYNC_Data, kQxsyncHead);
+    register_table("QXSYNC_Data", FDATA.QXSYNC_Data, kQxsyncHead);
     return 1;
 }
 
 int M52742_info() {
-    register_table(FDATA.Video_Data, kVideoHead);
+    register_table("Video_Data", FDATA.Video_Data, kVideoHead);
     return 1;
 }
 
@@ -119,7 +119,7 @@ int color_info() {
         for (int r = 0; r < kColorRows; ++r)
             for (int c = 0; c < 2; ++c) FDATA.Color_Data[r][c] = static_cast<uint8_t>(DATA[r][c]);
     };
-    return edit_copy<Copy>({10, 6, 42, 23}, load, run, keep);
+    return edit_copy<Copy>({"Color_Data", FDATA.Color_Data}, {10, 6, 42, 23}, load, run, keep);
 }
 
 const char* register_label(bool video, int k) {

@@ -156,5 +156,5 @@ int adj_info() {
         for (int r = 0; r < kAdjRows; ++r)
             for (int c = 0; c < kAdjCols; ++c) FDATA.ADJ_Data[r][c] = static_cast<uint8_t>(DATA[r][c]);
     };
-    return edit_copy<Copy>({3, 5, 77, 25}, load, run, keep);
+    return edit_copy<Copy>({"ADJ_Data", FDATA.ADJ_Data}, {3, 5, 77, 25}, load, run, keep);
 }

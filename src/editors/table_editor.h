@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "editors/table_journal.h"
 #include "model/model_files.h"
 #include "platform/saved_area.h"
 #include "screen/draw.h"
@@ -74,15 +75,16 @@ int table_run(const TableNav& nav, int& CURX, int& CURY);
 // The working copy every table editor edits. `load` fills the copy from the model
 // record; `run` draws the editor over it and runs it, true when the operator keeps the
 // edits (F10); then `keep` puts the copy back into the record and the model is saved
-// to its file. Returns what `run` gave.
+// to its file, and the station journal records the table saved. Returns what `run`
+// gave.
 template <typename Copy, typename Load, typename Run, typename Keep>
-bool edit_copy(Load load, Run run, Keep keep) {
+bool edit_copy(const SavedTable& table, Load load, Run run, Keep keep) {
     Copy copy{};
     load(copy);
     const bool kept = run(copy);
     if (kept) {
         keep(static_cast<const Copy&>(copy));
-        data_save_auto();
+        record_table_save(table, data_save_auto());
     }
     return kept;
 }
@@ -90,9 +92,9 @@ bool edit_copy(Load load, Run run, Keep keep) {
 // The same over the rectangle the editor covers, which is saved first and put back
 // however the editor ends. Returns 1.
 template <typename Copy, typename Load, typename Run, typename Keep>
-int edit_copy(const CellRect& area, Load load, Run run, Keep keep) {
+int edit_copy(const SavedTable& table, const CellRect& area, Load load, Run run, Keep keep) {
     platform::SavedArea under(area.left, area.top, area.right, area.bottom);
-    edit_copy<Copy>(load, run, keep);
+    edit_copy<Copy>(table, load, run, keep);
     under.restore();
     return 1;
 }

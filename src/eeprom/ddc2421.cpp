@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "eeprom/edid_identity.h"
 #include "eeprom/tool_screen.h"
+#include "journal/journal.h"
 #include "link/bus.h"
 #include "model/sfd.h"
 #include "platform/conio.h"
@@ -77,6 +79,9 @@ int write_2421() {
     char text[32];
     std::snprintf(text, sizeof text, "chksum = %02X", checksum);
     put_text(62, 21, 0x9D, text);
+    uint8_t edid[kSize];
+    for (int addr = 0; addr < kSize; ++addr) edid[addr] = record_byte(addr);
+    journal::record("tool", "WRITE 2421", text, edid_identity(edid));
     wait_any_key();
     clear_area(3, 8, 78, 22);
     return 1;
@@ -99,6 +104,7 @@ int read_2421() {
         show_pair(6 + 6 * (addr % kPerRow), kFirstRow + addr / kPerRow, want, chip);
     }
     put_text(60, 21, 0x9D, compare ? " O.K " : " N.G ");
+    journal::record("tool", "READ 2421", compare ? "O.K" : "N.G");
     wait_any_key();
     clear_area(3, 8, 78, 22);
     return 1;

@@ -3,8 +3,10 @@
 #include "eeprom/maintenance.h"
 
 #include <cstdint>
+#include <string>
 
 #include "eeprom/tool_screen.h"
+#include "journal/journal.h"
 #include "link/monitor.h"
 #include "platform/conio.h"
 #include "platform/exit.h"
@@ -44,10 +46,15 @@ void eeprom_clr() {
     int k;
     while ((k = mkeycheck()) != kYes && k != kNo && k != kEsc) {
     }
-    if (k == kYes && wait_monitor() && set_vcp_until_ack(0xE4, 0)) {
-        delay(100);
-        put_text(25, 20, 0x1E, " All data in EEPROM are erased !!!!");
-        delay(100);
+    if (k == kYes && wait_monitor()) {
+        if (set_vcp_until_ack(0xE4, 0)) {
+            delay(100);
+            put_text(25, 20, 0x1E, " All data in EEPROM are erased !!!!");
+            journal::record("tool", "ALL CLEAR", "All data in EEPROM are erased !!!!");
+            delay(100);
+        } else {
+            journal::record("tool", "ALL CLEAR", "not acknowledged");
+        }
     }
     close_dialog(kDialogB);
 }
@@ -60,10 +67,17 @@ void init_eep() {
     // too so that it does not reach the menu.
     if (k == 0) mkeycheck();
     if (wait_monitor()) {
+        // No read-back: the journal can say only what was written.
+        const journal::Detail choice =
+            journal::Detail().add("choice", k > 0x20 && k < 0x7F ? std::string(1, static_cast<char>(k)) : "");
         if (k == 'A') {
             for (int b = 0; b < 4; ++b) init_block(static_cast<unsigned char>(0xA8 + 2 * b));
+            journal::record("tool", "INIT EEP", "all blocks written", choice);
         } else if (k >= '1' && k <= '4') {
             init_block(static_cast<unsigned char>(0xA8 + 2 * (k - '1')));
+            journal::record("tool", "INIT EEP", "block " + std::to_string(k - '0') + " written", choice);
+        } else {
+            journal::record("tool", "INIT EEP", "nothing sent", choice);
         }
     }
     close_dialog(kDialogB);

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
+#include "eeprom/edid_identity.h"
 #include "eeprom/tool_screen.h"
+#include "journal/journal.h"
 #include "link/monitor.h"
 #include "model/sfd.h"
 #include "platform/conio.h"
@@ -40,9 +43,10 @@ void show_written_block(int first, const uint8_t* bytes) {
 }
 
 // The bus work of a write tool with its screen: each block shown as it goes out, the
-// bytes read back beside them, and the verdict at (col, row).
-void write_and_check(unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n,
-                     int col, int row, const char* ok_text) {
+// bytes read back beside them, and the verdict at (col, row). Returns the verdict as
+// shown.
+std::string write_and_check(unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n,
+                            int col, int row, const char* ok_text) {
     uint8_t back[128];
     const int errors = write_read_back(dev, first_reg, sent, n, back, show_written_block);
     for (int i = 0; i < n; ++i) show_read(i, back[i]);
@@ -50,9 +54,10 @@ void write_and_check(unsigned char dev, unsigned char first_reg, const uint8_t* 
         char text[32];
         std::snprintf(text, sizeof text, "Error bytes = %3d", errors);
         put_text(col, row, 0x9D, text);
-    } else {
-        put_text(col, row, 0x9F, ok_text);
+        return text;
     }
+    put_text(col, row, 0x9F, ok_text);
+    return ok_text;
 }
 
 void open_write_screen() { frame_box(1, 15, {4, 6, 73, 21}); }
@@ -100,15 +105,16 @@ int eeprom_dump(unsigned char low_dev, unsigned char high_dev) {
 }
 
 // A write tool from start to end: the wait for the monitor (Esc leaves with the area
-// cleared), the frame, the writes with their check, the key, the clear.
-int write_tool(unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n, int vx, int vy,
-               const char* ok_text) {
+// cleared), the frame, the writes with their check, the key, the clear. The journal
+// records the verdict as shown, with the detail given.
+int write_tool(const char* name, unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n, int vx,
+               int vy, const char* ok_text, const journal::Detail& detail) {
     if (!wait_monitor()) {
         clear_area(3, 6, 78, 21);
         return 0;
     }
     open_write_screen();
-    write_and_check(dev, first_reg, sent, n, vx, vy, ok_text);
+    journal::record("tool", name, journal::label(write_and_check(dev, first_reg, sent, n, vx, vy, ok_text)), detail);
     close_write_screen();
     return 1;
 }
@@ -138,14 +144,15 @@ void edid_block_of(const SFD& r, uint8_t out[128]) {
 int kt5_edid() {
     uint8_t sent[128];
     edid_block_of(FDATA, sent);
-    return write_tool(kEdidDevice, kEdidFirstRegister, sent, 128, 62, 20, "EDID Write OK !!");
+    return write_tool("WRITE EDID", kEdidDevice, kEdidFirstRegister, sent, 128, 62, 20, "EDID Write OK !!",
+                      edid_identity(sent));
 }
 
 int kt5_2ab() {
     uint8_t sent[16];
     // Column by column: rows 0 to 7 of the vendor part, then of the model part.
     for (int m = 0; m < 16; ++m) sent[m] = FDATA.MANUFAC_Data[m % 8][m / 8];
-    return write_tool(0xAC, 0xF0, sent, 16, 26, 15, "Manufacture ID Write OK !!");
+    return write_tool("KT5 2AB", 0xAC, 0xF0, sent, 16, 26, 15, "Manufacture ID Write OK !!", journal::Detail());
 }
 
 int kt5_eeprom1() { return eeprom_dump(0xA8, 0xAA); }

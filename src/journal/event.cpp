@@ -73,6 +73,23 @@ bool parse_time(std::string_view text, std::string* iso) {
     return true;
 }
 
+std::string label(std::string_view text) {
+    std::string out;
+    bool blank = false;
+    for (const char c : text) {
+        if (c == ' ') {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty()) out += ' ';
+        blank = false;
+        out += c;
+    }
+    if (out.rfind("<< ", 0) == 0) out.erase(0, 3);
+    if (out.size() >= 3 && out.compare(out.size() - 3, 3, " >>") == 0) out.resize(out.size() - 3);
+    return out;
+}
+
 std::string json_string(std::string_view text) {
     std::string out = "\"";
     for (const char ch : text) {

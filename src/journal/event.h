@@ -43,6 +43,11 @@ bool parse_time(std::string_view text, std::string* iso);
 // The event as one JSON object (its detail as the object it is).
 std::string event_json(const Event& e, long long id = 0);
 
+// A text of the screens as a name in the journal: without the "<<" and ">>" of a
+// title, the blanks round it, and with one blank where the screen has several
+// ("<< FOS  ADJUSTMENT >>" gives "FOS ADJUSTMENT", " H-POSI " gives "H-POSI").
+std::string label(std::string_view screen_text);
+
 // A JSON string literal (quotes included) for text.
 std::string json_string(std::string_view text);
 

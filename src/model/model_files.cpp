@@ -15,10 +15,14 @@
 #include "screen/widgets.h"
 
 char workname[23];
+unsigned work_name_changes = 0;
 
 namespace {
 
-platform::StateReset reset_hook([] { std::memset(workname, 0, sizeof workname); });
+platform::StateReset reset_hook([] {
+    std::memset(workname, 0, sizeof workname);
+    work_name_changes = 0;
+});
 
 constexpr const char* kWorkFile = "MNT.WRK";
 constexpr size_t kWorkNameMax = sizeof workname - 1;
@@ -112,8 +116,10 @@ void model_set(int flag) {
             std::memcpy(workname, word, sizeof workname);
             data_load(model_file_of(workname).c_str());
         }
-    } else if (!platform::dos_replace_file(kWorkFile, workname, std::strlen(workname))) {
-        message(20, 10, " Can't Save File ");
+    } else {
+        ++work_name_changes;
+        if (!platform::dos_replace_file(kWorkFile, workname, std::strlen(workname)))
+            message(20, 10, " Can't Save File ");
     }
     show_workname();
 }

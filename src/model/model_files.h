@@ -4,6 +4,9 @@
 
 // The work name of the model in use (at most 22 characters), shown in the title line.
 extern char workname[23];
+// How many times a model was made current since the start (model_set with a flag
+// other than 0, after MODEL SAVE and MODEL SEL.): the station journal looks at it.
+extern unsigned work_name_changes;
 
 // 0: load the model named by the work file (start-up); otherwise write workname to the
 // work file. Both then show the work name in the title line.

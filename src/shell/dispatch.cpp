@@ -11,6 +11,7 @@
 #include "eeprom/ddc2421.h"
 #include "eeprom/maintenance.h"
 #include "eeprom/memory_tools.h"
+#include "journal/journal.h"
 #include "link/bus.h"
 #include "link/port_lines.h"
 #include "model/model_list.h"
@@ -49,6 +50,17 @@ void run() {
     Operation();
 }
 
+// MODEL SAVE and MODEL SEL. in the journal: the model file made current, when one was.
+template <auto Operation>
+void run_model(const char* event, const char* outcome) {
+    const unsigned before = work_name_changes;
+    Operation();
+    if (work_name_changes != before) journal::record(event, model_file_of(workname), outcome);
+}
+
+void model_save_entry() { run_model<create_model>("model-save", "saved"); }
+void model_select_entry() { run_model<change_model>("model-select", "selected"); }
+
 const DispatchEntry kEntries[kDispatchEntries] = {
     {1, 0, {2, 0}, run<fos_adj>, "fos_adj"},
     {1, 1, {1, 0}, run<balance1_adj>, "balance1_adj"},
@@ -65,8 +77,8 @@ const DispatchEntry kEntries[kDispatchEntries] = {
     {3, 6, {3, 0}, run<self_ras>, "self_ras"},
     {3, 7, {3, 0}, run<TV_mode>, "TV_mode"},
     {3, 8, {1, 0}, run<degauss_adj>, "degauss_adj"},
-    {4, 0, {3, 14}, run<create_model>, "create_model"},
-    {4, 1, {3, 13}, run<change_model>, "change_model"},
+    {4, 0, {3, 14}, model_save_entry, "create_model"},
+    {4, 1, {3, 13}, model_select_entry, "change_model"},
     {4, 2, {3, 7}, run<mode_info>, "mode_info"},
     {4, 3, {3, 7}, run<default_info>, "default_info"},
     {4, 4, {3, 7}, run<color_info>, "color_info"},
