@@ -12,8 +12,6 @@ namespace cli {
 
 namespace {
 
-constexpr const char* kVersion = "iicadj 1.0.0";
-
 constexpr const char* kAbout =
     "Align CRT monitors on the production line: picture values go over an I2C bus\n"
     "on the parallel port to the monitor under test. Run it in the directory that\n"
@@ -115,7 +113,7 @@ int run(int argc, char** argv) {
 
     Settings s;
     try {
-        parse(argc, argv, kGeneral | kTopLevel | kBackendOpts, s);
+        parse(argc, argv, kGeneral | kTopLevel | kBackendOpts | kJournalOpts, s);
         if (s.help) {
             std::fputs(usage().c_str(), stdout);
             return kDone;
@@ -127,6 +125,7 @@ int run(int argc, char** argv) {
         if (!s.args.empty()) throw UsageError{"unexpected argument '" + s.args.front() + "'"};
         const std::string conflict = backend_conflict(s.backend);
         if (!conflict.empty()) throw UsageError{conflict};
+        if (s.no_journal && !s.journal.empty()) throw UsageError{"--journal and --no-journal cannot be used together"};
     } catch (const UsageError& e) {
         bad_usage(e.what);
         return kBadUsage;

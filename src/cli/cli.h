@@ -7,6 +7,8 @@ namespace cli {
 
 struct Settings;
 
+constexpr const char* kVersion = "iicadj 1.0.0";
+
 // Exit codes of the commands.
 constexpr int kDone = 0;       // done
 constexpr int kRefused = 1;    // the bus or the monitor said no

@@ -9,6 +9,7 @@ const std::vector<Command>& commands() {
         std::vector<Command> t;
         add_model_commands(t);
         add_bus_commands(t);
+        add_journal_commands(t);
         return t;
     }();
     return table;

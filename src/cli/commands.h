@@ -21,5 +21,6 @@ const std::vector<Command>& commands();
 // The rows of each group of commands, in the order of the usage.
 void add_model_commands(std::vector<Command>& t);   // model_commands.cpp
 void add_bus_commands(std::vector<Command>& t);     // bus_commands.cpp
+void add_journal_commands(std::vector<Command>& t); // journal_command.cpp
 
 }  // namespace cli

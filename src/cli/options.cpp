@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "journal/event.h"
 #include "link/port_lines.h"
 #include "sim/sim.h"
 
@@ -15,6 +16,14 @@ namespace {
 // A file name or device given to an option must not be empty.
 std::string need_name(const std::string& value, const char* option, const char* what) {
     if (value.empty()) throw UsageError{std::string(option) + " needs " + what};
+    return value;
+}
+
+// A name that goes into the journal and its listings: printable, not too long.
+std::string need_label(const std::string& value, const char* option) {
+    if (value.empty() || value.size() > 64) throw UsageError{std::string(option) + " needs a name of 1 to 64 characters"};
+    for (const unsigned char c : value)
+        if (c < 0x20 || c == 0x7F) throw UsageError{std::string(option) + " needs a name without control characters"};
     return value;
 }
 
@@ -63,6 +72,29 @@ const std::vector<Option> kOptions = {
      }},
     {"fix-checksum", 0, nullptr, kFixOpts, "(edid import, ddc import) take a block with a wrong\ncheck byte and put the right one in its place",
      [](Settings& s, const std::string&) { s.fix_checksum = true; }},
+    {"journal", 0, "FILE|URI", kJournalOpts,
+     "the station journal: a SQLite file (default\niicadj.journal.sqlite here) or a line's server,\n"
+     "postgresql://[USER@]HOST/DB",
+     [](Settings& s, const std::string& v) { s.journal = need_name(v, "--journal", "a file name or a URI"); }},
+    {"no-journal", 0, nullptr, kTopLevel, "keep no journal",
+     [](Settings& s, const std::string&) { s.no_journal = true; }},
+    {"station", 0, "NAME", kTopLevel, "the station's name in the journal (default the host\nname)",
+     [](Settings& s, const std::string& v) { s.station = need_label(v, "--station"); }},
+    {"since", 0, "TIME", kListOpts, "(journal) events at or after TIME, UTC:\nYYYY-MM-DD[THH:MM[:SS]]",
+     [](Settings& s, const std::string& v) {
+         if (!journal::parse_time(v, &s.since))
+             throw UsageError{"--since needs a UTC time as YYYY-MM-DD, YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS"};
+     }},
+    {"model", 0, "NAME", kListOpts, "(journal) events of one model: NAME, NAME.SFD or the\nwork name",
+     [](Settings& s, const std::string& v) { s.model = need_label(v, "--model"); }},
+    {"event", 0, "KIND", kListOpts,
+     "(journal) events of one kind: session-start,\nsession-end, store, command, tool, model-save,\n"
+     "model-select, editor-save or chip-write",
+     [](Settings& s, const std::string& v) { s.event = need_label(v, "--event"); }},
+    {"csv", 0, nullptr, kListOpts, "(journal) as CSV, with a header line",
+     [](Settings& s, const std::string&) { s.list_format = Settings::ListFormat::kCsv; }},
+    {"json", 0, nullptr, kListOpts, "(journal) as JSON, one event a line",
+     [](Settings& s, const std::string&) { s.list_format = Settings::ListFormat::kJson; }},
 };
 
 // getopt_long's value for option i of the table: its short letter, or a code above

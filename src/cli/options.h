@@ -21,6 +21,8 @@ enum OptionGroup : unsigned {
     kBackendOpts = 1u << 2,  // the program and the commands that use the bus
     kFixOpts = 1u << 3,      // the EDID and 24C21 image imports
     kWaitOpts = 1u << 4,     // the commands that wait for the monitor
+    kJournalOpts = 1u << 5,  // the program and the journal listing (--journal)
+    kListOpts = 1u << 6,     // the journal listing's filters and formats
 };
 
 // Everything the command line can set.
@@ -30,6 +32,13 @@ struct Settings {
     BackendSettings backend;
     bool fix_checksum = false;
     long long wait_ms = 5000;  // how long a command waits for the monitor to answer
+    // The station journal: a file, a postgresql:// URI, or empty for the default file.
+    std::string journal;
+    bool no_journal = false;
+    std::string station;  // empty: the host name
+    // The listing: since (in the stored form), model and event filters, and format.
+    std::string since, model, event;
+    enum class ListFormat { kTable, kCsv, kJson } list_format = ListFormat::kTable;
     std::vector<std::string> args;  // the arguments that are not options, in order
 };
 

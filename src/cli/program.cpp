@@ -1,13 +1,17 @@
 // The interactive program: the terminal front end, the backend, then the screens.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "cli/bus_panel.h"
 #include "cli/cli.h"
 #include "cli/options.h"
 #include "cli/startup.h"
+#include "journal/journal.h"
 #include "platform/clock.h"
 #include "platform/exit.h"
 #include "platform/frontend.h"
@@ -16,6 +20,16 @@
 #include "shell/program.h"
 
 namespace cli {
+
+namespace {
+
+std::string host_name() {
+    char buf[256] = "";
+    if (gethostname(buf, sizeof buf - 1) != 0 || buf[0] == '\0') return "unknown";
+    return buf;
+}
+
+}  // namespace
 
 int run_program(const Settings& s) {
     // A file that reaches the size limit fails its write (and is reported) instead
@@ -57,6 +71,16 @@ int run_program(const Settings& s) {
         platform::set_side_panel(panel.get());
     }
 
+    // The journal, from the first wait of the screens on.
+    if (display_ok && !s.no_journal) {
+        journal::Settings js;
+        js.target = s.journal;
+        js.station = s.station.empty() ? host_name() : s.station;
+        js.backend = s.backend.sim ? "simulated" : "port " + s.backend.port;
+        js.version = kVersion;
+        journal::start(js);
+    }
+
     int code = 3;
     try {
         program_main();
@@ -76,6 +100,8 @@ int run_program(const Settings& s) {
     fe.shutdown();
     std::fflush(stdout);
     if (!video_problem.empty()) std::fprintf(stderr, "%s\n", video_problem.c_str());
+    const std::string journal_report = journal::finish(code);
+    if (!journal_report.empty()) std::fputs(journal_report.c_str(), stderr);
 
     platform::set_side_panel(nullptr);
     backend.finish(display_ok);

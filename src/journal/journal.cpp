@@ -35,6 +35,10 @@ struct State {
     std::string local_problem;  // the last reason the file could not be written
     std::string server_problem;
     bool noted = false;
+    // The session's start is queued at the first write, so that it names the model
+    // the program loaded at its start; its time is the time of the start.
+    bool start_pending = false;
+    int64_t start_ms = 0;
 };
 
 std::unique_ptr<State> g_state = std::make_unique<State>();
@@ -135,8 +139,34 @@ void send_server(bool show_note) {
     }
 }
 
+Event make_event(long long number, int64_t ms, std::string_view event, std::string_view subject,
+                 std::string_view outcome, const Detail& detail) {
+    const State& s = st();
+    Event e;
+    char num[24];
+    std::snprintf(num, sizeof num, "%06lld", number);
+    e.session = s.session;
+    e.event_id = s.session + "-" + num;
+    e.time = iso_time(ms);
+    e.station = s.settings.station;
+    e.model_file = model_file_of(workname);
+    e.work_name = workname;
+    e.backend = s.settings.backend;
+    e.event = event;
+    e.subject = subject;
+    e.outcome = outcome;
+    e.detail = detail.str();
+    return e;
+}
+
 void write_all(bool show_note) {
     State& s = st();
+    if (s.active && s.start_pending) {
+        s.start_pending = false;
+        s.queue.push_front(make_event(1, s.start_ms, "session-start", "", s.settings.version,
+                                      Detail().add("version", s.settings.version)));
+        s.fresh = true;
+    }
     if (!s.active || !s.fresh) return;
     s.fresh = false;
     write_local(show_note);
@@ -157,7 +187,9 @@ void start(const Settings& settings) {
     } else {
         s.local_path = settings.target.empty() ? kDefaultFile : settings.target;
     }
-    record("session-start", "", settings.version, Detail().add("version", settings.version));
+    s.start_pending = true;
+    s.start_ms = wall_ms();
+    s.next = 2;
     platform::set_wait_hook(flush);
 }
 
@@ -166,21 +198,7 @@ bool active() { return st().active; }
 void record(std::string_view event, std::string_view subject, std::string_view outcome, const Detail& detail) {
     State& s = st();
     if (!s.active) return;
-    Event e;
-    char num[24];
-    std::snprintf(num, sizeof num, "%06lld", s.next++);
-    e.session = s.session;
-    e.event_id = s.session + "-" + num;
-    e.time = iso_time(wall_ms());
-    e.station = s.settings.station;
-    e.model_file = model_file_of(workname);
-    e.work_name = workname;
-    e.backend = s.settings.backend;
-    e.event = event;
-    e.subject = subject;
-    e.outcome = outcome;
-    e.detail = detail.str();
-    s.queue.push_back(std::move(e));
+    s.queue.push_back(make_event(s.next++, wall_ms(), event, subject, outcome, detail));
     s.fresh = true;
 }
 

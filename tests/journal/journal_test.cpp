@@ -1,6 +1,5 @@
 // The journal as the screens use it: events queued, written when the program waits
 // for a key, kept when the file or the server cannot take them, none lost or twice.
-#include <libpq-fe.h>
 #include <sys/statvfs.h>
 
 #include <cstring>
@@ -25,45 +24,6 @@ std::string shell_output(const std::string& cmd) {
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }
-
-// A database of the test's own on the tests' server; dropped at the end.
-class PgDatabase {
-public:
-    PgDatabase(const std::string& uri, const std::string& name) : admin_uri_(uri), name_(name) {
-        run("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
-        run("CREATE DATABASE " + name_);
-        uri_ = with_database(uri, name_);
-    }
-    ~PgDatabase() {
-        run("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
-    }
-    const std::string& uri() const { return uri_; }
-    // The event ids on the server, in the order they arrived.
-    std::vector<std::string> ids() const { return column("SELECT event_id FROM events ORDER BY id"); }
-
-    std::vector<std::string> column(const std::string& sql) const {
-        std::vector<std::string> out;
-        PGconn* c = PQconnectdb(uri_.c_str());
-        PGresult* r = PQexec(c, sql.c_str());
-        for (int i = 0; i < PQntuples(r); ++i) out.push_back(PQgetvalue(r, i, 0));
-        PQclear(r);
-        PQfinish(c);
-        return out;
-    }
-
-private:
-    void run(const std::string& sql) {
-        PGconn* c = PQconnectdb(admin_uri_.c_str());
-        PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
-        PGresult* r = PQexec(c, sql.c_str());
-        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << sql << ": " << PQerrorMessage(c);
-        PQclear(r);
-        PQfinish(c);
-    }
-    std::string admin_uri_;
-    std::string name_;
-    std::string uri_;
-};
 
 std::vector<std::string> ids_of(const std::vector<journal::StoredEvent>& evs) {
     std::vector<std::string> out;

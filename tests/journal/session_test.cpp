@@ -1,0 +1,141 @@
+// A scripted session through the screens leaves exactly its events, in the station's
+// file and, with a line's server, on the server too.
+#include <cstdio>
+#include <cstring>
+
+#include "alignment/adjust_screens.h"
+#include "alignment/commands.h"
+#include "editors/editors.h"
+#include "eeprom/ddc2421.h"
+#include "eeprom/maintenance.h"
+#include "eeprom/memory_tools.h"
+#include "journal_fixture.h"
+#include "model/demo_model.h"
+#include "model/model_files.h"
+#include "model/sfd.h"
+#include "platform/exit.h"
+#include "shell/dispatch.h"
+#include "support/sim_test.h"
+
+namespace {
+
+using namespace testing_support;
+
+class SessionTest : public WithSimMonitor<JournalTest> {
+protected:
+    void SetUp() override {
+        WithSimMonitor<JournalTest>::SetUp();
+        FDATA = make_demo_model();
+        std::strcpy(workname, "DEMO.DAT");
+        ASSERT_TRUE(data_save_auto());
+    }
+
+    // Every kind of event the screens record, one after the other, then QUIT.
+    int run_session() {
+        fe.keys({platform::kKeyEnter, platform::kKeyRight, platform::kKeyEnter});  // mode 1, H-POSI + 1, store
+        fos_adj();
+        fe.keys({platform::kKeyEnter});  // luminance stored as it is
+        luminance_adj();
+        fe.type("Y");
+        degauss_adj();
+        fe.type("Y");
+        user_clr();
+        fe.keys({platform::kKeyEsc});  // the key after the verdict
+        kt5_edid();
+        fe.keys({platform::kKeyEsc});
+        write_2421();
+        fe.keys({platform::kKeyEsc});
+        read_2421();
+        fe.type("3");
+        init_eep();
+        fe.keys({platform::kKeyF10});
+        adj_info();
+        fe.keys({platform::kKeyDown, platform::kKeyRight, platform::kKeyEsc});  // one chip write
+        ctrl_tda4856();
+        fe.type("K17\r");
+        dispatch_table[15].operation();  // EDIT, MODEL SAVE
+        fe.type("Y");
+        try {
+            exit_main();
+        } catch (const platform::ProgramExit& e) {
+            return e.code;
+        }
+        return -1;
+    }
+
+    static std::vector<std::string> lines(const std::vector<journal::StoredEvent>& evs) {
+        std::vector<std::string> out;
+        for (const auto& se : evs)
+            out.push_back(se.e.event + " | " + se.e.subject + " | " + se.e.outcome + " | " + se.e.model_file);
+        return out;
+    }
+
+    const std::vector<std::string> expected = {
+        "session-start |  | iicadj 1.0.0 | DEMO.SFD",
+        "store | FOS ADJUSTMENT | stored | DEMO.SFD",
+        "store | LUMINANCE ADJUSTMENT | stored | DEMO.SFD",
+        "command | DEGAUSS | acknowledged | DEMO.SFD",
+        "command | CLEAR USERMD | acknowledged | DEMO.SFD",
+        "tool | WRITE EDID | EDID Write OK !! | DEMO.SFD",
+        "tool | WRITE 2421 | chksum = 00 | DEMO.SFD",
+        "tool | READ 2421 | O.K | DEMO.SFD",
+        "tool | INIT EEP | block 3 written | DEMO.SFD",
+        "editor-save | ADJ_Data | saved | DEMO.SFD",
+        "chip-write | CTRL uPC1888 | acknowledged | DEMO.SFD",
+        "model-save | K17.SFD | saved | K17.SFD",
+        "session-end |  | exit 1 | K17.SFD",
+    };
+};
+
+TEST_F(SessionTest, ASessionThroughTheScreensLeavesExactlyItsEvents) {
+    journal::start(settings());
+    ASSERT_EQ(run_session(), 1);
+    EXPECT_EQ(journal::finish(1), "");
+    const auto evs = read_file_journal();
+    EXPECT_EQ(lines(evs), expected);
+    EXPECT_TRUE(notes.empty());
+
+    // The values of a store, as stored, each with its maximum.
+    const SFD demo = make_demo_model();
+    const std::string fos = evs[1].e.detail;
+    EXPECT_EQ(fos.rfind(R"({"mode":1,"values":[{"item":"H-POSI","value":)" +
+                            std::to_string(demo.SaveADJData[0] + 1) + R"(,"max":)" +
+                            std::to_string(demo.ADJ_Data[2][0]) + "}",
+                        0),
+              0u)
+        << fos;
+    // WRITE EDID names the monitor it wrote.
+    EXPECT_NE(evs[5].e.detail.find(R"("vendor":"ZQX")"), std::string::npos) << evs[5].e.detail;
+    EXPECT_NE(evs[5].e.detail.find(R"("year":2001)"), std::string::npos) << evs[5].e.detail;
+    EXPECT_EQ(evs[3].e.detail, R"({"code":"0x00","value":0})");
+    EXPECT_EQ(evs[8].e.detail, R"({"choice":"3"})");
+    // One event id per event, all of one session.
+    for (size_t i = 0; i < evs.size(); ++i) {
+        EXPECT_EQ(evs[i].e.session, evs[0].e.session);
+        char number[32];
+        std::snprintf(number, sizeof number, "-%06zu", i + 1);
+        EXPECT_EQ(evs[i].e.event_id, evs[0].e.session + number);
+    }
+}
+
+TEST_F(SessionTest, TheSameSessionReachesALineServer) {
+    REQUIRE_PG();
+    PgDatabase db(pg_uri(), "iicadj_t_session");
+    journal::start(settings(db.uri()));
+    ASSERT_EQ(run_session(), 1);
+    EXPECT_EQ(journal::finish(1), "");
+    const auto local = read_file_journal();
+    EXPECT_EQ(lines(local), expected);
+    journal::PgStore server(db.uri());
+    std::vector<journal::StoredEvent> remote;
+    std::string err;
+    ASSERT_TRUE(server.query({}, &remote, &err)) << err;
+    EXPECT_EQ(lines(remote), expected);
+    for (size_t i = 0; i < remote.size() && i < local.size(); ++i) {
+        EXPECT_EQ(remote[i].e.event_id, local[i].e.event_id);
+        EXPECT_EQ(remote[i].e.detail, local[i].e.detail);
+        EXPECT_EQ(remote[i].e.time, local[i].e.time);
+    }
+}
+
+}  // namespace
