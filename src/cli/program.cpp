@@ -76,7 +76,9 @@ int run_program(const Settings& s) {
         journal::Settings js;
         js.target = s.journal;
         js.station = s.station.empty() ? host_name() : s.station;
-        js.backend = s.backend.sim ? "simulated" : "port " + s.backend.port;
+        js.backend = s.backend.sim           ? "simulated"
+                     : !s.backend.i2c.empty() ? "i2c " + s.backend.i2c
+                                              : "port " + s.backend.port;
         js.version = kVersion;
         journal::start(js);
     }

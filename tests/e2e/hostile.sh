@@ -11,11 +11,12 @@ cd "$E2E_WORK"
 
 # Every entry (hidden ones too) with its type and mode, and the bytes of every regular
 # file; the test's own files left out.
+# (The station journal is left out: every session adds its events to it.)
 snapshot() {
     find . -mindepth 1 -not -name stderr.txt -not -name exit.code -not -name err.txt -not -name out.txt \
-        -printf '%p %y %m\n' | sort
+        -not -name 'iicadj.journal.sqlite*' -printf '%p %y %m\n' | sort
     find . -type f -not -name stderr.txt -not -name exit.code -not -name err.txt -not -name out.txt \
-        -exec md5sum {} + | sort
+        -not -name 'iicadj.journal.sqlite*' -exec md5sum {} + | sort
 }
 
 # A fresh tmux session for the next case.
