@@ -42,8 +42,11 @@ Clock& clock() { return *g_clock; }
 void set_clock(Clock* c) { g_clock = c ? c : &g_real; }
 
 void delay_ms(unsigned ms) {
+    // The paint is part of the pause, so a pause lasts what it is asked whatever the
+    // screen (and the bus panel beside it) takes to paint.
+    const int64_t end = clock().now_ns() + static_cast<int64_t>(ms) * 1000000;
     frontend().present();
-    clock().sleep_ns(static_cast<int64_t>(ms) * 1000000);
+    clock().sleep_ns(end - clock().now_ns());
 }
 
 void set_bus_unit_ns(int64_t ns) {

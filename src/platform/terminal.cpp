@@ -6,6 +6,7 @@
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
+#include "platform/side_panel.h"
 #include "platform/terminal_signals.h"
 #include "platform/textmem.h"
 #include "platform/wait_hook.h"
@@ -182,6 +183,11 @@ struct TerminalFrontend::Impl {
     bool small = false;       // too small to show it: the notice is up
     bool full = true;         // repaint everything next time
     uint8_t shadow[kTextBytes]{};
+    // The side panel: in a terminal wide enough, the 80 x 25 screen goes to the left
+    // and the panel takes the columns to its right, after one blank column.
+    bool panel_on = false;
+    uint64_t panel_version = 0;
+    PanelRows panel_shadow;   // what the panel's cells show now
     int cur_x = -1, cur_y = -1, cur_kind = -1;
     std::string acs;          // without Unicode: the alternate-set letters there are
     bool has_reverse = false;
@@ -199,7 +205,10 @@ struct TerminalFrontend::Impl {
     void stop();
     void check_signal(TerminalFrontend& self);
     void take_size();
+    void layout();
     void paint();
+    bool paint_panel();
+    void put_cell(int y, int x, uint8_t ch, uint8_t attr);
     void paint_cell(int col, int row);
     bool drain_keys(int* pushed);
     int sequence_wait_left() const;
@@ -309,20 +318,30 @@ void TerminalFrontend::Impl::take_size() {
     rows = LINES;
     cols = COLS;
     small = rows < kRows || cols < kCols;
-    ox = small ? 0 : (cols - kCols) / 2;
+    layout();
+}
+
+// Where the 80 x 25 screen goes: centred, or at the left with the panel beside it.
+void TerminalFrontend::Impl::layout() {
+    panel_on = !small && cols >= kPanelMinColumns && side_panel() != nullptr;
+    ox = small || panel_on ? 0 : (cols - kCols) / 2;
     oy = small ? 0 : (rows - kRows) / 2;
+    panel_shadow.clear();
 }
 
 void TerminalFrontend::Impl::paint_cell(int col, int row) {
-    const uint8_t ch = cell_char(col, row);
-    const CellStyle st = cell_style(cell_attr(col, row), depth);
+    put_cell(oy + row, ox + col, cell_char(col, row), cell_attr(col, row));
+}
+
+// One code page 437 character with its attribute at terminal row y, column x.
+void TerminalFrontend::Impl::put_cell(int y, int x, uint8_t ch, uint8_t attr) {
+    const CellStyle st = cell_style(attr, depth);
     attr_t a = A_NORMAL;
     if (st.bold) a |= A_BOLD;
     if (st.dim) a |= A_DIM;
     if (st.blink) a |= A_BLINK;
     if (st.reverse) a |= A_REVERSE;
     if (st.underline) a |= A_UNDERLINE;
-    const int y = oy + row, x = ox + col;
     if (utf8) {
         wchar_t w[2] = {static_cast<wchar_t>(st.blank ? U' ' : cp437_unicode(ch)), 0};
         cchar_t cc;
@@ -341,10 +360,42 @@ void TerminalFrontend::Impl::paint_cell(int col, int row) {
     }
 }
 
+// The panel's cells that changed since the last paint; true when any did. Asked of
+// the panel only when it says something may have changed.
+bool TerminalFrontend::Impl::paint_panel() {
+    SidePanel* p = side_panel();
+    const int x0 = kCols + 1;
+    const int width = cols - x0;
+    if (!p || width <= 0) return false;
+    const uint64_t v = p->version();
+    if (!panel_shadow.empty() && v == panel_version) return false;
+    panel_version = v;
+    PanelRows now = p->rows(width, rows);
+    now.resize(static_cast<size_t>(rows));
+    bool changed = false;
+    for (size_t y = 0; y < now.size(); ++y) {
+        now[y].resize(static_cast<size_t>(width));
+        for (size_t x = 0; x < now[y].size(); ++x) {
+            const bool same = y < panel_shadow.size() && x < panel_shadow[y].size() && panel_shadow[y][x] == now[y][x];
+            if (same) continue;
+            put_cell(static_cast<int>(y), x0 + static_cast<int>(x), now[y][x].ch, now[y][x].attr);
+            changed = true;
+        }
+    }
+    panel_shadow = std::move(now);
+    return changed;
+}
+
 // Paint what changed since the last paint; cheap when nothing did.
 void TerminalFrontend::Impl::paint() {
     if (term_signals::take_resize()) {
         take_size();
+        clear();
+        full = true;
+    }
+    if (!small && panel_on != (cols >= kPanelMinColumns && side_panel() != nullptr)) {
+        // A panel came or went: the screen moves.
+        layout();
         clear();
         full = true;
     }
@@ -366,7 +417,10 @@ void TerminalFrontend::Impl::paint() {
     const TextMemory& t = text_memory();
     bool changed = false;
     if (full || std::memcmp(shadow, t.bytes, kTextBytes) != 0) {
-        if (full) erase();
+        if (full) {
+            erase();
+            panel_shadow.clear();
+        }
         for (int row = 0; row < kRows; ++row)
             for (int col = 0; col < kCols; ++col) {
                 const int i = 160 * row + 2 * col;
@@ -376,6 +430,7 @@ void TerminalFrontend::Impl::paint() {
         full = false;
         changed = true;
     }
+    if (panel_on && paint_panel()) changed = true;
     int kind = 0;
     if (cursor_visible()) kind = ((t.cursor_end & 0x1F) - (t.cursor_start & 0x1F)) >= 3 ? 2 : 1;
     const int cx = t.cursor_x < 0 ? 0 : (t.cursor_x >= kCols ? kCols - 1 : t.cursor_x);

@@ -138,6 +138,14 @@ LinkStatus BusPanelModel::status() const {
         if (a == 0xA0) return {State::kNotAnswering, "24C21 not answering"};
         return {State::kNotAnswering, "no answer at " + hex2(t.address)};
     }
+    // A write that the device took only in part. Bytes count from the address, 0.
+    if (!(t.address & 1))
+        for (size_t i = 0; i < t.bytes.size(); ++i)
+            if (!(i < t.acked.size() && t.acked[i])) {
+                const uint8_t a = t.address & 0xFE;
+                const std::string who = a == 0x6E ? "monitor" : a == 0xA0 ? "24C21" : "device " + hex2(t.address);
+                return {State::kNotAnswering, who + " refused byte " + std::to_string(i + 1)};
+            }
     return {State::kReady, "ready"};
 }
 

@@ -29,7 +29,8 @@ Meaning transfer_meaning(const Transfer& t);
 struct LinkStatus {
     enum class State { kReady, kNoAdapter, kBusFault, kNotAnswering };
     State state = State::kReady;
-    std::string text;     // "ready", "no adapter: ...", "bus fault: ...", "monitor not answering"
+    std::string text;     // "ready", "no adapter: ...", "bus fault: ...", "monitor not answering",
+                          // "monitor refused byte 2"
 };
 
 // Attributes of the panel (CGA: foreground + 16 x background).
@@ -68,7 +69,8 @@ public:
 
     const std::deque<Entry>& entries() const { return entries_; }
     // The state the transfers show: the monitor (or the 24C21, or whoever was
-    // addressed) not answering when the latest left its address unacknowledged.
+    // addressed) not answering when the latest left its address unacknowledged, or
+    // refusing a byte of a write (counted from the address, 0).
     LinkStatus status() const;
 
     // height rows of width cells: the backend's name, the state, a caption, then the

@@ -121,7 +121,7 @@ TEST(BusPanel, SaysWhatEachTransferMeans) {
     }
 }
 
-TEST(BusPanelModel, TheLatestTransferTellsWhetherTheMonitorAnswers) {
+TEST(BusPanelModel, TheLatestTransferTellsWhetherTheMonitorAnswersAndTakesItAll) {
     using State = sim::LinkStatus::State;
     BusPanelModel m;
     EXPECT_EQ(m.status().text, "ready");
@@ -130,6 +130,11 @@ TEST(BusPanelModel, TheLatestTransferTellsWhetherTheMonitorAnswers) {
     EXPECT_EQ(m.status().text, "monitor not answering");
     m.add(transfer(0xA0, {}, 0, "-"));
     EXPECT_EQ(m.status().text, "24C21 not answering");
+    m.add(transfer(0x6E, {0x50, 0x84, 0x03, 0xE4, 0x00, 0x00, 0xD9}, 0, "+ -"));
+    EXPECT_EQ(m.status().state, State::kNotAnswering);
+    EXPECT_EQ(m.status().text, "monitor refused byte 2");
+    m.add(transfer(0x6F, {0x01, 0x02}, 0, "+ -"));  // the master's own last "no" is no refusal
+    EXPECT_EQ(m.status().text, "ready");
     m.add(frame({0x50, 0x84, 0x03, 0x20, 0x00, 0x81}));
     EXPECT_EQ(m.status().state, State::kReady);
     EXPECT_EQ(m.status().text, "ready");

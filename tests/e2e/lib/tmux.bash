@@ -26,15 +26,15 @@ e2e_demo_dir() {
     cp "$E2E_BUILD/demo/DEMO.SFD" "$E2E_BUILD/demo/MNT.WRK" "$E2E_WORK/"
 }
 
-# Start the program in tmux; its exit code lands in $E2E_WORK/exit.code and what it
-# writes on standard error in $E2E_WORK/stderr.txt. E2E_PREFIX (a command and its
-# options, e.g. setpriv or prlimit) runs the program when set. E2E_ENV, when set, is
-# the environment it runs in instead of TERM=xterm-256color (for instance
-# "LANG=C LC_ALL=C TERM=vt100").
+# Start the program in tmux (E2E_COLS columns wide, 80 unless set); its exit code
+# lands in $E2E_WORK/exit.code and what it writes on standard error in
+# $E2E_WORK/stderr.txt. E2E_PREFIX (a command and its options, e.g. setpriv or
+# prlimit) runs the program when set. E2E_ENV, when set, is the environment it runs
+# in instead of TERM=xterm-256color (for instance "LANG=C LC_ALL=C TERM=vt100").
 e2e_start() {
     local args=""
     for a in "$@"; do args+=" $(printf '%q' "$a")"; done
-    tmux -L "$E2E_SOCK" -f /dev/null new-session -d -s e2e -x 80 -y 25 \
+    tmux -L "$E2E_SOCK" -f /dev/null new-session -d -s e2e -x "${E2E_COLS:-80}" -y 25 \
         "cd $(printf '%q' "$E2E_WORK") && ${E2E_ENV:-TERM=xterm-256color} ${E2E_PREFIX:-}$(printf '%q' "$E2E_BIN")$args 2>stderr.txt; echo \$? > exit.code; sleep 30"
 }
 
