@@ -7,19 +7,19 @@
 
 namespace cli {
 
-LinkPanel::LinkPanel(std::string backend, std::string adapter_problem, const sim::BusRecorder& recorder)
+LinkPanel::LinkPanel(std::string backend, std::string adapter_problem, const sim::BusRecorder* recorder)
     : backend_(std::move(backend)), adapter_problem_(std::move(adapter_problem)), recorder_(recorder) {}
 
 uint64_t LinkPanel::version() const {
     // New transfers, or a change of the link's state or fault.
     const i2c::State s = i2c::state();
     const uint64_t link = std::hash<std::string>{}(i2c::fault_reason()) * 4 + static_cast<uint64_t>(s);
-    return recorder_.recorded() ^ (link << 20);
+    return (recorder_ ? recorder_->recorded() : 0) ^ (link << 20);
 }
 
 sim::LinkStatus LinkPanel::status() {
     using State = sim::LinkStatus::State;
-    model_.sync(recorder_);
+    if (recorder_) model_.sync(*recorder_);
     if (!adapter_problem_.empty()) return {State::kNoAdapter, "no adapter: " + adapter_problem_};
     if (i2c::state() == i2c::State::BusFault) return {State::kBusFault, "bus fault: " + i2c::fault_reason()};
     return model_.status();

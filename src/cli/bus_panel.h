@@ -12,8 +12,9 @@ namespace cli {
 class LinkPanel final : public platform::SidePanel {
 public:
     // backend: what carries the bus; adapter_problem: why it could not be opened or
-    // claimed, empty when it was.
-    LinkPanel(std::string backend, std::string adapter_problem, const sim::BusRecorder& recorder);
+    // claimed, empty when it was; recorder: the recording of its transfers, null
+    // when there is none (an adapter that could not be opened).
+    LinkPanel(std::string backend, std::string adapter_problem, const sim::BusRecorder* recorder);
 
     uint64_t version() const override;
     platform::PanelRows rows(int width, int height) override;
@@ -24,7 +25,7 @@ public:
 private:
     std::string backend_;
     std::string adapter_problem_;
-    const sim::BusRecorder& recorder_;
+    const sim::BusRecorder* recorder_;
     sim::BusPanelModel model_;
 };
 

@@ -66,8 +66,8 @@ int run_program(const Settings& s) {
 
     // Beside the 80 x 25 screen in a wide terminal: the bus panel.
     std::unique_ptr<LinkPanel> panel;
-    if (display_ok && backend.recorder()) {
-        panel = std::make_unique<LinkPanel>(backend.name(), backend.adapter_problem(), *backend.recorder());
+    if (display_ok) {
+        panel = std::make_unique<LinkPanel>(backend.name(), backend.adapter_problem(), backend.recorder());
         platform::set_side_panel(panel.get());
     }
 

@@ -34,11 +34,11 @@ protected:
 };
 
 TEST_F(LinkPanelTest, TheLinkSaysWhatTheTransfersCannot) {
-    cli::LinkPanel missing("/dev/parport0", "cannot open /dev/parport0: No such file or directory", sim.recorder());
+    cli::LinkPanel missing("/dev/parport0", "cannot open /dev/parport0: No such file or directory", nullptr);
     EXPECT_EQ(missing.status().state, State::kNoAdapter);
     EXPECT_EQ(missing.status().text, "no adapter: cannot open /dev/parport0: No such file or directory");
 
-    cli::LinkPanel panel("/dev/i2c-7", "", sim.recorder());
+    cli::LinkPanel panel("/dev/i2c-7", "", &sim.recorder());
     probe();
     EXPECT_EQ(panel.status().text, "ready");
 
