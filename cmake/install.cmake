@@ -1,0 +1,41 @@
+# What `cmake --install` puts in place, and the Debian package that `cpack` makes of
+# the same files. Paths are the project's own, so this works as a subproject too.
+
+install(TARGETS iicadj RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Debian keeps manual pages compressed.
+find_program(IICADJ_GZIP gzip REQUIRED)
+set(iicadj_man ${PROJECT_BINARY_DIR}/iicadj.1.gz)
+add_custom_command(OUTPUT ${iicadj_man}
+  COMMAND ${IICADJ_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/doc/iicadj.1 > ${iicadj_man}
+  DEPENDS ${PROJECT_SOURCE_DIR}/doc/iicadj.1
+  COMMENT "Compressing the manual page")
+add_custom_target(iicadj_man ALL DEPENDS ${iicadj_man})
+install(FILES ${iicadj_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(FILES ${PROJECT_SOURCE_DIR}/completion/iicadj.bash
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME iicadj)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME iicadj)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "align CRT monitors over an I2C bus on the parallel port")
+set(CPACK_PACKAGE_DESCRIPTION
+  "iicadj aligns CRT monitors on a production line: an operator at an
+80 x 25 text screen steps picture values, which go to the monitor's
+microcontroller over an I2C bus bit-banged through the parallel port.
+It also writes and checks EDID and EEPROM contents and keeps each
+monitor model in a binary model file, which its commands show, export
+to JSON and import again.")
+set(CPACK_PACKAGE_CONTACT "iicadj maintainers <iicadj@localhost>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "iicadj maintainers <iicadj@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The runtime dependencies from the libraries the program is linked with.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "edid-decode, sigrok-cli, pulseview")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR}/packages)
+include(CPack)
