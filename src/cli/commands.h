@@ -22,5 +22,6 @@ const std::vector<Command>& commands();
 void add_model_commands(std::vector<Command>& t);   // model_commands.cpp
 void add_bus_commands(std::vector<Command>& t);     // bus_commands.cpp
 void add_journal_commands(std::vector<Command>& t); // journal_command.cpp
+void add_scan_command(std::vector<Command>& t);     // scan.cpp
 
 }  // namespace cli

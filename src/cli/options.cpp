@@ -32,20 +32,20 @@ const std::vector<Option> kOptions = {
      [](Settings& s, const std::string&) { s.help = true; }},
     {"version", 'V', nullptr, kTopLevel, "show the version and end",
      [](Settings& s, const std::string&) { s.version = true; }},
-    {"port", 0, "DEVICE", kBackendOpts, "the parallel-port device (default /dev/parport0)",
+    {"port", 0, "DEVICE", kBackendOpts | kScanOpts, "the parallel-port device (default /dev/parport0)",
      [](Settings& s, const std::string& v) {
          s.backend.port = need_name(v, "--port", "a device");
          s.backend.port_given = true;
      }},
-    {"i2c", 0, "DEVICE", kBackendOpts,
+    {"i2c", 0, "DEVICE", kBackendOpts | kScanOpts,
      "a kernel I2C adapter (/dev/i2c-N) instead of the\nparallel port: i2c-parport, a USB adapter, a\ngraphics card's DDC bus",
      [](Settings& s, const std::string& v) { s.backend.i2c = need_name(v, "--i2c", "a device"); }},
-    {"sim", 0, nullptr, kBackendOpts, "use the simulated monitor instead of a port\n(no real hardware)",
+    {"sim", 0, nullptr, kBackendOpts | kScanOpts, "use the simulated monitor instead of a port\n(no real hardware)",
      [](Settings& s, const std::string&) { s.backend.sim = true; }},
     {"sim-state", 0, "FILE", kBackendOpts,
      "load the simulated monitor's memories from FILE if it\nexists, and write them back there at the end",
      [](Settings& s, const std::string& v) { s.backend.sim_state = need_name(v, "--sim-state", "a file name"); }},
-    {"sim-fault", 0, "KIND", kBackendOpts,
+    {"sim-fault", 0, "KIND", kBackendOpts | kScanOpts,
      "switch on a fault of the simulated monitor; KIND is\nabsent, nack:N, stuck-sda, stuck-scl, stretch, slow\nor "
      "no-2421 (repeatable)",
      [](Settings& s, const std::string& v) {
@@ -57,7 +57,7 @@ const std::vector<Option> kOptions = {
      [](Settings& s, const std::string& v) { s.backend.trace = need_name(v, "--trace", "a file name"); }},
     {"vcd", 0, "FILE", kBackendOpts, "write the bus line levels to FILE (VCD, for waveform\nviewers)",
      [](Settings& s, const std::string& v) { s.backend.vcd = need_name(v, "--vcd", "a file name"); }},
-    {"bus-unit-ns", 0, "N", kBackendOpts,
+    {"bus-unit-ns", 0, "N", kBackendOpts | kScanOpts,
      "length of the bus timing unit in nanoseconds, 1 to\n100000 (default 1000); every bus phase also keeps\nits "
      "I2C standard-mode minimum, so a short unit\ncannot make the bus faster than 100 kHz",
      [](Settings& s, const std::string& v) {
