@@ -20,7 +20,7 @@ int adjport[35] = {};
 int adjportold[35] = {};
 int adjportmax[35] = {5, 5, 2, 3, 4, 2, 3};
 int adjdat[35] = {};
-const char* adjtitle[35] = {
+const char* const adjtitle[35] = {
     " H-POSI ",        " H-SIZE ",     " V-POSI ",      " V-SIZE ",       " S_PCC ",
     " TRAPEZOID ",     " PIN BALANCE ", " PARALLELOGRAM ", " TOP CORNER ", " BOTTOM CORNER ",
     " H MOIRE ",       " V MOIRE ",    " CONTRAST ",    " BRIGHTNESS ",   " ABL ",
@@ -33,18 +33,7 @@ using namespace mkey;
 
 namespace {
 
-constexpr int kInitialPortMax[7] = {5, 5, 2, 3, 4, 2, 3};
-
-platform::StateReset reset_hook([] {
-    adjno = 0;
-    barno = 0;
-    for (int i = 0; i < 35; ++i) {
-        adjport[i] = 0;
-        adjportold[i] = 0;
-        adjportmax[i] = i < 7 ? kInitialPortMax[i] : 0;
-        adjdat[i] = 0;
-    }
-});
+platform::StartValues start_values(adjno, barno, adjport, adjportold, adjportmax, adjdat);
 
 // Layout shared by the adjustment screens: the value at column 38, the bar from
 // column 43 on row 9 + 2p, the title a row above from column 53.

@@ -10,7 +10,7 @@ extern int adjport[35];
 extern int adjportold[35];
 extern int adjportmax[35];
 extern int adjdat[35];
-extern const char* adjtitle[35];
+extern const char* const adjtitle[35];
 
 int data2keycheck();
 void badisp(int item, int vpxl, int vpyt, int vpxr, int vpcf);

@@ -21,7 +21,7 @@ using namespace mkey;
 
 namespace {
 
-platform::StateReset reset_hook([] { mode_no = 1; });
+platform::StartValues start_values(mode_no);
 
 constexpr int kModes = 30;
 

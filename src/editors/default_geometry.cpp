@@ -21,10 +21,7 @@ int VWORK = 0;
 
 namespace {
 
-platform::StateReset reset_hook([] {
-    HWORK = 0;
-    VWORK = 0;
-});
+platform::StartValues start_values(HWORK, VWORK);
 
 constexpr int kModes = 30;
 constexpr int kPageRows = 8;

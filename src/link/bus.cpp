@@ -10,10 +10,7 @@ Bus* current = nullptr;
 State last_state = State::Ready;
 std::string last_fault;
 
-platform::StateReset reset_hook([] {
-    last_state = State::Ready;
-    last_fault.clear();
-});
+platform::StartValues start_values(last_state, last_fault);
 
 bool to_monitor(const Message& m) { return (m.address & 0xFE) == 0x6E; }
 }  // namespace

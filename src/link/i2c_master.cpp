@@ -24,14 +24,7 @@ const char* g_fault = nullptr;  // the bus was not free at a start of the latest
 bool g_faulted = false;         // ... and this transfer has not reached its stop
 int64_t g_last_look = 0;     // start of the transfer, or the last look at the keyboard
 
-platform::StateReset reset_hook([] {
-    g_in_transfer = false;
-    g_cancelled = false;
-    g_was_cancelled = false;
-    g_fault = nullptr;
-    g_faulted = false;
-    g_last_look = 0;
-});
+platform::StartValues start_values(g_in_transfer, g_cancelled, g_was_cancelled, g_fault, g_faulted, g_last_look);
 
 // The lines with both released, read just before the start condition.
 const char* fault_of_lines() {

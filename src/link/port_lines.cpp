@@ -40,13 +40,7 @@ struct Timeline {
 };
 Timeline g_t;
 
-platform::StateReset reset_hook([] {
-    wport = 0;
-    rport = 0;
-    wdata = 0;
-    rdata = 0;
-    g_t = Timeline{};
-});
+platform::StartValues start_values(wport, rport, wdata, rdata, g_t);
 
 int64_t now() { return platform::clock().now_ns(); }
 

@@ -14,15 +14,12 @@
 #include "screen/screen.h"
 #include "screen/widgets.h"
 
-char workname[23];
+char workname[23] = "";
 unsigned work_name_changes = 0;
 
 namespace {
 
-platform::StateReset reset_hook([] {
-    std::memset(workname, 0, sizeof workname);
-    work_name_changes = 0;
-});
+platform::StartValues start_values(workname, work_name_changes);
 
 constexpr const char* kWorkFile = "MNT.WRK";
 constexpr size_t kWorkNameMax = sizeof workname - 1;

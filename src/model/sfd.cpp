@@ -1,11 +1,9 @@
 #include "model/sfd.h"
 
-#include <cstring>
-
 #include "platform/reset.h"
 
-SFD FDATA;
+SFD FDATA{};
 
 namespace {
-platform::StateReset reset_fdata([] { std::memset(&FDATA, 0, sizeof FDATA); });
+platform::StartValues start_values(FDATA);
 }

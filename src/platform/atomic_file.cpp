@@ -17,7 +17,7 @@ bool fail_file_writes = false;
 
 namespace {
 
-StateReset reset_hook([] { fail_file_writes = false; });
+StartValues start_values(fail_file_writes);
 
 bool write_all(int fd, const void* data, size_t len) {
     const auto* p = static_cast<const unsigned char*>(data);

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/frontend.h"
 #include "platform/keyboard.h"
+#include "platform/reset.h"
 #include "platform/textmem.h"
 
 using platform::cell_attr;
@@ -245,3 +246,7 @@ int bioskey(int cmd) {
 void delay(unsigned ms) { platform::delay_ms(ms); }
 
 void conio_reset() { g_con = Console{}; }
+
+namespace {
+platform::StateReset reset_hook(conio_reset);
+}  // namespace

@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "platform/frontend.h"
+#include "platform/reset.h"
 
 namespace platform {
 
@@ -31,5 +32,9 @@ uint16_t key_read() {
 }
 
 void keyboard_reset() { g_queue.clear(); }
+
+namespace {
+StateReset reset_hook(keyboard_reset);
+}  // namespace
 
 }  // namespace platform

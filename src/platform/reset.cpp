@@ -1,27 +1,18 @@
 #include "platform/reset.h"
 
-#include <vector>
-
-#include "platform/conio.h"
-#include "platform/keyboard.h"
-#include "platform/textmem.h"
-
 namespace platform {
 
 namespace {
-std::vector<void (*)()>& hooks() {
-    static std::vector<void (*)()> h;
+std::vector<std::function<void()>>& hooks() {
+    static std::vector<std::function<void()>> h;
     return h;
 }
 }  // namespace
 
-StateReset::StateReset(void (*fn)()) { hooks().push_back(fn); }
+StateReset::StateReset(std::function<void()> fn) { hooks().push_back(std::move(fn)); }
 
 void reset_all_state() {
-    textmem_reset();
-    conio_reset();
-    keyboard_reset();
-    for (auto fn : hooks()) fn();
+    for (const auto& fn : hooks()) fn();
 }
 
 }  // namespace platform

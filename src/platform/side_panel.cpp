@@ -6,7 +6,7 @@ namespace platform {
 
 namespace {
 SidePanel* g_panel = nullptr;
-StateReset reset_hook([] { g_panel = nullptr; });
+StartValues start_values(g_panel);
 }  // namespace
 
 SidePanel* side_panel() { return g_panel; }

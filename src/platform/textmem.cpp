@@ -1,5 +1,7 @@
 #include "platform/textmem.h"
 
+#include "platform/reset.h"
+
 namespace platform {
 
 namespace {
@@ -25,5 +27,9 @@ void textmem_reset() {
     g_text.cursor_start = 6;
     g_text.cursor_end = 7;
 }
+
+namespace {
+StateReset reset_hook(textmem_reset);
+}  // namespace
 
 }  // namespace platform

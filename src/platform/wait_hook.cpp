@@ -7,10 +7,7 @@ namespace platform {
 namespace {
 void (*g_hook)() = nullptr;
 bool g_running = false;
-StateReset reset_hook([] {
-    g_hook = nullptr;
-    g_running = false;
-});
+StartValues start_values(g_hook, g_running);
 }  // namespace
 
 void set_wait_hook(void (*fn)()) { g_hook = fn; }

@@ -12,11 +12,7 @@ char kbdvalup = 0;
 
 namespace {
 
-platform::StateReset reset_hook([] {
-    kbdval = 0;
-    kbdvalin = 0;
-    kbdvalup = 0;
-});
+platform::StartValues start_values(kbdval, kbdvalin, kbdvalup);
 
 }  // namespace
 

@@ -21,7 +21,7 @@ uint8_t* video_seg = platform::text_bytes();
 
 namespace {
 
-platform::StateReset reset_hook([] { video_seg = platform::text_bytes(); });
+platform::StartValues start_values(video_seg);
 
 // The colour text memory (segment 0xB800), which change_attr and the number readers
 // address whatever video_seg holds.

@@ -1,8 +1,6 @@
 // Start-up, the main menu loop and the dispatch table.
 #include "shell/dispatch.h"
 
-#include <algorithm>
-#include <iterator>
 #include <string>
 
 #include "alignment/adjust_screens.h"
@@ -61,7 +59,9 @@ void run_model(const char* event, const char* outcome) {
 void model_save_entry() { run_model<create_model>("model-save", "saved"); }
 void model_select_entry() { run_model<change_model>("model-select", "selected"); }
 
-const DispatchEntry kEntries[kDispatchEntries] = {
+}  // namespace
+
+DispatchEntry dispatch_table[kDispatchEntries] = {
     {1, 0, {2, 0}, run<fos_adj>, "fos_adj"},
     {1, 1, {1, 0}, run<balance1_adj>, "balance1_adj"},
     {1, 2, {1, 0}, run<balance2_adj>, "balance2_adj"},
@@ -98,13 +98,9 @@ const DispatchEntry kEntries[kDispatchEntries] = {
     {6, 0, {9, 0}, run<exit_main>, "exit_main"},
 };
 
-void reset_dispatch() {
-    std::copy(std::begin(kEntries), std::end(kEntries), std::begin(dispatch_table));
-    choicem = 0;
-    choice0 = choice1 = choice2 = choice3 = choice4 = choice5 = 0;
-}
+namespace {
 
-platform::StateReset reset_hook(reset_dispatch);
+platform::StartValues start_values(dispatch_table, choicem, choice0, choice1, choice2, choice3, choice4, choice5);
 
 // The help number shown in the EDIT and EEPROM drop-downs for every result, before
 // the item's own.
@@ -121,14 +117,6 @@ void store_choice(int menu, int16_t r) {
 
 }  // namespace
 
-DispatchEntry dispatch_table[kDispatchEntries] = {};
-
-namespace {
-// Fills the table before main; every program-start reset fills it again.
-struct TableInit {
-    TableInit() { reset_dispatch(); }
-} table_init;
-}  // namespace
 
 void make_menus() {
     MakeMenu(0, Main_menu, "dceq", 6, 2, 1, 1);
@@ -155,7 +143,7 @@ void dispatch(int menu, int item) {
 
 namespace {
 bool recording_problem_shown = false;
-platform::StateReset recording_reset([] { recording_problem_shown = false; });
+platform::StartValues recording_start(recording_problem_shown);
 }  // namespace
 
 void note_recording_problem() {

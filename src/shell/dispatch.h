@@ -26,8 +26,8 @@ struct DispatchEntry {
 };
 
 constexpr int kDispatchEntries = 34;
-// Filled from the program's fixed table at start; tests may put their own operation
-// into an entry (the next program-start reset puts the table back).
+// The program's fixed table; tests may put their own operation into an entry (the next
+// program-start reset puts the table back).
 extern DispatchEntry dispatch_table[kDispatchEntries];
 
 // MakeMenu for menus 0 to 6.

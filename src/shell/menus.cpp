@@ -13,7 +13,7 @@
 #include "screen/key_help.h"
 #include "screen/screen.h"
 
-menu_frame frame[kMenuFrames];
+menu_frame frame[kMenuFrames] = {};
 
 int16_t Marrow_choice = 0;
 int16_t OMarrow_choice = 0;
@@ -26,18 +26,10 @@ namespace {
 // frames.
 std::unique_ptr<uint8_t[]> frame_cells[kMenuFrames];
 
-void reset_menus() {
-    for (int no = 0; no < kMenuFrames; ++no) {
-        frame[no] = menu_frame{};
-        frame_cells[no].reset();
-    }
-    Marrow_choice = 0;
-    OMarrow_choice = 0;
-    arrow_choice = 0;
-    subcall = 0;
-}
-
-platform::StateReset reset_hook(reset_menus);
+platform::StartValues start_values(frame, Marrow_choice, OMarrow_choice, arrow_choice, subcall);
+platform::StateReset free_frame_cells([] {
+    for (auto& cells : frame_cells) cells.reset();
+});
 
 constexpr int kChEnter = 13;
 constexpr int kChEsc = 27;
