@@ -27,10 +27,7 @@ enum class Answer { kTaken, kSilent, kRefused, kBusFault };
 Answer g_answer = Answer::kTaken;
 std::string g_fault;  // the bus's reason when kBusFault
 
-platform::StateReset answer_reset([] {
-    g_answer = Answer::kTaken;
-    g_fault.clear();
-});
+platform::StartValues answer_start(g_answer, g_fault);
 
 // One transfer to the monitor, its answer kept.
 std::string transfer_to_monitor(i2c::Message& m) {
