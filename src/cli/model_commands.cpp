@@ -100,15 +100,6 @@ void show_items(Out& o, const SFD& r) {
     }
 }
 
-const char* polarity_text(int p) {
-    switch (p) {
-        case 0: return "N , N";
-        case 1: return "P , N";
-        case 2: return "N , P";
-        default: return "P , P";
-    }
-}
-
 // A flag byte: its meaning, with the byte itself where it is not the usual 0 or 1.
 std::string flag_text(int8_t v, const char* yes, const char* no) {
     std::string t = v ? yes : no;

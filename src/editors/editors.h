@@ -50,3 +50,6 @@ int qxtext_dsp1(int lx, int ly, int datay);
 // table; "" elsewhere. As shown, blanks included.
 const char* register_label(bool video, int k);
 const char* color_label(int row);
+// A mode's Polarity as the mode table shows it: "N , N", "P , N", "N , P", and
+// "P , P" for 3 and every other value.
+const char* polarity_text(int p);

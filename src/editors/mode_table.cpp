@@ -40,14 +40,6 @@ constexpr int kFieldPaint[8] = {0, 2, 2, 7, 7, 5, 3, 3};
 // start, two more for the addresses.
 int field_x(const Grid& g, int f) { return g.sx + g.X_POSI[f] + 1 + (f <= 2 ? 2 : 0); }
 
-const char* polarity_text(int p) {
-    switch (p) {
-        case 0: return "N , N";
-        case 1: return "P , N";
-        case 2: return "N , P";
-        default: return "P , P";
-    }
-}
 
 // The text of field f (1 to 7) of a mode, padded to the width the window writes.
 void field_text(const Mode_Save& m, int f, char (&out)[16]) {
@@ -73,6 +65,15 @@ void field_text(const Mode_Save& m, int f, char (&out)[16]) {
 }
 
 }  // namespace
+
+const char* polarity_text(int p) {
+    switch (p) {
+        case 0: return "N , N";
+        case 1: return "P , N";
+        case 2: return "N , P";
+        default: return "P , P";
+    }
+}
 
 int mode_list_sc(int sx, int sy, int start, int max, int ONEDISP, const Mode_Save* DATA) {
     const Grid g = make_grid(sx, sy, 8, kModeXarray, 2, kModeYarray);
