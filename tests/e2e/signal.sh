@@ -19,4 +19,27 @@ code=$(e2e_wait_exit)
 # The program's screen is gone: the terminal is back on its own screen.
 e2e_wait_gone "IIC ADJUSTMENT"
 [ "$(tmux -L "$E2E_SOCK" display -p -t e2e '#{alternate_on}')" = 0 ] || e2e_fail "still on the alternate screen"
+# No sanitizer found anything on the way out (on the sanitizer build the tests run
+# on too; LeakSanitizer would also change the exit code).
+sanitizer_clean() {
+    if grep -q "Sanitizer" "$E2E_WORK/stderr.txt"; then e2e_fail "$1: $(cat "$E2E_WORK/stderr.txt")"; fi
+}
+sanitizer_clean "SIGTERM at the main bar"
+
+# SIGHUP (the terminal gone) while an editor's question is open: every save area
+# drawn so far is given back on the way out.
+tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
+rm -f "$E2E_WORK/exit.code"
+e2e_start_at_main_menu --sim
+e2e_keys Right Right Right Enter
+e2e_wait_for " MODE INFO  "
+e2e_keys Down Down Enter
+e2e_wait_for "│ Mode  │ ADDR_H │"
+e2e_keys Escape
+e2e_wait_for "Don't save and Exit ?"
+pid=$(e2e_program_pid)
+kill -HUP "$pid"
+code=$(e2e_wait_exit)
+[ "$code" -eq 129 ] || e2e_fail "exit code $code after SIGHUP at the editor's question, not 129: $(cat "$E2E_WORK/stderr.txt")"
+sanitizer_clean "SIGHUP at the editor's question"
 echo "PASS: signal"
