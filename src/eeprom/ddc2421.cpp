@@ -6,15 +6,13 @@
 #include <cstdio>
 
 #include "eeprom/edid_identity.h"
-#include "eeprom/tool_screen.h"
 #include "journal/journal.h"
 #include "link/bus.h"
 #include "model/sfd.h"
 #include "platform/conio.h"
 #include "screen/draw.h"
+#include "screen/key_reader.h"
 #include "screen/screen.h"
-
-using namespace eeprom_tools;
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "eeprom/tool_screen.h"
 #include "journal/journal.h"
 #include "link/monitor.h"
 #include "platform/conio.h"
@@ -15,7 +14,6 @@
 #include "screen/key_reader.h"
 #include "screen/screen.h"
 
-using namespace eeprom_tools;
 using namespace mkey;
 
 namespace {

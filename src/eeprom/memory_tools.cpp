@@ -8,15 +8,13 @@
 #include <string>
 
 #include "eeprom/edid_identity.h"
-#include "eeprom/tool_screen.h"
 #include "journal/journal.h"
 #include "link/monitor.h"
 #include "model/sfd.h"
 #include "platform/conio.h"
 #include "screen/draw.h"
+#include "screen/key_reader.h"
 #include "screen/screen.h"
-
-using namespace eeprom_tools;
 
 namespace {
 

@@ -23,3 +23,11 @@ int mkeycheck() {
     kbdval = static_cast<int8_t>(kbdvalup) & 0x7F;
     return kbdval;
 }
+
+int read_char_skip_extended() {
+    const int ch = getch();
+    if (ch == 0) getch();
+    return ch;
+}
+
+void wait_any_key() { read_char_skip_extended(); }

@@ -28,3 +28,9 @@ constexpr int kPgDn = 0x51;
 // Wait for one character, upper-case it and return it AND 0x7F (also left in kbdval).
 // An extended key gives 0, then its scan code on the next call.
 int mkeycheck();
+
+// Waits for one key and takes all of it: gives its character, or 0 for an extended
+// key, whose scan code is taken too so that it is never read as a character.
+int read_char_skip_extended();
+// Waits for any key and takes all of it.
+void wait_any_key();

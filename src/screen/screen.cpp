@@ -16,6 +16,7 @@
 #include "platform/saved_area.h"
 #include "platform/textmem.h"
 #include "screen/draw.h"
+#include "screen/key_reader.h"
 
 uint8_t* video_seg = platform::text_bytes();
 
@@ -180,7 +181,7 @@ void show_note(int x, int y, const char* comment, bool wait_key) {
     gotoxy(x + 1, y + 1);
     cputs(comment);
     if (wait_key) {
-        if (getch() == 0) getch();
+        wait_any_key();
     } else {
         delay(1000);
     }

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/conio.h"
 #include "platform/saved_area.h"
+#include "screen/key_reader.h"
 #include "screen/screen.h"
 
 namespace {
@@ -17,14 +18,6 @@ namespace {
 constexpr int kKeyCodeEsc = 0x011B;
 constexpr int kKeyCodeLeft = 0x4B00;
 constexpr int kKeyCodeRight = 0x4D00;
-
-// Reads one character; an extended key (0, then its scan code) comes back as 0 with
-// its scan code taken, so that the scan code is never mistaken for a character.
-int read_char_skip_extended() {
-    const int ch = getch();
-    if (ch == 0) getch();
-    return ch;
-}
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "platform/conio.h"
 #include "platform/reset.h"
 #include "screen/key_help.h"
+#include "screen/key_reader.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
 #include "shell/program.h"
@@ -202,7 +203,7 @@ void port_note() {
     cputs("Nothing on the bus can answer until this is put right.");
     gotoxy(kLeft + 2, kTop + 6);
     cputs("Press any key.");
-    if (getch() == 0) getch();
+    wait_any_key();
 }
 
 }  // namespace
