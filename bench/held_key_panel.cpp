@@ -9,25 +9,22 @@
 //   bench_held_key_panel [PATH-TO-IICADJ]     (default: iicadj next to this program)
 //
 // Prints the steps per second and the time a step takes in each run, and the
-// difference of the mean times, then PASS (within 2 %) or FAIL; exits 1 on FAIL or when a run does not get to the screen.
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
+// difference of the mean times, then PASS (within 2 %) or FAIL; exits 1 on FAIL or
+// when a run does not get to the screen.
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "pty_program.h"
+
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::drain;
+using bench::seconds_since;
 
 namespace {
 
@@ -36,22 +33,6 @@ constexpr double kHoldSeconds = 5.0;
 constexpr double kSkipMs = 1000.0;     // the first second: the buffer filling
 constexpr double kMeasureMs = 3500.0;
 constexpr int kRounds = 2;
-
-double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-// Everything the program has written since the last call (the screen must be read, or
-// the program blocks on a full terminal); waits up to ms for the first bytes.
-std::string drain(int fd, int ms) {
-    std::string got;
-    pollfd p{fd, POLLIN, 0};
-    while (poll(&p, 1, got.empty() ? ms : 0) > 0) {
-        char buf[4096];
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, static_cast<size_t>(n));
-    }
-    return got;
-}
 
 bool send(int fd, const char* s) {
     const size_t n = std::strlen(s);
@@ -84,22 +65,11 @@ Run run(const fs::path& bin, const fs::path& demo, int cols) {
     char tmpl[] = "/tmp/iicadj-heldkey-XXXXXX";
     if (!mkdtemp(tmpl)) return r;
     const fs::path work = tmpl;
-    for (const auto& e : fs::directory_iterator(demo))
-        if (e.is_regular_file()) fs::copy_file(e.path(), work / e.path().filename());
+    bench::copy_files(demo, work);
     const std::string trace = (work / "trace.txt").string();
-
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = static_cast<unsigned short>(cols);
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-    if (pid < 0) return r;
-    if (pid == 0) {
-        if (chdir(work.c_str()) != 0) _exit(126);
-        setenv("TERM", "xterm-256color", 1);
-        execl(bin.c_str(), bin.c_str(), "--sim", "--trace", trace.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    bench::Program prog = bench::start(bin, {"--sim", "--trace", trace}, work, 25, cols);
+    if (prog.pid < 0) return r;
+    const int master = prog.master;
 
     std::string seen;
     bool there = wait_for(master, "DIST. ADJ", seen) && send(master, "\r") && wait_for(master, "FOS.  ADJ", seen) &&
@@ -115,18 +85,7 @@ Run run(const fs::path& bin, const fs::path& demo, int cols) {
         send(master, "\033");
         drain(master, 200);
     }
-    kill(pid, SIGTERM);
-    int status = 0;
-    bool gone = false;
-    for (int i = 0; i < 40 && !gone; ++i) {
-        drain(master, 50);
-        gone = waitpid(pid, &status, WNOHANG) == pid;
-    }
-    if (!gone) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    close(master);
+    bench::stop(prog);
 
     if (there) {
         // "    1234.567 ms  S  6E+ 50+ 84+ 03+ 20+ ... set value 0x20 = ..."

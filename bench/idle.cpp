@@ -7,24 +7,21 @@
 //
 // Prints the figure and PASS (below 1 %) or FAIL; exits 1 on FAIL or when the
 // program never reaches the main menu.
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "pty_program.h"
+
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::drain;
+using bench::seconds_since;
 
 namespace {
 
@@ -50,24 +47,6 @@ bool cpu_seconds(pid_t pid, double* out) {
     return true;
 }
 
-// Everything the program has written since the last call (the screen must be read, or
-// the program blocks on a full terminal); waits up to ms for the first bytes.
-std::string drain(int fd, int ms) {
-    std::string got;
-    pollfd p{fd, POLLIN, 0};
-    while (poll(&p, 1, got.empty() ? ms : 0) > 0) {
-        char buf[4096];
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, static_cast<size_t>(n));
-    }
-    return got;
-}
-
-double seconds_since(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,29 +62,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     const fs::path work = tmpl;
-    const fs::path demo = bin.parent_path() / "demo";
-    bool have_demo = false;
-    if (fs::exists(demo / "DEMO.SFD")) {
-        for (const auto& e : fs::directory_iterator(demo))
-            if (e.is_regular_file()) fs::copy_file(e.path(), work / e.path().filename());
-        have_demo = true;
-    }
-
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-    if (pid < 0) {
+    const bool have_demo = bench::copy_files(bin.parent_path() / "demo", work);
+    bench::Program prog = bench::start(bin, {"--sim"}, work, 25, 80);
+    if (prog.pid < 0) {
         std::perror("bench_idle: forkpty");
         return 1;
     }
-    if (pid == 0) {
-        if (chdir(work.c_str()) != 0) _exit(126);
-        setenv("TERM", "xterm-256color", 1);
-        execl(bin.c_str(), bin.c_str(), "--sim", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t pid = prog.pid;
+    const int master = prog.master;
 
     // Wait for the main menu; without a model the program first stops at its note.
     std::string screen;
@@ -145,18 +109,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    kill(pid, SIGTERM);
-    int status = 0;
-    bool gone = false;
-    for (int i = 0; i < 40 && !gone; ++i) {
-        drain(master, 50);
-        gone = waitpid(pid, &status, WNOHANG) == pid;
-    }
-    if (!gone) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    close(master);
+    bench::stop(prog);
     std::error_code ec;
     fs::remove_all(work, ec);
     return rc;

@@ -258,12 +258,23 @@ PanelRows BusPanelModel::rows(const std::string& backend, const LinkStatus& st, 
     };
 
     out.push_back(text_row(backend, pa::kBackend, true));
-    out.push_back(text_row(st.text, st.state == LinkStatus::State::kReady ? pa::kReady : pa::kTrouble, false));
+    // The state on a row, or word by word on two when it says why at length.
+    const uint8_t state_attr = st.state == LinkStatus::State::kReady ? pa::kReady : pa::kTrouble;
+    std::string first = st.text, rest;
+    if (static_cast<int>(first.size()) > width) {
+        const size_t cut = first.rfind(' ', static_cast<size_t>(width));
+        const size_t at = cut == std::string::npos || cut == 0 ? static_cast<size_t>(width) : cut;
+        rest = first.substr(at + (first[at] == ' ' ? 1 : 0));
+        first.resize(at);
+    }
+    out.push_back(text_row(first, state_attr, false));
+    if (!rest.empty()) out.push_back(text_row(rest, state_attr, false));
     out.push_back(text_row(std::string(kTimeWidth - 2, ' ') + "ms ad bytes, what they mean", pa::kCaption, false));
 
     // The newest entries that fit, whole, oldest of them first: from the top while
     // they all fit, against the bottom once older ones have to go.
-    const size_t room = height > 3 ? static_cast<size_t>(height - 3) : 0;
+    const size_t head = out.size();
+    const size_t room = static_cast<size_t>(height) > head ? static_cast<size_t>(height) - head : 0;
     std::vector<PanelRows> shown;
     size_t used = 0;
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {

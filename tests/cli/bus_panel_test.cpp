@@ -14,6 +14,12 @@ namespace {
 
 using State = sim::LinkStatus::State;
 
+std::string text(const std::vector<platform::PanelCell>& row) {
+    std::string s;
+    for (const auto& c : row) s += static_cast<char>(c.ch);
+    return s;
+}
+
 class LinkPanelTest : public testing_support::AppTest {
 protected:
     void SetUp() override {
@@ -37,6 +43,11 @@ TEST_F(LinkPanelTest, TheLinkSaysWhatTheTransfersCannot) {
     cli::LinkPanel missing("/dev/parport0", "cannot open /dev/parport0: No such file or directory", nullptr);
     EXPECT_EQ(missing.status().state, State::kNoAdapter);
     EXPECT_EQ(missing.status().text, "no adapter: cannot open /dev/parport0: No such file or directory");
+    // Too long for the panel of a terminal of 120 columns: the rest on the next row.
+    const platform::PanelRows narrow = missing.rows(39, 5);
+    EXPECT_EQ(text(narrow[1]), "no adapter: cannot open /dev/parport0: ");
+    EXPECT_EQ(text(narrow[2]), "No such file or directory              ");
+    EXPECT_EQ(text(narrow[3]).substr(0, 8), "      ms");
 
     cli::LinkPanel panel("/dev/i2c-7", "", &sim.recorder());
     probe();
@@ -55,9 +66,7 @@ TEST_F(LinkPanelTest, TheLinkSaysWhatTheTransfersCannot) {
     EXPECT_EQ(panel.status().text, "monitor not answering");
     const platform::PanelRows rows = panel.rows(51, 6);
     ASSERT_EQ(rows.size(), 6u);
-    std::string state;
-    for (const auto& c : rows[1]) state += static_cast<char>(c.ch);
-    EXPECT_EQ(state.substr(0, 21), "monitor not answering");
+    EXPECT_EQ(text(rows[1]).substr(0, 22), "monitor not answering ");
     EXPECT_EQ(rows[1][0].attr, sim::panel_attr::kTrouble);
 }
 

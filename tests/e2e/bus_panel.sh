@@ -70,12 +70,7 @@ stop_program() { tmux -L "$E2E_SOCK" kill-session -t e2e; rm -f "$E2E_WORK/exit.
 
 # From the main bar: FOS. ADJ for mode 1, then one step up on H-POSI.
 fos_step() {
-    e2e_keys Enter
-    e2e_wait_for " FOS.  ADJ "
-    e2e_keys Enter
-    e2e_wait_for "Input Mode NO. for Adjust :1"
-    e2e_keys Enter
-    e2e_wait_for " H-POSI "
+    e2e_open_fos_adj
     e2e_keys Right
     e2e_wait_for "129  "
 }

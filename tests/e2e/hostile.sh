@@ -143,12 +143,7 @@ chmod 777 "$E2E_WORK"
 before=$(snapshot)
 E2E_PREFIX="setpriv --reuid=nobody --regid=nogroup --clear-groups " e2e_start --sim
 e2e_wait_for " DIST. ADJ "
-e2e_keys Enter
-e2e_wait_for " FOS.  ADJ "
-e2e_keys Enter
-e2e_wait_for "Input Mode NO. for Adjust :1"
-e2e_keys Enter
-e2e_wait_for " H-POSI "
+e2e_open_fos_adj
 e2e_keys Right Enter
 e2e_wait_for " Can't Save File "
 e2e_wait_gone " Can't Save File "
@@ -173,12 +168,7 @@ chmod 755 "$E2E_WORK"
 restart
 E2E_PREFIX="prlimit --fsize=3000 " e2e_start --sim --trace t.txt
 e2e_wait_for " DIST. ADJ "
-e2e_keys Enter
-e2e_wait_for " FOS.  ADJ "
-e2e_keys Enter
-e2e_wait_for "Input Mode NO. for Adjust :1"
-e2e_keys Enter
-e2e_wait_for " H-POSI "
+e2e_open_fos_adj
 for _ in $(seq 10); do e2e_keys Right Left; done
 e2e_keys Escape
 e2e_wait_for " Can't Write Bus Recording "
