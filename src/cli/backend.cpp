@@ -77,16 +77,13 @@ bool Backend::attach(std::string* error) {
     if (!s_.i2c.empty()) {
         platform::I2cOpenResult r = platform::open_i2c_dev(s_.i2c);
         adapter_problem_ = r.problem;
-        std::unique_ptr<platform::I2cDevFile> file = std::move(r.file);
-        if (file) {
-            // Recorded even without a trace file: the bus panel shows the transfers.
-            auto rec = std::make_unique<sim::RecordingI2cDev>(std::move(file), s_.i2c);
-            if (!rec->trace_to(s_.trace, error)) return false;
-            i2c_recording_ = rec.get();
-            recorder_ = &rec->recorder();
-            file = std::move(rec);
-        }
-        bus_ = std::make_unique<i2c::KernelBus>(s_.i2c, std::move(file), r.problem, r.open_problem);
+        // Recorded even without a trace file, and without an adapter: the bus panel
+        // shows the transfers, or the state.
+        auto rec = std::make_unique<sim::RecordingI2cDev>(std::move(r.file), s_.i2c);
+        if (!rec->trace_to(s_.trace, error)) return false;
+        i2c_recording_ = rec.get();
+        recorder_ = &rec->recorder();
+        bus_ = std::make_unique<i2c::KernelBus>(s_.i2c, std::move(rec), r.problem, r.open_problem);
     } else if (simulated_) {
         if (!simulated_->trace_to(s_.trace, error) || !simulated_->vcd_to(s_.vcd, error)) return false;
         recorder_ = &simulated_->recorder();

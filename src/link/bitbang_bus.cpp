@@ -31,11 +31,15 @@ void lead_steps(Lead lead) {
 
 // Bus idle (first message) or SCL low inside the transaction (a repeated start).
 // Leaves SCL low.
-void write_message(Message& m) {
+void start_message(Message& m) {
     m.acked.clear();
     m.address_acked = IIC_START(m.address) == 0;
     units(m.pause_units);
     if (m.pause_ms > 0) platform::delay_ms(static_cast<unsigned>(m.pause_ms));
+}
+
+void write_message(Message& m) {
+    start_message(m);
     if (m.stop_at_nack && !m.address_acked) return;
     uint8_t check = m.address_acked ? m.address : 0;
     for (int i = 0; i < m.len; ++i) {
@@ -48,10 +52,7 @@ void write_message(Message& m) {
 }
 
 void read_message(Message& m) {
-    m.acked.clear();
-    m.address_acked = IIC_START(m.address) == 0;
-    units(m.pause_units);
-    if (m.pause_ms > 0) platform::delay_ms(static_cast<unsigned>(m.pause_ms));
+    start_message(m);
     for (int i = 0; i < m.len; ++i) {
         const bool last = i + 1 == m.len;
         if (m.acks == ReadAcks::Short) {

@@ -64,6 +64,9 @@ std::string transfer(Lead lead, std::span<Message> msgs) {
         return fault;
     }
     last_fault.clear();
+    // The monitor's answer tells its state; a transfer to another device only says
+    // that the bus works again.
+    if (last_state == State::BusFault) last_state = State::Ready;
     for (const Message& m : msgs)
         if (to_monitor(m)) {
             last_state = m.address_acked ? State::Ready : State::MonitorSilent;

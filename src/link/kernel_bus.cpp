@@ -43,8 +43,12 @@ KernelBus::KernelBus(std::string device, std::unique_ptr<platform::I2cDevFile> f
 KernelBus::KernelBus(std::string device, platform::I2cDevFile& file) : device_(std::move(device)), file_(&file) {}
 
 std::string KernelBus::transfer(Lead, std::span<Message> msgs) {
+    // An adapter that cannot be used: every transfer is a bus fault, as on a port
+    // that could not be opened.
+    if (!file_ || !problem_.empty()) return kNoAdapter;
     i2c_msg list[I2C_RDWR_IOCTL_MAX_MSGS];
-    if (msgs.empty() || msgs.size() > I2C_RDWR_IOCTL_MAX_MSGS) return "a transfer of " + std::to_string(msgs.size()) + " messages";
+    if (msgs.empty() || msgs.size() > I2C_RDWR_IOCTL_MAX_MSGS)
+        return device_ + ": a transfer of " + std::to_string(msgs.size()) + " messages";
     int pause_ms = 0;
     for (size_t i = 0; i < msgs.size(); ++i) {
         Message& m = msgs[i];
@@ -60,15 +64,12 @@ std::string KernelBus::transfer(Lead, std::span<Message> msgs) {
         list[i].buf = m.data;
         pause_ms += m.pause_ms;
     }
-    int err = ENODEV;
-    if (file_) {
-        i2c_rdwr_ioctl_data data{list, static_cast<__u32>(msgs.size())};
-        err = file_->rdwr(&data);
-    }
+    i2c_rdwr_ioctl_data data{list, static_cast<__u32>(msgs.size())};
+    const int err = file_->rdwr(&data);
     if (pause_ms > 0) platform::delay_ms(static_cast<unsigned>(pause_ms));
 
     const bool done = err == 0;
-    const bool refused = err == ENXIO || err == EREMOTEIO || !file_;
+    const bool refused = err == ENXIO || err == EREMOTEIO;
     if (!done && !refused) return device_ + ": " + fault_text(err);
     for (Message& m : msgs) {
         m.address_acked = done;

@@ -11,9 +11,12 @@ namespace i2c {
 
 class KernelBus final : public Bus {
 public:
-    // file may be empty: then problem says why (the adapter could not be opened or
-    // cannot serve) and every transfer goes unanswered, as on a port that is not
-    // there.
+    // The fault of every transfer when the adapter cannot be used.
+    static constexpr const char* kNoAdapter = "no I2C adapter";
+
+    // With a problem (the adapter could not be opened or cannot serve; file may
+    // then be empty, or a recording of nothing) every transfer is a bus fault,
+    // kNoAdapter, and nothing is acknowledged, as on a port that is not there.
     KernelBus(std::string device, std::unique_ptr<platform::I2cDevFile> file, std::string problem = {},
               std::string open_problem = {});
     // A stand-in for the device file that the caller keeps (tests, the simulator).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/bus.h"
+#include "link/kernel_bus.h"
 #include "platform/clock.h"
 #include "platform/conio.h"
 #include "platform/reset.h"
@@ -84,6 +85,7 @@ std::string note_text() {
     case Answer::kRefused: return " Monitor refuses the command - Esc cancels ";
     case Answer::kBusFault:
         if (g_fault == "no adapter on the port") return " No adapter on the port - Esc cancels ";
+        if (g_fault == i2c::KernelBus::kNoAdapter) return " No I2C adapter - Esc cancels ";
         return " Bus fault: " + g_fault.substr(0, 40) + " - Esc cancels ";
     case Answer::kTaken:
     case Answer::kSilent: break;

@@ -39,9 +39,9 @@ Trouble open_trouble(const std::string& path, int err) {
     switch (err) {
     case ENOENT:
     case ENODEV:
-    case ENXIO: t.remedy = "load the i2c-dev module: modprobe i2c-dev; i2cdetect -l lists the buses"; break;
+    case ENXIO: t.remedy = "modprobe i2c-dev loads the driver; i2cdetect -l lists the buses"; break;
     case EACCES:
-    case EPERM: t.remedy = "join the i2c group and log in again, or give the device a udev rule"; break;
+    case EPERM: t.remedy = "join the i2c group (and log in again), or add a udev rule"; break;
     default: break;
     }
     return t;
@@ -56,7 +56,7 @@ Trouble functions_trouble(I2cDevFile& file, const std::string& path) {
     if (err != 0) return {"cannot ask " + path + " what it can do: " + std::strerror(err), {}};
     if (!(mask & I2C_FUNC_I2C))
         return {path + " offers no plain I2C transfers (an SMBus-only controller)",
-                "use another bus: i2c-parport, a USB adapter or a graphics card's DDC bus"};
+                "use i2c-parport, a USB adapter or a graphics card's DDC bus"};
     return {};
 }
 

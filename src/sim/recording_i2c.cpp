@@ -17,6 +17,7 @@ RecordingI2cDev::RecordingI2cDev(std::unique_ptr<platform::I2cDevFile> inner, co
 // the adapter ends a read); when it did not, none does, and the last line says what
 // the adapter answered.
 int RecordingI2cDev::rdwr(i2c_rdwr_ioctl_data* data) {
+    if (!inner_) return ENODEV;
     const int64_t t0 = platform::clock().now_ns();
     const int err = inner_->rdwr(data);
     const int64_t t1 = platform::clock().now_ns();

@@ -2,6 +2,7 @@
 // i2c-dev file, each marked with the kernel's answer. The kernel does the bit
 // timing and shows no line levels, so there is nothing to write a VCD from.
 #pragma once
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -12,8 +13,10 @@ namespace sim {
 
 class RecordingI2cDev final : public platform::I2cDevFile {
 public:
+    // inner may be empty (the adapter could not be opened): then the trace holds its
+    // header only, and the device answers nothing.
     RecordingI2cDev(std::unique_ptr<platform::I2cDevFile> inner, const std::string& device);
-    int funcs(unsigned long* mask) override { return inner_->funcs(mask); }
+    int funcs(unsigned long* mask) override { return inner_ ? inner_->funcs(mask) : ENODEV; }
     int rdwr(i2c_rdwr_ioctl_data* data) override;
     std::string recording_problem() const override { return recorder_.error(); }
 

@@ -71,17 +71,24 @@ TEST_F(KernelBusTest, ARefusedReadGivesFFAndAFailedAdapterIsABusFault) {
     EXPECT_EQ(i2c::state(), i2c::State::BusFault);
     EXPECT_EQ(i2c::fault_reason(), fault);
     EXPECT_FALSE(probe.address_acked);
+
+    // A transfer that goes through again ends the fault, whichever device it reached.
+    sim.faults = {};
+    EXPECT_EQ(i2c::transfer(i2c::Lead::None, ms), "");
+    EXPECT_EQ(i2c::state(), i2c::State::Ready);
+    EXPECT_EQ(i2c::fault_reason(), "");
 }
 
-TEST_F(KernelBusTest, AnAdapterThatCouldNotBeOpenedAnswersNothing) {
+TEST_F(KernelBusTest, AnAdapterThatCouldNotBeOpenedIsABusFaultEveryTime) {
     i2c::KernelBus none("/dev/i2c-9", nullptr, "cannot open /dev/i2c-9: No such file or directory");
     i2c::set_bus(&none);
     EXPECT_EQ(i2c::state(), i2c::State::NoAdapter);
     uint8_t buf[2] = {0, 0};
     i2c::Message m = i2c::read_msg(0x6F, buf, 2, i2c::ReadAcks::Short);
-    EXPECT_EQ(i2c::transfer(i2c::Lead::None, {&m, 1}), "");
+    EXPECT_EQ(i2c::transfer(i2c::Lead::None, {&m, 1}), "no I2C adapter");
     EXPECT_FALSE(m.address_acked);
     EXPECT_EQ(buf[0], 0xFF);
+    EXPECT_EQ(i2c::state(), i2c::State::NoAdapter);
     EXPECT_EQ(i2c::fault_reason(), none.problem());
 }
 
