@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The station journal from end to end: a store on FOS. ADJ reaches the journal file
+# while the program waits; kill -9 then leaves a file that opens and holds every event
+# written before; the listing in its three forms and with its filters; a journal that
+# cannot be written shows its note once and the alignment goes on.
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib/tmux.bash" "$@"
+
+e2e_demo_dir
+cd "$E2E_WORK"
+e2e_start --sim --station e2e-st4
+e2e_wait_for " DIST. ADJ "
+e2e_open_fos_adj
+e2e_keys Right Enter
+e2e_wait_gone "<< FOS  ADJUSTMENT >>"
+
+# Written while the program waits at its menu: the listing finds the store.
+for _ in $(seq 50); do
+    "$E2E_BIN" journal --event store 2>/dev/null | grep -q "FOS ADJUSTMENT" && break
+    sleep 0.1
+done
+"$E2E_BIN" journal --event store | grep -q "FOS ADJUSTMENT" || e2e_fail "the store is not in the journal"
+
+kill -9 "$(e2e_program_pid)"
+sleep 0.2
+table=$("$E2E_BIN" journal) || e2e_fail "the journal does not open after kill -9"
+lines=$(printf '%s\n' "$table" | wc -l)
+[ "$lines" -eq 3 ] || e2e_fail "after kill -9 the table has $lines lines, not a header and 2 events: $table"
+printf '%s\n' "$table" | head -1 | grep -q "^TIME  *STATION  *MODEL  *EVENT  *SUBJECT  *OUTCOME  *DETAIL$" ||
+    e2e_fail "the table's header: $table"
+printf '%s\n' "$table" | sed -n 2p | grep -q "e2e-st4  *DEMO.SFD  *session-start  *iicadj 1.0.0" ||
+    e2e_fail "the table's first event: $table"
+printf '%s\n' "$table" | sed -n 3p | grep -q 'store  *FOS ADJUSTMENT  *stored  *{"mode":1,"values":\[{"item":"H-POSI"' ||
+    e2e_fail "the table's store: $table"
+
+# CSV: a header and one quoted line per event; JSON: one object per line.
+csv=$("$E2E_BIN" journal --csv)
+[ "$(printf '%s\n' "$csv" | head -1 | tr -d '\r')" = "id,event_id,session,time,station,model_file,work_name,backend,event,subject,outcome,detail" ] ||
+    e2e_fail "the CSV header: $csv"
+printf '%s\n' "$csv" | sed -n 3p | grep -q ',DEMO.SFD,DEMO.DAT,simulated,store,FOS ADJUSTMENT,stored,"{""mode"":1,' ||
+    e2e_fail "the CSV store line: $csv"
+json=$("$E2E_BIN" journal --json --event store --model demo)
+[ "$(printf '%s\n' "$json" | wc -l)" -eq 1 ] || e2e_fail "the JSON lines: $json"
+case $json in
+    '{"id":2,"event_id":"'*'"station":"e2e-st4","model_file":"DEMO.SFD","work_name":"DEMO.DAT","backend":"simulated","event":"store","subject":"FOS ADJUSTMENT","outcome":"stored","detail":{"mode":1,"values":[{"item":"H-POSI",'*'}]}}') ;;
+    *) e2e_fail "the JSON store: $json" ;;
+esac
+[ "$("$E2E_BIN" journal --since 2099-01-01 | wc -l)" -eq 1 ] || e2e_fail "--since in the future is not just the header"
+[ "$("$E2E_BIN" journal --model K17 --csv | wc -l)" -eq 1 ] || e2e_fail "--model of another model is not just the header"
+set +e
+"$E2E_BIN" journal --since yesterday >out.txt 2>err.txt
+rc=$?
+set -e
+[ "$rc" -eq 2 ] && grep -q "since needs a UTC time" err.txt || e2e_fail "a bad --since: exit code $rc, $(cat err.txt)"
+set +e
+"$E2E_BIN" journal --journal missing.sqlite >out.txt 2>err.txt
+rc=$?
+set -e
+[ "$rc" -eq 2 ] && grep -q "missing.sqlite: no such file" err.txt && [ ! -e missing.sqlite ] ||
+    e2e_fail "a missing journal: exit code $rc, $(cat err.txt)"
+
+# A journal that cannot be written: the note once, the alignment as ever, and at the
+# end the reason with every event on standard error.
+tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
+rm -f exit.code stderr.txt
+before=$(od -An -tu1 -j1223 -N1 DEMO.SFD | tr -d ' ')
+e2e_start --sim --journal no-such-dir/j.sqlite
+e2e_wait_for "Journal can't be written! Events kept in memory"
+e2e_wait_gone "Journal can't be written!"
+e2e_open_fos_adj
+e2e_keys Right Enter
+e2e_wait_gone "<< FOS  ADJUSTMENT >>"
+sleep 0.5
+e2e_screen | grep -q "Journal can't be written" && e2e_fail "the note came a second time"
+[ "$(e2e_quit)" -eq 1 ] || e2e_fail "QUIT with a journal that cannot be written"
+grep -q "^iicadj: journal no-such-dir/j.sqlite: .*unable to open database file" stderr.txt ||
+    e2e_fail "no reason on standard error: $(cat stderr.txt)"
+grep -q "^iicadj: 3 events could not be recorded:" stderr.txt || e2e_fail "no count: $(cat stderr.txt)"
+grep -q '"event":"store","subject":"FOS ADJUSTMENT","outcome":"stored"' stderr.txt ||
+    e2e_fail "the store is not on standard error: $(cat stderr.txt)"
+[ "$(od -An -tu1 -j1223 -N1 DEMO.SFD | tr -d ' ')" = $((before + 1)) ] || e2e_fail "the store did not reach the model file"
+echo "PASS: journal"
