@@ -36,6 +36,13 @@ bool parse_json(const std::string& text, nlohmann::json* out, std::string* error
         const size_t at = what.find("parse error at ");
         *error = at == std::string::npos ? what : what.substr(at + 15);
         return false;
+    } catch (const json::exception& e) {
+        // A number beyond what a double holds, and the like:
+        // "[json.exception.out_of_range.406] number overflow parsing '1E400'".
+        std::string what = e.what();
+        const size_t at = what.find("] ");
+        *error = at == std::string::npos ? what : what.substr(at + 2);
+        return false;
     } catch (const Twice& t) {
         *error = "member \"" + t.key + "\" given twice";
         return false;

@@ -410,6 +410,8 @@ TEST_F(RecordingTest, MalformedStateFileLoadsNothing) {
         {"text after the end", text + "x", "expected end of input"},
         {"a member twice", replaced("\"tv_mode\": false,", "\"tv_mode\": false, \"tv_mode\": true,"),
          "member \"tv_mode\" given twice"},
+        {"a number beyond a double", replaced("\"version\": 1", "\"version\": 1E400"),
+         "number overflow parsing '1E400'"},
     };
     for (const Case& c : cases) {
         write_text("bad.json", c.text);
