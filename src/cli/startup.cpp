@@ -10,11 +10,6 @@ namespace cli {
 
 namespace {
 
-std::string base_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Why a recording may not go to path, or empty when it may.
 std::string recording_conflict(const std::string& option, const std::string& path, const BackendSettings& s) {
     const std::string what = option + " " + path;
@@ -51,7 +46,7 @@ bool check_files(const BackendSettings& s, std::string* error) {
 void remove_stale_temporaries(const BackendSettings& s) {
     platform::remove_stale_temporaries(".", [](const std::string& name) { return is_model_data_name(name); });
     if (!s.sim_state.empty()) {
-        const std::string base = base_of(s.sim_state);
+        const std::string base = platform::base_of(s.sim_state);
         platform::remove_stale_temporaries(platform::dir_of(s.sim_state),
                                            [&](const std::string& name) { return name == base; });
     }

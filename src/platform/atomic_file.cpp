@@ -58,9 +58,8 @@ bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev ==
 int locked_temporary(const std::string& path, std::string* tmp) {
     const size_t slash = path.rfind('/');
     const std::string lead = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     for (int attempt = 0; attempt < 8; ++attempt) {
-        std::string name = lead + "." + base + ".XXXXXX";
+        std::string name = lead + "." + base_of(path) + ".XXXXXX";
         const int fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0) return -1;
         struct stat mine, named;
@@ -82,6 +81,11 @@ int locked_temporary(const std::string& path, std::string* tmp) {
 std::string dir_of(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+std::string base_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 namespace {
@@ -124,18 +128,12 @@ bool replace_file(const std::string& path, const void* data, size_t len, std::st
         if (error) *error = what + ": " + std::strerror(errno);
         return false;
     };
+    // The rename would replace a file the user may not write, or a pipe or a device
+    // with a regular file: neither is a save.
+    if (!can_replace(path, error)) return false;
     mode_t mode = new_file_mode();
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
-        // The rename would replace a file the user may not write, or a pipe or a
-        // device with a regular file: neither is a save.
-        if (!S_ISREG(st.st_mode)) {
-            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-            return fail("cannot replace " + path + ", not a regular file");
-        }
-        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return fail("cannot write " + path);
-        mode = st.st_mode & 07777;
-    }
+    if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
 
     std::string tmp;
     const int fd = locked_temporary(path, &tmp);

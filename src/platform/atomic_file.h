@@ -26,8 +26,9 @@ bool can_replace(const std::string& path, std::string* error);
 // user may write will do as well.
 bool can_create(const std::string& path, std::string* error);
 
-// The directory part of path: "." for a plain name.
+// The directory part of path ("." for a plain name), and the name after it.
 std::string dir_of(const std::string& path);
+std::string base_of(const std::string& path);
 
 // Removes the temporary files that replace_file left in dir when the program was
 // killed while it wrote (".NAME.XXXXXX" with ours(NAME) true), leaving every other

@@ -107,11 +107,6 @@ namespace {
 
 bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-std::string base_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool same_dir(const std::string& a, const std::string& b) {
     struct stat da, db;
     return ::stat(a.c_str(), &da) == 0 && ::stat(b.c_str(), &db) == 0 && same_inode(da, db);
