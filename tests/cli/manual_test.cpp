@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -17,9 +16,20 @@ std::string manual_text() {
     std::ifstream in(std::string(IICADJ_SOURCE_DIR) + "/doc/iicadj.1");
     std::stringstream ss;
     ss << in.rdbuf();
-    std::string t = std::regex_replace(ss.str(), std::regex(R"(\\f[BIRP])"), "");
-    t = std::regex_replace(t, std::regex(R"(\\-)"), "-");
-    return std::regex_replace(t, std::regex("\""), "");
+    const std::string page = ss.str();
+    std::string t;
+    for (size_t i = 0; i < page.size(); ++i) {
+        if (page[i] == '"') continue;
+        if (page[i] == '\\' && i + 1 < page.size() && page[i + 1] == '-') {
+            t += '-';
+            ++i;
+        } else if (page[i] == '\\' && i + 2 < page.size() && page[i + 1] == 'f') {
+            i += 2;  // a font change: \fB, \fI, \fR, \fP
+        } else {
+            t += page[i];
+        }
+    }
+    return t;
 }
 
 TEST(Manual, DescribesEveryOptionAndCommand) {
