@@ -93,7 +93,7 @@ void self_ras() {
             journal::record("command", "SELF RASTER", "acknowledged", journal::Detail().add("data", data));
             delay(100);
         } else {
-            message(10, 15, " Data transmission ERROR! Please check your system!");
+            transmission_error();
             journal::record("command", "SELF RASTER", "not acknowledged", journal::Detail().add("data", data));
             delay(1000);
         }
@@ -119,10 +119,16 @@ void degauss_adj() {
                 {26, 14, " Do you want to DEGAUSS tube ?"},
                 {{19, 17, " 'Y' KEY: Your monotor will be degussed !!!"}});
     if (confirmed() && wait_monitor()) {
-        record_command("DEGAUSS", set_vcp(0x00, 0) == 1, 0x00, 0);
-        delay(30);
-        put_text(25, 20, 0x1E, " Your Monitor was degaussed !");
-        delay(500);
+        // Said done only when the monitor took the command.
+        const bool taken = set_vcp(0x00, 0) == 1;
+        record_command("DEGAUSS", taken, 0x00, 0);
+        if (taken) {
+            delay(30);
+            put_text(25, 20, 0x1E, " Your Monitor was degaussed !");
+            delay(500);
+        } else {
+            transmission_error();
+        }
     }
     close_dialog(kDialogB);
 }

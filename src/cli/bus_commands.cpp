@@ -82,12 +82,13 @@ int edid_write(const Settings& s) {
         say(kRefused, "the monitor does not answer at 0x6E (waited " + std::to_string(s.wait_ms / 1000) + " s)");
         return close_bus(b, kRefused);
     }
-    const int errors = write_read_back(kEdidDevice, kEdidFirstRegister, sent, 128, back);
-    if (errors == 0) {
+    const WriteCheck check = write_read_back(kEdidDevice, kEdidFirstRegister, sent, 128, back);
+    if (check.ok()) {
         std::printf("EDID Write OK !!\n");
         return close_bus(b, kDone);
     }
-    std::printf("Error bytes = %3d\n", errors);
+    if (!check.acked) std::printf("the monitor did not take every frame\n");
+    std::printf("Error bytes = %3d\n", check.errors);
     for (int i = 0; i < 128; ++i)
         if (back[i] != sent[i]) std::printf("  byte %3d: wrote %02X, read back %02X\n", i, sent[i], back[i]);
     return close_bus(b, kRefused);

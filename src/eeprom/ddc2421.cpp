@@ -33,22 +33,35 @@ void show_pair(int col, int row, uint8_t left, uint8_t right) {
 
 }  // namespace
 
-void Write2421(unsigned char addr, unsigned char data) {
+namespace {
+
+// One byte write; true when the chip acknowledged its address and both bytes.
+bool write_byte(unsigned char addr, unsigned char data) {
     uint8_t bytes[2] = {addr, data};
     i2c::Message m = i2c::write_msg(kWrite, bytes, 2);
     m.pause_units = 2;
-    i2c::transfer(i2c::Lead::None, {&m, 1});
+    return i2c::transfer(i2c::Lead::None, {&m, 1}).empty() && i2c::all_acked({&m, 1});
 }
 
 // A random read: the word address written, then one byte read after a repeated
 // start, the stop straight after it. Eight clocks with SDA released go first: they
-// free a chip left in mid-byte.
-unsigned char Read2421(unsigned char addr) {
+// free a chip left in mid-byte. True when the chip acknowledged both addresses and
+// the word address.
+bool read_byte(unsigned char addr, uint8_t* value) {
     uint8_t word = addr;
-    uint8_t value = 0xFF;
+    *value = 0xFF;
     i2c::Message ms[2] = {i2c::write_msg(kWrite, &word, 1),
-                          i2c::read_msg(kRead, &value, 1, i2c::ReadAcks::Sequential)};
-    i2c::transfer(i2c::Lead::EightClocks, ms);
+                          i2c::read_msg(kRead, value, 1, i2c::ReadAcks::Sequential)};
+    return i2c::transfer(i2c::Lead::EightClocks, ms).empty() && i2c::all_acked(ms);
+}
+
+}  // namespace
+
+void Write2421(unsigned char addr, unsigned char data) { write_byte(addr, data); }
+
+unsigned char Read2421(unsigned char addr) {
+    uint8_t value = 0xFF;
+    read_byte(addr, &value);
     return value;
 }
 
@@ -61,11 +74,13 @@ int write_2421() {
 
     frame_box(1, 15, {4, 8, 73, 22});
     uint8_t checksum = 0;
+    bool acked = true;
     for (int addr = 0; addr < kSize; ++addr) {
         const uint8_t written = record_byte(addr);
-        Write2421(static_cast<unsigned char>(addr), written);
+        acked = write_byte(static_cast<unsigned char>(addr), written) && acked;
         delay(10);  // the chip's write cycle
-        const uint8_t read = Read2421(static_cast<unsigned char>(addr));
+        uint8_t read = 0xFF;
+        acked = read_byte(static_cast<unsigned char>(addr), &read) && acked;
         const int row = kFirstRow + addr / kPerRow;
         if (addr % kPerRow == 0) {
             cursor_to(6, row);
@@ -74,6 +89,9 @@ int write_2421() {
         show_pair(13 + 6 * (addr % kPerRow), row, written, read);
         checksum = static_cast<uint8_t>(checksum + read);
     }
+    // The checksum reads 00 for a right read-back of a whole EDID block; a chip that
+    // did not take every byte is said first, so no failure passes for that.
+    if (!acked) transmission_error();
     char text[32];
     std::snprintf(text, sizeof text, "chksum = %02X", checksum);
     put_text(62, 21, 0x9D, text);
@@ -92,7 +110,9 @@ int read_2421() {
     uint8_t chip_bytes[kSize];
     i2c::Message ms[2] = {i2c::write_msg(kWrite, &start, 1),
                           i2c::read_msg(kRead, chip_bytes, kSize, i2c::ReadAcks::Sequential)};
-    i2c::transfer(i2c::Lead::Stop, ms);
+    // " O.K " only for a chip that answered: an absent one reads all 0xFF.
+    const bool answered = i2c::transfer(i2c::Lead::Stop, ms).empty() && i2c::all_acked(ms);
+    if (!answered) compare = 0;
 
     frame_box(1, 15, {4, 8, 67, 22});
     for (int addr = 0; addr < kSize; ++addr) {

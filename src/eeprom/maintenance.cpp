@@ -27,13 +27,16 @@ void draw_eeprom_dialog(const char* title, const char* question, const char* key
 constexpr DialogLayout kExitDialog{{18, 12, 64, 20}, {21, 14, 61, 16}, {17, 6, 64, 21}};
 
 // One EEPROM block (0xA8, 0xAA, 0xAC or 0xAE) filled with 0xFF, 16 bytes a frame.
-void init_block(unsigned char dev) {
+// True when the monitor took every frame.
+bool init_block(unsigned char dev) {
     uint8_t ff[16];
     for (uint8_t& b : ff) b = 0xFF;
+    bool acked = true;
     for (int k = 0; k < 16; ++k) {
-        block_write(dev, static_cast<unsigned char>(16 * k), ff);
+        acked = block_write(dev, static_cast<unsigned char>(16 * k), ff) && acked;
         delay(50);
     }
+    return acked;
 }
 
 }  // namespace
@@ -65,18 +68,22 @@ void init_eep() {
     // too so that it does not reach the menu.
     if (k == 0) mkeycheck();
     if (wait_monitor()) {
-        // No read-back: the journal can say only what was written.
+        // No read-back: the journal can say only what was written. No completion
+        // text either; a frame the monitor did not take is said.
         const journal::Detail choice =
             journal::Detail().add("choice", k > 0x20 && k < 0x7F ? std::string(1, static_cast<char>(k)) : "");
+        bool acked = true;
         if (k == 'A') {
-            for (int b = 0; b < 4; ++b) init_block(static_cast<unsigned char>(0xA8 + 2 * b));
-            journal::record("tool", "INIT EEP", "all blocks written", choice);
+            for (int b = 0; b < 4; ++b) acked = init_block(static_cast<unsigned char>(0xA8 + 2 * b)) && acked;
+            journal::record("tool", "INIT EEP", acked ? "all blocks written" : "not acknowledged", choice);
         } else if (k >= '1' && k <= '4') {
-            init_block(static_cast<unsigned char>(0xA8 + 2 * (k - '1')));
-            journal::record("tool", "INIT EEP", "block " + std::to_string(k - '0') + " written", choice);
+            acked = init_block(static_cast<unsigned char>(0xA8 + 2 * (k - '1')));
+            journal::record("tool", "INIT EEP",
+                            acked ? "block " + std::to_string(k - '0') + " written" : "not acknowledged", choice);
         } else {
             journal::record("tool", "INIT EEP", "nothing sent", choice);
         }
+        if (!acked) transmission_error();
     }
     close_dialog(kDialogB);
 }

@@ -1,6 +1,8 @@
 // Tools on the monitor's own memories. Each waits for the monitor, draws its frame,
-// fills it as the transfers run, shows its verdict, waits for a key and clears. No
-// acknowledge is looked at: the write tools judge by what they read back.
+// fills it as the transfers run, shows its verdict, waits for a key and clears. A
+// write tool calls it a success only when the monitor took every frame and what it
+// reads back is what was sent; a transfer the monitor did not take is shown with the
+// transmission error note.
 #include "eeprom/memory_tools.h"
 
 #include <cstdint>
@@ -46,16 +48,17 @@ void show_written_block(int first, const uint8_t* bytes) {
 std::string write_and_check(unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n,
                             int col, int row, const char* ok_text) {
     uint8_t back[128];
-    const int errors = write_read_back(dev, first_reg, sent, n, back, show_written_block);
+    const WriteCheck check = write_read_back(dev, first_reg, sent, n, back, show_written_block);
     for (int i = 0; i < n; ++i) show_read(i, back[i]);
-    if (errors != 0) {
-        char text[32];
-        std::snprintf(text, sizeof text, "Error bytes = %3d", errors);
-        put_text(col, row, 0x9D, text);
-        return text;
+    if (check.ok()) {
+        put_text(col, row, 0x9F, ok_text);
+        return ok_text;
     }
-    put_text(col, row, 0x9F, ok_text);
-    return ok_text;
+    if (!check.acked) transmission_error();
+    char text[32];
+    std::snprintf(text, sizeof text, "Error bytes = %3d", check.errors);
+    put_text(col, row, 0x9D, text);
+    return check.acked ? std::string(text) : std::string("not acknowledged, ") + text;
 }
 
 void open_write_screen() { frame_box(1, 15, {4, 6, 73, 21}); }
@@ -92,12 +95,14 @@ int eeprom_dump(unsigned char low_dev, unsigned char high_dev) {
     open_dump_screen();
     const unsigned char devs[4] = {low_dev, low_dev, high_dev, high_dev};
     uint8_t data[128];
+    bool acked = true;
     for (int q = 0; q < 4; ++q) {
-        memory_read_request(devs[q], q % 2 == 0 ? 0x00 : 0x80);
+        acked = memory_read_request(devs[q], q % 2 == 0 ? 0x00 : 0x80) && acked;
         delay(100);
-        read_phase(data, 128);
+        acked = read_phase(data, 128) && acked;
         for (int m = 0; m < 128; ++m) show_eeprom_byte(128 * q + m, data[m]);
     }
+    if (!acked) transmission_error();  // what is shown is not all the monitor's
     close_dump_screen();
     return 1;
 }
@@ -119,20 +124,20 @@ int write_tool(const char* name, unsigned char dev, unsigned char first_reg, con
 
 }  // namespace
 
-int write_read_back(unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n, uint8_t* back,
-                    void (*before_block)(int first, const uint8_t* bytes)) {
+WriteCheck write_read_back(unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n, uint8_t* back,
+                           void (*before_block)(int first, const uint8_t* bytes)) {
+    WriteCheck c;
     for (int k = 0; k < n / 16; ++k) {
         if (before_block) before_block(16 * k, sent + 16 * k);
-        block_write(dev, static_cast<unsigned char>(first_reg + 16 * k), sent + 16 * k);
+        c.acked = block_write(dev, static_cast<unsigned char>(first_reg + 16 * k), sent + 16 * k) && c.acked;
         delay(50);
     }
-    memory_read_request(dev, first_reg);
+    c.acked = memory_read_request(dev, first_reg) && c.acked;
     delay(100);
-    read_phase(back, n);
-    int errors = 0;
+    c.acked = read_phase(back, n) && c.acked;
     for (int i = 0; i < n; ++i)
-        if (back[i] != sent[i]) ++errors;
-    return errors;
+        if (back[i] != sent[i]) ++c.errors;
+    return c;
 }
 
 void edid_block_of(const SFD& r, uint8_t out[128]) {
@@ -165,10 +170,11 @@ int kt5_ramdata() {
     open_dump_screen();
     const unsigned char params[2] = {0x00, 0x7F};
     uint8_t data[128];
+    bool acked = true;
     for (int q = 0; q < 2; ++q) {
-        ram_read_request(params[q]);
+        acked = ram_read_request(params[q]) && acked;
         delay(100);
-        read_phase(data, 128);
+        acked = read_phase(data, 128) && acked;
         for (int m = 0; m < 128; ++m) {
             const int i = 128 * q + m;
             const int row = 7 + i / 16;
@@ -179,6 +185,7 @@ int kt5_ramdata() {
             put_hex2(8 + 3 * (i % 16), row, 0x1F, data[m]);
         }
     }
+    if (!acked) transmission_error();
     close_dump_screen();
     return 1;
 }

@@ -22,7 +22,12 @@ void edid_block_of(const SFD& r, uint8_t out[128]);
 // at most 128) to dev from first_reg in block writes with 50 ms after each, then one
 // memory read request, 100 ms, and a read phase of n bytes into back. before_block,
 // when given, is called before each block goes out with its first index and its 16
-// bytes. Returns the number of bytes read back that differ from those sent. No
-// acknowledge is looked at; the caller has waited for the monitor.
-int write_read_back(unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n, uint8_t* back,
-                    void (*before_block)(int first, const uint8_t* bytes) = nullptr);
+// bytes. The caller has waited for the monitor.
+struct WriteCheck {
+    int errors = 0;     // bytes read back that differ from those sent
+    bool acked = true;  // every frame taken whole and the read phase answered
+    // Written and read back as sent: the only outcome that may be called a success.
+    bool ok() const { return errors == 0 && acked; }
+};
+WriteCheck write_read_back(unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n, uint8_t* back,
+                           void (*before_block)(int first, const uint8_t* bytes) = nullptr);

@@ -74,7 +74,7 @@ bool send_plain_frame(const unsigned char* bytes, int count, bool stop_at_nack =
     body[count - 1] = check;
     i2c::Message m = i2c::write_msg(bytes[0], body, count);
     m.stop_at_nack = stop_at_nack;
-    i2c::transfer(i2c::Lead::None, {&m, 1});
+    transfer_to_monitor(m);
     return i2c::all_acked({&m, 1});
 }
 
@@ -185,23 +185,23 @@ bool device_write(unsigned char dev, unsigned char reg, unsigned char value, boo
     return send_plain_frame(frame, static_cast<int>(sizeof frame), stop_at_nack);
 }
 
-void block_write(unsigned char dev, unsigned char reg, const uint8_t data[16]) {
+bool block_write(unsigned char dev, unsigned char reg, const uint8_t data[16]) {
     unsigned char frame[7 + 16] = {kMonitorWrite, kSource, 0x80 + 20, kOpcode, 0xE8, dev, reg};
     std::memcpy(frame + 7, data, 16);
-    send_plain_frame(frame, static_cast<int>(sizeof frame));
+    return send_plain_frame(frame, static_cast<int>(sizeof frame));
 }
 
-void memory_read_request(unsigned char dev, unsigned char reg) {
+bool memory_read_request(unsigned char dev, unsigned char reg) {
     const unsigned char frame[] = {kMonitorWrite, kSource, 0x84, kOpcode, 0xE7, dev, reg};
-    send_plain_frame(frame, static_cast<int>(sizeof frame));
+    return send_plain_frame(frame, static_cast<int>(sizeof frame));
 }
 
-void ram_read_request(unsigned char p) {
+bool ram_read_request(unsigned char p) {
     const unsigned char frame[] = {kMonitorWrite, kSource, 0x84, kOpcode, 0xE6, p, 0x00};
-    send_plain_frame(frame, static_cast<int>(sizeof frame));
+    return send_plain_frame(frame, static_cast<int>(sizeof frame));
 }
 
-void read_phase(uint8_t* buf, int n) {
+bool read_phase(uint8_t* buf, int n) {
     i2c::Message m = i2c::read_msg(kMonitorRead, buf, n, i2c::ReadAcks::Short);
-    i2c::transfer(i2c::Lead::None, {&m, 1});
+    return i2c::transfer(i2c::Lead::None, {&m, 1}).empty() && m.address_acked;
 }

@@ -27,13 +27,16 @@ bool set_vcp_until_ack(unsigned char vcp, unsigned char vcp_val);
 bool device_write(unsigned char dev, unsigned char reg, unsigned char value, bool stop_at_nack);
 
 // Block device write: 6E 50 94 03 E8 dev reg d0..d15 check, check the XOR of all
-// bytes before it; no acknowledge looked at. The caller waits its 50 ms. (Nothing
-// pauses inside a frame, so a screen may draw the bytes before or after it.)
-void block_write(unsigned char dev, unsigned char reg, const uint8_t data[16]);
-// Memory read request 6E 50 84 03 E7 dev reg check. The caller waits its 100 ms.
-void memory_read_request(unsigned char dev, unsigned char reg);
-// RAM read request 6E 50 84 03 E6 p 00 check.
-void ram_read_request(unsigned char p);
+// bytes before it. True when every byte was acknowledged (the frame goes out whole
+// either way). The caller waits its 50 ms. (Nothing pauses inside a frame, so a
+// screen may draw the bytes before or after it.)
+bool block_write(unsigned char dev, unsigned char reg, const uint8_t data[16]);
+// Memory read request 6E 50 84 03 E7 dev reg check; true when every byte was
+// acknowledged. The caller waits its 100 ms.
+bool memory_read_request(unsigned char dev, unsigned char reg);
+// RAM read request 6E 50 84 03 E6 p 00 check; true when every byte was acknowledged.
+bool ram_read_request(unsigned char p);
 // Read phase of n bytes at 0x6F: SDA_HI, IIC_RECEIVE, IIC_ACKBIT(1) per byte,
-// IIC_ACKBIT(0) after the last, then IIC_STOP.
-void read_phase(uint8_t* buf, int n);
+// IIC_ACKBIT(0) after the last, then IIC_STOP. True when the monitor acknowledged
+// its address (the bytes are its own); bytes of a phase it did not take read 0xFF.
+bool read_phase(uint8_t* buf, int n);

@@ -192,6 +192,8 @@ void show_note(int x, int y, const char* comment, bool wait_key) {
 void message(int x, int y, const char* comment) { show_note(x, y, comment, false); }
 void message2(int x, int y, const char* comment) { show_note(x, y, comment, true); }
 
+void transmission_error() { message(10, 15, " Data transmission ERROR! Please check your system!"); }
+
 void Text_Box(int x1, int y1, int x2, int y2) {
     gotoxy(x1, y1);
     putch(0xDA);

@@ -27,6 +27,10 @@ int16_t read_scrn(int x, int y, int num);
 float fread_scrn(int x, int y, int num);
 void message(int x, int y, const char* comment);
 void message2(int x, int y, const char* comment);
+// The note of a transfer the monitor did not take (" Data transmission ERROR! Please
+// check your system!" at the message position, for 1000 ms): what a command or tool
+// shows instead of its done or OK text.
+void transmission_error();
 void Text_Box(int x1, int y1, int x2, int y2);
 void Text_Hline(int x1, int y1, int x2);
 

@@ -172,16 +172,28 @@ TEST_F(CommandsTest, TvModeEnterSendsOnEscSendsOffOtherKeysPause) {
     EXPECT_GE(sent().at(0).time_ns / 1000000 - t0, 500);
 }
 
-TEST_F(CommandsTest, DegaussShowsDoneLineBeforeLeaving) {
-    bool seen = false;
-    watch.on_pause = [&](int64_t ms) {
-        if (ms == 500)
-            seen = screen_text(24, 19, 29) == " Your Monitor was degaussed !" && screen_attr(24, 19) == 0x1E;
+TEST_F(CommandsTest, DegaussSaysDoneOnlyWhenTheMonitorTookTheCommand) {
+    struct Case {
+        const char* name;
+        int nack_byte;
+        bool done;  // the done line, else the transmission error for a second
     };
-    fe.type("Y");
-    degauss_adj();
-    EXPECT_TRUE(seen);
-    expect_cleared(17, 9, 64, 21);
+    for (const Case& c : {Case{"taken", -1, true}, Case{"length byte refused", 2, false}}) {
+        SCOPED_TRACE(c.name);
+        sim.faults.nack_byte = c.nack_byte;
+        bool done = false, error = false;
+        watch.on_pause = [&](int64_t ms) {
+            if (screen_text(24, 19, 29) == " Your Monitor was degaussed !" && screen_attr(24, 19) == 0x1E)
+                done = ms == 500;
+            if (screen_text(10, 15, 51) == " Data transmission ERROR! Please check your system!")
+                error = ms == 1000;
+        };
+        fe.type("Y");
+        degauss_adj();
+        EXPECT_EQ(done, c.done);
+        EXPECT_EQ(error, !c.done);
+        expect_cleared(17, 9, 64, 21);
+    }
 }
 
 TEST_F(CommandsTest, AutoKeyfuncSendsPerRowAndChoice) {

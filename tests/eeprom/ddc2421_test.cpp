@@ -81,6 +81,11 @@ TEST_F(Ddc2421Test, WriteCopiesRecordAndShowsPairsAndChecksum) {
 TEST_F(Ddc2421Test, WriteWithChipAbsentReadsFFAndChecksum80) {
     sim.faults.no_2421 = true;
     fill_record();
+    bool error_note = false;
+    watch.on_pause = [&](int64_t ms) {
+        if (ms == 1000)
+            error_note = screen_text(10, 15, 51) == " Data transmission ERROR! Please check your system!";
+    };
     int waits = 0;
     fe.on_wait = [&] {
         ++waits;
@@ -91,6 +96,7 @@ TEST_F(Ddc2421Test, WriteWithChipAbsentReadsFFAndChecksum80) {
     fe.keys({platform::kKeyEnter});
     write_2421();
     EXPECT_GT(waits, 0);
+    EXPECT_TRUE(error_note);  // a chip that took nothing is said before the checksum
 }
 
 TEST_F(Ddc2421Test, ReadComparesChipWithRecord) {
@@ -105,7 +111,8 @@ TEST_F(Ddc2421Test, ReadComparesChipWithRecord) {
         {"one byte differs", false, false, 77, " N.G "},
         {"last byte differs", false, false, 127, " N.G "},
         {"chip absent", true, false, -1, " N.G "},
-        {"chip absent, record all FF", true, true, -1, " O.K "},
+        // The all-FF read of a missing chip is no match: nothing answered.
+        {"chip absent, record all FF", true, true, -1, " N.G "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -99,6 +99,22 @@ TEST_F(MemoryToolsTest, WriteEdidWithSilentMonitorReadsFFAndCountsEveryByte) {
     EXPECT_EQ(shot_text(12, 6, 5), "10:FF");
 }
 
+TEST_F(MemoryToolsTest, WriteEdidIsNoSuccessWhenTheMonitorRefusesItsFrames) {
+    // The EEPROM already holds the block, so it reads back right, but the monitor
+    // refused every frame at its length byte: nothing was written.
+    for (int i = 0; i < 128; ++i) sim.set_eeprom(0xAE, static_cast<uint8_t>(0x80 + i), static_cast<uint8_t>(0x10 + i));
+    bool error_note = false;
+    watch.on_pause = [&](int64_t ms) {
+        if (ms == 50) sim.faults.nack_byte = 2;  // after the wait for the monitor
+        if (ms == 1000)
+            error_note = screen_text(10, 15, 51) == " Data transmission ERROR! Please check your system!";
+    };
+    run_and_capture(kt5_edid);
+    EXPECT_TRUE(error_note);
+    EXPECT_EQ(shot_text(61, 19, 17), "Error bytes =   0");
+    EXPECT_EQ(shot_attrs[19][61], 0x9D);
+}
+
 TEST_F(MemoryToolsTest, Kt52abSendsManufactureIdColumnByColumn) {
     run_and_capture(kt5_2ab);
     const auto frames = sent();
