@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "eeprom/edid_identity.h"
 #include "journal/journal.h"
@@ -97,7 +98,8 @@ int write_2421() {
     put_text(62, 21, 0x9D, text);
     uint8_t edid[kSize];
     for (int addr = 0; addr < kSize; ++addr) edid[addr] = record_byte(addr);
-    journal::record("tool", "WRITE 2421", text, edid_identity(edid));
+    journal::record("tool", "WRITE 2421", acked ? std::string(text) : std::string("not acknowledged, ") + text,
+                    edid_identity(edid));
     wait_any_key();
     clear_area(3, 8, 78, 22);
     return 1;
