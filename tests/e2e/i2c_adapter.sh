@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# A kernel I2C adapter that cannot be used (/dev/null is a device, but no adapter):
+# the title names the device, the note at start gives the reason and the remedy and
+# waits for a key, the wait for the monitor says there is no adapter, and standard
+# error says it again at the end. The bus scan says the same and ends with 1.
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib/tmux.bash" "$@"
+
+e2e_demo_dir
+e2e_start --i2c /dev/null
+e2e_wait_for " The I2C adapter cannot be used "
+e2e_wait_for "/dev/null is not an I2C adapter"
+e2e_wait_for "i2cdetect -l lists them"
+title=$(tmux -L "$E2E_SOCK" display -p -t e2e '#{pane_title}')
+[ "$title" = "iicadj - /dev/null (kernel I2C)" ] || e2e_fail "terminal title: $title"
+e2e_keys x
+e2e_wait_gone " The I2C adapter cannot be used "
+e2e_wait_for " DIST. ADJ "
+
+# READ EEP 1 waits for the monitor: the note names the missing adapter; Esc gives up.
+for _ in 1 2 3 4; do e2e_keys Right; done
+e2e_keys Enter
+e2e_wait_for " READ EEP 1 "
+for _ in 1 2 3 4 5; do e2e_keys Down; done
+e2e_keys Enter
+e2e_wait_for " No I2C adapter - Esc cancels " 5
+e2e_keys Escape
+e2e_wait_gone " No I2C adapter - Esc cancels "
+# QUIT is the next column after EEPROM's drop-down.
+e2e_keys Right
+e2e_wait_for "║  QUIT  ║"
+e2e_keys Enter
+e2e_wait_for "Do you want to Exit Adjustment ?"
+e2e_keys y
+code=$(e2e_wait_exit)
+[ "$code" = 1 ] || e2e_fail "exit code $code after QUIT, not 1"
+grep -qF "iicadj: /dev/null is not an I2C adapter (give the bus's /dev/i2c-N device; i2cdetect -l lists them)" \
+    "$E2E_WORK/stderr.txt" || e2e_fail "standard error: $(cat "$E2E_WORK/stderr.txt")"
+
+set +e
+"$E2E_BIN" scan --i2c /dev/null >"$E2E_WORK/scan.txt" 2>&1
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || e2e_fail "scan exit code $rc, not 1"
+grep -qF "No adapter: /dev/null is not an I2C adapter" "$E2E_WORK/scan.txt" || e2e_fail "scan: $(cat "$E2E_WORK/scan.txt")"
+echo "PASS: i2c adapter"
