@@ -99,8 +99,10 @@ mv DEMO.SFD DEMO.BIN
 mkfifo DEMO.SFD
 before=$(snapshot)
 e2e_start --sim
-e2e_wait_for "Can't Open File"
+# (" Can't Open File " stands for only a second: the main bar with the work name read
+# shows that the start went on past it.)
 e2e_wait_for " DIST. ADJ "
+e2e_screen | head -1 | grep -q "    DEMO.DAT  >>" || e2e_fail "the work name was not read: $(e2e_screen | head -1)"
 [ "$(e2e_quit)" -eq 1 ] || e2e_fail "QUIT after a pipe as the model file"
 [ "$(snapshot)" = "$before" ] || e2e_fail "a pipe as the model file: a file changed"
 rm DEMO.SFD && mv DEMO.BIN DEMO.SFD
