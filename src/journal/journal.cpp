@@ -124,12 +124,13 @@ void send_server(bool show_note) {
     }
     // Events the file could not take go to the server straight from memory.
     while (ok && !s.queue.empty()) {
-        std::vector<Event> batch(s.queue.begin(), s.queue.begin() + static_cast<long>(std::min<size_t>(s.queue.size(), static_cast<size_t>(kBatch))));
+        const auto n = static_cast<long>(std::min(s.queue.size(), static_cast<size_t>(kBatch)));
+        std::vector<Event> batch(s.queue.begin(), s.queue.begin() + n);
         if (!s.server->insert(batch, &err)) {
             ok = false;
             break;
         }
-        s.queue.erase(s.queue.begin(), s.queue.begin() + static_cast<long>(batch.size()));
+        s.queue.erase(s.queue.begin(), s.queue.begin() + n);
     }
     if (ok) {
         s.server_problem.clear();
@@ -193,8 +194,6 @@ void start(const Settings& settings) {
     platform::set_wait_hook(flush);
 }
 
-bool active() { return st().active; }
-
 void record(std::string_view event, std::string_view subject, std::string_view outcome, const Detail& detail) {
     State& s = st();
     if (!s.active) return;
@@ -213,11 +212,11 @@ std::string finish(int exit_code) {
     std::string report;
     if (!s.queue.empty()) {
         report += "iicadj: journal " + s.local_path + ": " + s.local_problem;
-        if (s.server) report += "; server " + mask_password(s.settings.target) + ": " + s.server_problem;
+        if (s.server) report += "; server " + s.server_problem;
         report += "\niicadj: " + std::to_string(s.queue.size()) + " events could not be recorded:\n";
         for (const Event& e : s.queue) report += event_json(e) + "\n";
     } else if (s.server && !s.server_problem.empty()) {
-        report += "iicadj: journal server " + mask_password(s.settings.target) + ": " + s.server_problem + "; " +
+        report += "iicadj: journal server " + s.server_problem + "; " +
                   std::to_string(unsent()) + " events kept in " + s.local_path + ", sent at the next start\n";
     }
     s.local.close();

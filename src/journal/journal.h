@@ -28,9 +28,6 @@ struct Settings {
 
 // Start a session: its start event is queued; the journal writes from now on.
 void start(const Settings& s);
-// Whether a session is started (record does nothing otherwise).
-bool active();
-
 // Queue one event of the given kind: which screen, command, tool or table, the
 // outcome as the operator saw it, and the values. The time, station, model and
 // backend are taken here.

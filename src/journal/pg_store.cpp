@@ -9,22 +9,7 @@ namespace journal {
 
 namespace {
 
-constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS journal_schema (version INTEGER NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS events ("
-    " id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
-    " event_id TEXT NOT NULL UNIQUE,"
-    " session TEXT NOT NULL,"
-    " time TEXT NOT NULL,"
-    " station TEXT NOT NULL,"
-    " model_file TEXT NOT NULL,"
-    " work_name TEXT NOT NULL,"
-    " backend TEXT NOT NULL,"
-    " event TEXT NOT NULL,"
-    " subject TEXT NOT NULL,"
-    " outcome TEXT NOT NULL,"
-    " detail TEXT NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS events_time ON events (time);";
+const std::string kSchema = schema_sql("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY");
 
 // Any number: the lock that keeps two stations from making the schema at once.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7317501)";
@@ -110,7 +95,7 @@ bool PgStore::connect(std::string* err) {
     }
     // Notices ("relation already exists, skipping") are not for the operator's screen.
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
-    bool ok = exec("BEGIN", err) && exec(kSchemaLock, err) && exec(kSchema, err);
+    bool ok = exec("BEGIN", err) && exec(kSchemaLock, err) && exec(kSchema.c_str(), err);
     int version = 0;
     if (ok) {
         Result r(PQexec(conn_, "SELECT coalesce(max(version), 0) FROM journal_schema"));

@@ -8,23 +8,9 @@ namespace journal {
 
 namespace {
 
-constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS journal_schema (version INTEGER NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS events ("
-    " id INTEGER PRIMARY KEY,"
-    " event_id TEXT NOT NULL UNIQUE,"
-    " session TEXT NOT NULL,"
-    " time TEXT NOT NULL,"
-    " station TEXT NOT NULL,"
-    " model_file TEXT NOT NULL,"
-    " work_name TEXT NOT NULL,"
-    " backend TEXT NOT NULL,"
-    " event TEXT NOT NULL,"
-    " subject TEXT NOT NULL,"
-    " outcome TEXT NOT NULL,"
-    " detail TEXT NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS events_time ON events (time);"
-    "CREATE TABLE IF NOT EXISTS pending (event_id TEXT PRIMARY KEY);";
+// The station's file has the queue for the server besides the shared schema.
+const std::string kSchema =
+    schema_sql("INTEGER PRIMARY KEY") + "CREATE TABLE IF NOT EXISTS pending (event_id TEXT PRIMARY KEY);";
 
 struct StmtDeleter {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -76,7 +62,7 @@ bool SqliteStore::open(const std::string& path, bool read_only, std::string* err
     if (!read_only) {
         ok = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", err) && exec("BEGIN IMMEDIATE;", err);
         began = ok;
-        ok = ok && exec(kSchema, err);
+        ok = ok && exec(kSchema.c_str(), err);
     }
     int version = 0;
     if (ok) {

@@ -1,6 +1,7 @@
 #include "journal/store.h"
 
 #include <cctype>
+#include <string_view>
 
 namespace journal {
 
@@ -39,6 +40,14 @@ std::string select_sql(const Filter& f, char mark, std::vector<std::string>* par
     std::string sql = "SELECT " + column_list() + " FROM events";
     for (size_t i = 0; i < where.size(); ++i) sql += (i ? " AND " : " WHERE ") + where[i];
     return sql + " ORDER BY time, id";
+}
+
+std::string schema_sql(const char* id_column) {
+    std::string sql = "CREATE TABLE IF NOT EXISTS journal_schema (version INTEGER NOT NULL);";
+    sql += std::string("CREATE TABLE IF NOT EXISTS events (id ") + id_column;
+    for (const char* c : kColumns)
+        sql += std::string(", ") + c + " TEXT NOT NULL" + (std::string_view(c) == "event_id" ? " UNIQUE" : "");
+    return sql + ");CREATE INDEX IF NOT EXISTS events_time ON events (time);";
 }
 
 std::string insert_sql(char mark, const char* tail) {

@@ -29,6 +29,11 @@ struct StoredEvent {
 // The statement is made of fixed pieces only: what the user typed is only bound.
 std::string select_sql(const Filter& f, char mark, std::vector<std::string>* params);
 
+// The statements that make the schema where it is missing: the schema version's
+// table, the events table (its row number of the given type, then every column of
+// kColumns as text, event_id unique) and its index on the time.
+std::string schema_sql(const char* id_column);
+
 // The INSERT of one event with its columns bound in the order of kColumns.
 std::string insert_sql(char mark, const char* tail);
 

@@ -193,6 +193,13 @@ TEST(JournalEvent, PasswordsAreMaskedInMessages) {
         {"postgresql:///j?host=/run/pg&oldpassword=x", "postgresql:///j?host=/run/pg&oldpassword=x"},
     };
     for (const auto& c : cases) EXPECT_EQ(journal::mask_password(c.in), c.out) << c.in;
+    // What the server's client library says of a failed connection comes with the URI
+    // masked, and without the password anywhere.
+    journal::PgStore server("postgresql://qa:s3cret@/journal?host=/nonexistent-socket-dir");
+    std::string err;
+    EXPECT_FALSE(server.connect(&err));
+    EXPECT_EQ(err.rfind("postgresql://qa:***@/journal?host=/nonexistent-socket-dir: ", 0), 0u) << err;
+    EXPECT_EQ(err.find("s3cret"), std::string::npos) << err;
     EXPECT_TRUE(journal::is_server_uri("postgresql://h/db"));
     EXPECT_TRUE(journal::is_server_uri("postgres://h/db"));
     EXPECT_FALSE(journal::is_server_uri("journal.sqlite"));
