@@ -89,10 +89,11 @@ int write_2421() {
         }
         show_pair(13 + 6 * (addr % kPerRow), row, written, read);
         checksum = static_cast<uint8_t>(checksum + read);
+        if (i2c::given_up()) break;  // Esc: the key below takes it
     }
     // The checksum reads 00 for a right read-back of a whole EDID block; a chip that
     // did not take every byte is said first, so no failure passes for that.
-    if (!acked) transmission_error();
+    if (!acked && !i2c::given_up()) transmission_error();
     char text[32];
     std::snprintf(text, sizeof text, "chksum = %02X", checksum);
     put_text(62, 21, 0x9D, text);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "journal/journal.h"
+#include "link/bus.h"
 #include "link/monitor.h"
 #include "platform/conio.h"
 #include "platform/exit.h"
@@ -34,6 +35,7 @@ bool init_block(unsigned char dev) {
     bool acked = true;
     for (int k = 0; k < 16; ++k) {
         acked = block_write(dev, static_cast<unsigned char>(16 * k), ff) && acked;
+        if (i2c::given_up()) return false;
         delay(50);
     }
     return acked;
@@ -83,7 +85,7 @@ void init_eep() {
         } else {
             journal::record("tool", "INIT EEP", "nothing sent", choice);
         }
-        if (!acked) transmission_error();
+        if (!acked && !i2c::given_up()) transmission_error();
     }
     close_dialog(kDialogB);
 }

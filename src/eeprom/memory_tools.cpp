@@ -11,6 +11,7 @@
 
 #include "eeprom/edid_identity.h"
 #include "journal/journal.h"
+#include "link/bus.h"
 #include "link/monitor.h"
 #include "model/sfd.h"
 #include "platform/conio.h"
@@ -54,7 +55,7 @@ std::string write_and_check(unsigned char dev, unsigned char first_reg, const ui
         put_text(col, row, 0x9F, ok_text);
         return ok_text;
     }
-    if (!check.acked) transmission_error();
+    if (!check.acked && !i2c::given_up()) transmission_error();
     char text[32];
     std::snprintf(text, sizeof text, "Error bytes = %3d", check.errors);
     put_text(col, row, 0x9D, text);
@@ -101,8 +102,9 @@ int eeprom_dump(unsigned char low_dev, unsigned char high_dev) {
         delay(100);
         acked = read_phase(data, 128) && acked;
         for (int m = 0; m < 128; ++m) show_eeprom_byte(128 * q + m, data[m]);
+        if (i2c::given_up()) break;  // Esc: the key below takes it
     }
-    if (!acked) transmission_error();  // what is shown is not all the monitor's
+    if (!acked && !i2c::given_up()) transmission_error();  // what is shown is not all the monitor's
     close_dump_screen();
     return 1;
 }
@@ -130,11 +132,17 @@ WriteCheck write_read_back(unsigned char dev, unsigned char first_reg, const uin
     for (int k = 0; k < n / 16; ++k) {
         if (before_block) before_block(16 * k, sent + 16 * k);
         c.acked = block_write(dev, static_cast<unsigned char>(first_reg + 16 * k), sent + 16 * k) && c.acked;
+        if (i2c::given_up()) break;
         delay(50);
     }
-    c.acked = memory_read_request(dev, first_reg) && c.acked;
-    delay(100);
-    c.acked = read_phase(back, n) && c.acked;
+    if (i2c::given_up()) {
+        for (int i = 0; i < n; ++i) back[i] = 0xFF;
+        c.acked = false;
+    } else {
+        c.acked = memory_read_request(dev, first_reg) && c.acked;
+        delay(100);
+        c.acked = read_phase(back, n) && c.acked;
+    }
     for (int i = 0; i < n; ++i)
         if (back[i] != sent[i]) ++c.errors;
     return c;
@@ -184,8 +192,9 @@ int kt5_ramdata() {
             }
             put_hex2(8 + 3 * (i % 16), row, 0x1F, data[m]);
         }
+        if (i2c::given_up()) break;
     }
-    if (!acked) transmission_error();
+    if (!acked && !i2c::given_up()) transmission_error();
     close_dump_screen();
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "link/bus.h"
 
+#include "link/i2c_master.h"
 #include "platform/reset.h"
 
 namespace i2c {
@@ -28,6 +29,8 @@ bool all_acked(std::span<const Message> msgs) {
 }
 
 Bus& bus() { return current ? *current : default_bus; }
+
+bool given_up() { return bus_cancelled(); }
 void set_bus(Bus* b) { current = b; }
 
 State state() {

@@ -128,6 +128,11 @@ std::string state_text(State s);
 // The reason of the last bus fault (or the missing adapter), empty when none.
 std::string fault_reason();
 
+// True when the operator gave up the latest transaction with Esc between its bytes
+// (the bit-banged master looks only in transfers that run long, at a long unit):
+// a tool then leaves the rest of its bus work.
+bool given_up();
+
 // One transaction on the bus in use, keeping the state above. Returns empty or the
 // fault.
 std::string transfer(Lead lead, std::span<Message> msgs);

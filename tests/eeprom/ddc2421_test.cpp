@@ -3,6 +3,7 @@
 #include <string>
 
 #include "eeprom/ddc2421.h"
+#include "link/port_lines.h"
 #include "model/sfd.h"
 #include "platform/keys.h"
 #include "support/sim_test.h"
@@ -138,4 +139,18 @@ TEST_F(Ddc2421Test, ReadComparesChipWithRecord) {
         EXPECT_TRUE(t.stopped);
         EXPECT_TRUE(sent().empty());
     }
+}
+
+TEST_F(Ddc2421Test, EscAtTheLongestBusUnitLeavesWriteWithoutTheRestOfItsBusWork) {
+    // At 100 us a unit each 24C21 byte takes about 40 ms; Esc, looked at between
+    // bytes, ends the bus work at the first transfer after it and the key leaves.
+    platform::set_bus_unit_ns(bus_timing::kMaxUnitNs);
+    fill_record();
+    fe.keys({platform::kKeyEsc});
+    const int64_t t0 = platform::now_ms();
+    write_2421();
+    // The 500 ms after the chip's wake-up are the tool's own; then one transfer.
+    EXPECT_LT(platform::now_ms() - t0, 700);
+    EXPECT_EQ(fe.keys_left(), 0u);
+    EXPECT_NE(sim.ddc(127), rec(127));
 }
