@@ -11,6 +11,7 @@
 #include "journal/sqlite_store.h"
 #include "model/model_files.h"
 #include "platform/conio.h"
+#include "platform/keyboard.h"
 #include "platform/reset.h"
 #include "platform/wait_hook.h"
 #include "screen/screen.h"
@@ -30,6 +31,7 @@ struct State {
     long long next = 1;
     std::deque<Event> queue;  // not yet written anywhere
     bool fresh = false;       // an event came since the last attempt
+    bool connecting = false;  // a connection to the server is under way
     SqliteStore local;
     std::unique_ptr<PgStore> server;
     std::string local_problem;  // the last reason the file could not be written
@@ -96,13 +98,20 @@ void write_local(bool show_note) {
     if (!s.queue.empty() && show_note) note(" Journal can't be written! Events kept in memory ");
 }
 
+// While the program waits for a key, a connection that the server is slow to
+// answer gives way to a key the operator pressed; it goes on in the next wait.
+bool key_waiting() { return platform::key_available(); }
+
 // The file's queue, then what only memory holds, to the server, oldest first.
 void send_server(bool show_note) {
     State& s = st();
     if (!s.server) return;
     std::string err;
-    bool ok = true;
-    if (s.local.is_open()) {
+    const PgStore::Step step = s.server->connect(show_note ? key_waiting : nullptr, &err);
+    s.connecting = step == PgStore::Step::kPending;
+    if (step == PgStore::Step::kPending) return;
+    bool ok = step == PgStore::Step::kDone;
+    if (ok && s.local.is_open()) {
         for (;;) {
             std::vector<Event> batch;
             if (!s.local.pending(kBatch, &batch, &err)) {
@@ -168,9 +177,9 @@ void write_all(bool show_note) {
                                       Detail().add("version", s.settings.version)));
         s.fresh = true;
     }
-    if (!s.active || !s.fresh) return;
+    if (!s.active || !(s.fresh || s.connecting)) return;
+    if (s.fresh) write_local(show_note);
     s.fresh = false;
-    write_local(show_note);
     send_server(show_note);
 }
 

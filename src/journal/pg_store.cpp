@@ -1,7 +1,10 @@
 #include "journal/pg_store.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -18,6 +21,17 @@ struct ResultDeleter {
     void operator()(PGresult* r) const { PQclear(r); }
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+int64_t steady_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// How long one look at the socket lasts, and how long a call waits for a silent
+// server before it asks give_way: a server on the same machine or the line's
+// network answers well within that.
+constexpr int kSliceMs = 20;
+constexpr int64_t kPatienceMs = 200;
 
 // libpq's messages end with a line feed.
 std::string trimmed(const char* msg) {
@@ -66,6 +80,7 @@ PgStore::~PgStore() { disconnect(); }
 void PgStore::disconnect() {
     if (conn_) PQfinish(conn_);
     conn_ = nullptr;
+    ready_ = false;
 }
 
 bool PgStore::fail(const std::string& what, std::string* err) {
@@ -80,19 +95,51 @@ bool PgStore::exec(const char* sql, std::string* err) {
     return fail(trimmed(PQerrorMessage(conn_)), err);
 }
 
-bool PgStore::connect(std::string* err) {
-    disconnect();
-    // Our settings first, the URI after them: what the URI says wins. The timeouts
-    // bound how long an unreachable server can hold the station.
-    const char* keys[] = {"connect_timeout", "application_name", "keepalives", "keepalives_idle",
-                          "keepalives_interval", "keepalives_count", "tcp_user_timeout", "dbname", nullptr};
-    const char* values[] = {"3", "iicadj", "1", "5", "2", "2", "5000", uri_.c_str(), nullptr};
-    conn_ = PQconnectdbParams(keys, values, 1);
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-        const std::string why = conn_ ? trimmed(PQerrorMessage(conn_)) : "out of memory";
-        disconnect();
-        return fail(why, err);
+PgStore::Step PgStore::connect(bool (*give_way)(), std::string* err) {
+    if (ready_) return Step::kDone;
+    if (!conn_) {
+        // Our settings first, the URI after them: what the URI says wins. The
+        // keepalives and the user timeout bound how long a server that goes silent
+        // in the middle of a transfer can hold the station.
+        const char* keys[] = {"application_name", "keepalives", "keepalives_idle", "keepalives_interval",
+                              "keepalives_count", "tcp_user_timeout", "dbname", nullptr};
+        const char* values[] = {"iicadj", "1", "5", "2", "2", "5000", uri_.c_str(), nullptr};
+        conn_ = PQconnectStartParams(keys, values, 1);
+        if (!conn_ || PQstatus(conn_) == CONNECTION_BAD) {
+            const std::string why = conn_ ? trimmed(PQerrorMessage(conn_)) : "out of memory";
+            disconnect();
+            return fail(why, err), Step::kFailed;
+        }
+        polling_ = PGRES_POLLING_WRITING;
+        deadline_ = steady_ms() + kConnectMs;
     }
+    const int64_t called = steady_ms();
+    while (polling_ != PGRES_POLLING_OK) {
+        if (polling_ == PGRES_POLLING_FAILED) {
+            const std::string why = trimmed(PQerrorMessage(conn_));
+            disconnect();
+            return fail(why, err), Step::kFailed;
+        }
+        const int64_t left = deadline_ - steady_ms();
+        if (left <= 0) {
+            disconnect();
+            return fail("no answer within " + std::to_string(kConnectMs / 1000) + " seconds", err), Step::kFailed;
+        }
+        pollfd p{PQsocket(conn_), static_cast<short>(polling_ == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int n = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, kSliceMs)));
+        if (n == 0 && give_way && steady_ms() - called >= kPatienceMs && give_way()) return Step::kPending;
+        if (n != 0) polling_ = PQconnectPoll(conn_);
+    }
+    if (!make_schema(err)) {
+        disconnect();
+        return Step::kFailed;
+    }
+    ready_ = true;
+    return Step::kDone;
+}
+
+// The schema where it is missing, under a lock: two stations may come at once.
+bool PgStore::make_schema(std::string* err) {
     // Notices ("relation already exists, skipping") are not for the operator's screen.
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     bool ok = exec("BEGIN", err) && exec(kSchemaLock, err) && exec(kSchema.c_str(), err);
@@ -115,13 +162,11 @@ bool PgStore::connect(std::string* err) {
                               nullptr, nullptr, 0));
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) ok = fail(trimmed(PQerrorMessage(conn_)), err);
     }
-    ok = ok && exec("COMMIT", err);
-    if (!ok) disconnect();
-    return ok;
+    return ok && exec("COMMIT", err);
 }
 
 bool PgStore::insert(const std::vector<Event>& events, std::string* err) {
-    if (!conn_ && !connect(err)) return false;
+    if (!ready_ && !connect(err)) return false;
     const std::string sql = insert_sql('$', " ON CONFLICT (event_id) DO NOTHING");
     bool ok = exec("BEGIN", err);
     for (size_t n = 0; ok && n < events.size(); ++n) {
@@ -137,7 +182,7 @@ bool PgStore::insert(const std::vector<Event>& events, std::string* err) {
 
 bool PgStore::query(const Filter& f, std::vector<StoredEvent>* out, std::string* err) {
     out->clear();
-    if (!conn_ && !connect(err)) return false;
+    if (!ready_ && !connect(err)) return false;
     std::vector<std::string> params;
     const std::string sql = select_sql(f, '$', &params);
     std::vector<const char*> values;

@@ -3,6 +3,7 @@
 // happens: a station that sends an event again (because it never heard that the
 // first send arrived) leaves the row that is there.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,21 +26,34 @@ public:
     PgStore(const PgStore&) = delete;
     PgStore& operator=(const PgStore&) = delete;
 
-    // Connect (at most a few seconds) and make the schema when it is missing.
-    bool connect(std::string* err);
-    bool connected() const { return conn_ != nullptr; }
+    // How long a connection may take, from its start to the schema made.
+    static constexpr int64_t kConnectMs = 5000;
+
+    // Connect and make the schema when it is missing. The connection goes on as
+    // long as the server answers; when a call has waited 200 ms and give_way (if
+    // given) says so, connect returns kPending and goes on from there at the next
+    // call. kFailed after an error or kConnectMs from the start.
+    enum class Step { kDone, kPending, kFailed };
+    Step connect(bool (*give_way)(), std::string* err);
+    bool connect(std::string* err) { return connect(nullptr, err) == Step::kDone; }
+    bool connected() const { return ready_; }
     void disconnect();
 
-    // The events, in order, in one transaction; false (and disconnected) when the
-    // server could not take them all.
+    // The events, in order, in one transaction, on a connection made before (or one
+    // made here without giving way); false (and disconnected) when the server could
+    // not take them all.
     bool insert(const std::vector<Event>& events, std::string* err);
     bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);
 
 private:
     bool fail(const std::string& what, std::string* err);
     bool exec(const char* sql, std::string* err);
+    bool make_schema(std::string* err);
     std::string uri_;
     pg_conn* conn_ = nullptr;
+    bool ready_ = false;    // connected, schema made
+    int polling_ = 0;       // the last answer of the connection's state machine
+    int64_t deadline_ = 0;  // steady-clock milliseconds
 };
 
 }  // namespace journal

@@ -26,6 +26,7 @@ void HeadlessFrontend::poll_input() {
 
 void HeadlessFrontend::wait_input() {
     run_wait_hook();
+    if (key_queued()) return;  // the hook gave way to a key it saw arrive
     if (on_wait) on_wait();
     if (script_.empty()) throw ScriptExhausted();
     key_push(script_.front());

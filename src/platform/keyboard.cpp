@@ -22,6 +22,8 @@ bool key_available() {
     return !g_queue.empty();
 }
 
+bool key_queued() { return !g_queue.empty(); }
+
 uint16_t key_peek() { return key_available() ? g_queue.front() : 0; }
 
 uint16_t key_read() {

@@ -13,6 +13,8 @@ constexpr size_t kKeyBufferKeys = 15;
 bool key_push(uint16_t code);
 // Whether a key is waiting (input that has arrived is taken in first); never blocks.
 bool key_available();
+// Whether a key is in the queue already (no input is taken in); never blocks.
+bool key_queued();
 // The next key's code without taking it, or 0 when none is waiting; never blocks.
 uint16_t key_peek();
 // Take the next key, blocking in the front end until one arrives.

@@ -538,6 +538,7 @@ void TerminalFrontend::wait_input() {
             // The screen is painted and no key is there: the program really waits.
             hook_ran = true;
             run_wait_hook();
+            if (key_queued()) return;  // the hook gave way to a key it saw arrive
             continue;
         }
         if (term_signals::resize_pending()) continue;

@@ -2,6 +2,12 @@
 // for a key, kept when the file or the server cannot take them, none lost or twice.
 #include <sys/statvfs.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -168,6 +174,39 @@ TEST_F(JournalTest, ALineServerGetsEveryEventOnceAndTheStationKeepsItsCopy) {
     ASSERT_TRUE(server.query({"", "", "store"}, &out, &err)) << err;
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].e.subject, "DRIVE ADJ");
+}
+
+TEST_F(JournalTest, AServerThatDoesNotAnswerGivesWayToTheOperatorsKeys) {
+    // A listener on the loopback address that never answers: the connection is made
+    // by the kernel, and the server's first word never comes.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const std::string uri = "postgresql://qa:pw@127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/journal";
+
+    journal::start(settings(uri));
+    journal::record("store", "DRIVE ADJ", "stored");
+    const auto t0 = std::chrono::steady_clock::now();
+    wait_once();
+    wait_once();
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    EXPECT_LT(waited, std::chrono::seconds(2));  // not the connection's five seconds
+    EXPECT_EQ(journal::unwritten(), 0u);         // in the station's file all the same
+    EXPECT_EQ(journal::unsent(), 2u);
+    EXPECT_TRUE(notes.empty());  // nothing has failed yet
+
+    close(listener);  // now the server is gone for good
+    const std::string report = journal::finish(1);
+    EXPECT_NE(report.find("iicadj: journal server postgresql://qa:***@127.0.0.1:"), std::string::npos) << report;
+    EXPECT_NE(report.find("; 3 events kept in iicadj.journal.sqlite, sent at the next start"), std::string::npos)
+        << report;
+    EXPECT_EQ(report.find(":pw@"), std::string::npos) << report;
 }
 
 TEST_F(JournalTest, AServerStoppedInTheSessionGetsEveryEventOnceInOrder) {
