@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "eeprom/ddc2421.h"
-#include "link/i2c_master.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
 #include "platform/clock.h"
@@ -43,17 +42,7 @@ void session_round(int round) {
     uint8_t data[128];
     read_phase(data, 128);
     for (int a = 0; a < 4; ++a) Read2421(static_cast<unsigned char>(a));
-    IIC_STOP();
-    IIC_START(0xA0);
-    IIC_SEND(0x00);
-    IIC_START(0xA1);
-    for (int a = 0; a < 128; ++a) {
-        IIC_RECEIVE();
-        if (a == 127)
-            IIC_STOP();
-        else
-            IIC_SENDACK();
-    }
+    read_2421_chip(data);
 }
 
 // The session recorded on the clock in use; false with a reason on failure.

@@ -66,6 +66,13 @@ unsigned char Read2421(unsigned char addr) {
     return value;
 }
 
+bool read_2421_chip(uint8_t out[128]) {
+    uint8_t start = 0x00;
+    i2c::Message ms[2] = {i2c::write_msg(kWrite, &start, 1),
+                          i2c::read_msg(kRead, out, kSize, i2c::ReadAcks::Sequential)};
+    return i2c::transfer(i2c::Lead::Stop, ms).empty() && i2c::all_acked(ms);
+}
+
 int write_2421() {
     // One clock pulse, then the chip's address alone, held 5 ms before the stop.
     i2c::Message wake = i2c::write_msg(kWrite, nullptr, 0);
@@ -108,14 +115,9 @@ int write_2421() {
 
 int read_2421() {
     int compare = 1;
-    // A stop first, then one sequential read of the whole chip from address 0.
-    uint8_t start = 0x00;
     uint8_t chip_bytes[kSize];
-    i2c::Message ms[2] = {i2c::write_msg(kWrite, &start, 1),
-                          i2c::read_msg(kRead, chip_bytes, kSize, i2c::ReadAcks::Sequential)};
     // " O.K " only for a chip that answered: an absent one reads all 0xFF.
-    const bool answered = i2c::transfer(i2c::Lead::Stop, ms).empty() && i2c::all_acked(ms);
-    if (!answered) compare = 0;
+    if (!read_2421_chip(chip_bytes)) compare = 0;
 
     frame_box(1, 15, {4, 8, 67, 22});
     for (int addr = 0; addr < kSize; ++addr) {

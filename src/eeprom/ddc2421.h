@@ -2,11 +2,15 @@
 // WRITE 2421 and READ 2421 tools, which copy the model's EDID block into it and
 // compare it with the model.
 #pragma once
+#include <cstdint>
 
 // One byte write; no acknowledge looked at, no wait for the write cycle.
 void Write2421(unsigned char addr, unsigned char data);
 // One random read.
 unsigned char Read2421(unsigned char addr);
+// The whole chip in one sequential read from address 0, a stop first (READ 2421's
+// transfer). True when the chip acknowledged it; a chip that did not reads 0xFF.
+bool read_2421_chip(uint8_t out[128]);
 
 int write_2421();
 int read_2421();

@@ -20,8 +20,9 @@
 
 namespace {
 
-// The recorder gives simultaneous changes (as the virtual clock makes them) a
-// nanosecond each, in order, so a phase can read up to that much short.
+// On the virtual clock every phase lasts exactly what the master waited, a multiple
+// of the recording's resolution wherever a floor sets it; the check allows only for
+// rounding.
 constexpr int64_t kVcdOrderNs = 2;
 
 struct Session {
@@ -31,17 +32,8 @@ struct Session {
 };
 
 void sequential_2421_read() {
-    IIC_STOP();
-    IIC_START(0xA0);
-    IIC_SEND(0x00);
-    IIC_START(0xA1);
-    for (int a = 0; a < 128; ++a) {
-        IIC_RECEIVE();
-        if (a == 127)
-            IIC_STOP();
-        else
-            IIC_SENDACK();
-    }
+    uint8_t chip[128];
+    read_2421_chip(chip);
 }
 
 const Session kSessions[] = {
