@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "editors/editors.h"
 #include "editors/table_editor.h"
@@ -228,5 +230,12 @@ int mode_info() {
         return table_run(nav, CURX, CURY) == 1;
     };
     const auto keep = [](const ModeCopy& copy) { std::memcpy(FDATA.MData, copy.DATA, sizeof FDATA.MData); };
-    return edit_copy<ModeCopy>({"MData", FDATA.MData}, {5, 8, 76, 21}, load, run, keep);
+    // No memory for the working copy: three bells and a note, nothing else drawn.
+    const std::unique_ptr<ModeCopy> work(new (std::nothrow) ModeCopy());
+    if (work == nullptr) {
+        cputs("\a\a\a");
+        message(10, 10, " Memory overflow ");
+        return -1;
+    }
+    return edit_copy({"MData", FDATA.MData}, {5, 8, 76, 21}, *work, load, run, keep);
 }

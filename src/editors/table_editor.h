@@ -78,8 +78,7 @@ int table_run(const TableNav& nav, int& CURX, int& CURY);
 // to its file, and the station journal records the table saved. Returns what `run`
 // gave.
 template <typename Copy, typename Load, typename Run, typename Keep>
-bool edit_copy(const SavedTable& table, Load load, Run run, Keep keep) {
-    Copy copy{};
+bool edit_working_copy(const SavedTable& table, Copy& copy, Load load, Run run, Keep keep) {
     load(copy);
     const bool kept = run(copy);
     if (kept) {
@@ -89,14 +88,27 @@ bool edit_copy(const SavedTable& table, Load load, Run run, Keep keep) {
     return kept;
 }
 
-// The same over the rectangle the editor covers, which is saved first and put back
-// however the editor ends. Returns 1.
+// The same on a copy of its own.
 template <typename Copy, typename Load, typename Run, typename Keep>
-int edit_copy(const SavedTable& table, const CellRect& area, Load load, Run run, Keep keep) {
+bool edit_copy(const SavedTable& table, Load load, Run run, Keep keep) {
+    Copy copy{};
+    return edit_working_copy(table, copy, load, run, keep);
+}
+
+// The same over the rectangle the editor covers, which is saved first and put back
+// however the editor ends; on the caller's copy or on one of its own. Returns 1.
+template <typename Copy, typename Load, typename Run, typename Keep>
+int edit_copy(const SavedTable& table, const CellRect& area, Copy& copy, Load load, Run run, Keep keep) {
     platform::SavedArea under(area.left, area.top, area.right, area.bottom);
-    edit_copy<Copy>(table, load, run, keep);
+    edit_working_copy(table, copy, load, run, keep);
     under.restore();
     return 1;
+}
+
+template <typename Copy, typename Load, typename Run, typename Keep>
+int edit_copy(const SavedTable& table, const CellRect& area, Load load, Run run, Keep keep) {
+    Copy copy{};
+    return edit_copy(table, area, copy, load, run, keep);
 }
 
 // The question every table editor asks on Esc.
