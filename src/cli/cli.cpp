@@ -7,6 +7,10 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "journal/journal.h"
+#include "journal/pg_store.h"
+#include "model/model_files.h"
+#include "platform/dosfile.h"
 
 namespace cli {
 
@@ -22,6 +26,21 @@ constexpr const char* kExitCodes =
     "80 x 25 text screen, 0 when a screen cannot get memory, 2 bad command line,\n"
     "3 internal error, 128 + N ended by signal N. Of a command: 0 done, 1 the bus\n"
     "or the monitor said no, 2 bad usage or a file that cannot be used.\n";
+
+// Why the journal file may not be where it is, or empty: never model data, and
+// never a file that another option writes.
+std::string journal_conflict(const Settings& s) {
+    if (s.no_journal || journal::is_server_uri(s.journal)) return {};
+    const std::string path = s.journal.empty() ? journal::kDefaultFile : s.journal;
+    const std::string what = "--journal " + path;
+    if (is_model_data_file(path)) return what + ": that is model data (a model file or the work file)";
+    const std::pair<const char*, const std::string*> others[] = {
+        {"--trace", &s.backend.trace}, {"--vcd", &s.backend.vcd}, {"--sim-state", &s.backend.sim_state}};
+    for (const auto& [option, other] : others)
+        if (!other->empty() && platform::same_file(path, *other))
+            return std::string(option) + " " + *other + ": that is the journal";
+    return {};
+}
 
 // The name of a command as typed: "model show".
 std::string full_name(const Command& c) { return c.action ? std::string(c.word) + " " + c.action : c.word; }
@@ -126,6 +145,8 @@ int run(int argc, char** argv) {
         const std::string conflict = backend_conflict(s.backend);
         if (!conflict.empty()) throw UsageError{conflict};
         if (s.no_journal && !s.journal.empty()) throw UsageError{"--journal and --no-journal cannot be used together"};
+        const std::string journal_problem = journal_conflict(s);
+        if (!journal_problem.empty()) throw UsageError{journal_problem};
     } catch (const UsageError& e) {
         bad_usage(e.what);
         return kBadUsage;

@@ -1,0 +1,74 @@
+// The journal's options: what they take, and the files the journal may not be.
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "cli/options.h"
+#include "support/harness.h"
+
+namespace {
+
+using testing_support::AppTest;
+
+int run(std::vector<std::string> words) {
+    words.insert(words.begin(), "iicadj");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return cli::run(static_cast<int>(words.size()), argv.data());
+}
+
+std::string refusal(std::vector<std::string> words, unsigned groups) {
+    words.insert(words.begin(), "iicadj");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    cli::Settings s;
+    try {
+        cli::parse(static_cast<int>(words.size()), argv.data(), groups, s);
+    } catch (const cli::UsageError& e) {
+        return e.what;
+    }
+    return "(accepted) " + s.since + s.station;
+}
+
+TEST(JournalOptions, ValuesThatCannotBeUsedAreRefused) {
+    const unsigned program = cli::kGeneral | cli::kTopLevel | cli::kJournalOpts;
+    const unsigned listing = cli::kGeneral | cli::kJournalOpts | cli::kListOpts;
+    EXPECT_EQ(refusal({"--station", "line1\x1b[2J"}, program), "--station needs a name without control characters");
+    EXPECT_EQ(refusal({"--station", std::string(65, 's')}, program), "--station needs a name of 1 to 64 characters");
+    EXPECT_EQ(refusal({"--station", "line 1/st 4"}, program), "(accepted) line 1/st 4");
+    EXPECT_EQ(refusal({"--journal="}, program), "--journal needs a file name or a URI");
+    EXPECT_EQ(refusal({"--since", "2026-12-24 06:05"}, listing), "(accepted) 2026-12-24T06:05:00.000Z");
+    EXPECT_EQ(refusal({"--since", "today"}, listing).rfind("--since needs a UTC time", 0), 0u);
+    // The listing's options are not the program's.
+    EXPECT_EQ(refusal({"--csv"}, program), "unrecognized option '--csv'");
+}
+
+using JournalFiles = AppTest;
+
+TEST_F(JournalFiles, TheJournalIsNeverModelDataOrAnotherOptionsFile) {
+    write_file("DEMO.SFD", std::vector<uint8_t>(1253, 0));
+    const struct {
+        std::vector<std::string> words;
+        std::string says;
+    } refused[] = {
+        {{"--sim", "--journal", "demo.sfd"}, "--journal demo.sfd: that is model data"},
+        {{"--sim", "--journal", "MNT.WRK"}, "--journal MNT.WRK: that is model data"},
+        {{"--sim", "--trace", "iicadj.journal.sqlite"}, "--trace iicadj.journal.sqlite: that is the journal"},
+        {{"--sim", "--journal", "j.db", "--vcd", "./j.db"}, "--vcd ./j.db: that is the journal"},
+        {{"--sim", "--journal", "j.db", "--sim-state", "j.db"}, "--sim-state j.db: that is the journal"},
+        {{"--sim", "--journal", "j.db", "--no-journal"}, "--journal and --no-journal cannot be used together"},
+    };
+    for (const auto& c : refused) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(c.words), cli::kBadUsage) << c.says;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.rfind("iicadj: " + c.says, 0), 0u) << said;
+    }
+    EXPECT_EQ(read_file("DEMO.SFD"), std::vector<uint8_t>(1253, 0));
+    EXPECT_FALSE(file_exists("iicadj.journal.sqlite"));
+    EXPECT_FALSE(file_exists("j.db"));
+}
+
+}  // namespace
