@@ -100,6 +100,9 @@ public:
 // The bit-banged master on the port lines of the port in use.
 class BitBangBus final : public Bus {
 public:
+    // The fault of a port where both lines read low (no adapter, no pull-ups, an
+    // unpowered monitor, or a port that could not be opened).
+    static constexpr const char* kNoAdapter = "no adapter on the port";
     explicit BitBangBus(std::string name = "parallel port") : name_(std::move(name)) {}
     std::string name() const override { return name_; }
     std::string problem() const override;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "link/bus.h"
 #include "link/port_lines.h"
 #include "platform/clock.h"
 #include "platform/conio.h"
@@ -31,7 +32,7 @@ const char* fault_of_lines() {
     const bool scl = getSCL() != 0;
     const bool sda = getSDA() != 0;
     if (scl && sda) return nullptr;
-    if (!scl && !sda) return "no adapter on the port";
+    if (!scl && !sda) return i2c::BitBangBus::kNoAdapter;
     return scl ? "SDA held low" : "SCL held low";
 }
 

@@ -84,7 +84,7 @@ std::string note_text() {
     switch (g_answer) {
     case Answer::kRefused: return " Monitor refuses the command - Esc cancels ";
     case Answer::kBusFault:
-        if (g_fault == "no adapter on the port") return " No adapter on the port - Esc cancels ";
+        if (g_fault == i2c::BitBangBus::kNoAdapter) return " No adapter on the port - Esc cancels ";
         if (g_fault == i2c::KernelBus::kNoAdapter) return " No I2C adapter - Esc cancels ";
         return " Bus fault: " + g_fault.substr(0, 40) + " - Esc cancels ";
     case Answer::kTaken:
