@@ -7,7 +7,6 @@
 #include "model/model_files.h"
 #include "model/sfd.h"
 #include "platform/conio.h"
-#include "platform/saved_area.h"
 #include "screen/draw.h"
 #include "screen/screen.h"
 
