@@ -144,10 +144,11 @@ TEST_F(JournalMountTest, AReadOnlyJournalKeepsTheEventsAndSaysWhyAtTheEnd) {
                   std::string::npos)
             << report;
         EXPECT_NE(report.find(R"("event":"session-end")"), std::string::npos) << report;
-        // The file holds what was written before, and opens.
-        ASSERT_EQ(mount(nullptr, "small", nullptr, MS_REMOUNT, nullptr), 0) << std::strerror(errno);
+        // The file holds what was written before, and the listing reads it where it
+        // stands, read-only.
         EXPECT_EQ(kinds(read_file_journal("small/j.sqlite")),
                   (std::vector<std::string>{"session-start", "session-end"}));
+        ASSERT_EQ(mount(nullptr, "small", nullptr, MS_REMOUNT, nullptr), 0) << std::strerror(errno);
     });
     if (!ran) GTEST_SKIP() << "needs root for a file system of its own";
 }
