@@ -33,10 +33,14 @@ Bus& bus() { return current ? *current : default_bus; }
 bool given_up() { return bus_cancelled(); }
 void set_bus(Bus* b) { current = b; }
 
-State state() {
-    const std::string p = bus().problem();
-    return p.empty() ? last_state : State::NoAdapter;
+// Why the adapter could not be opened at all, or empty. (A recording that could not
+// be written is no fault of the bus: problem() says that too, for the end.)
+static std::string adapter_problem() {
+    const std::string p = bus().open_problem();
+    return p.substr(0, p.find('\n'));
 }
+
+State state() { return adapter_problem().empty() ? last_state : State::NoAdapter; }
 
 std::string state_text(State s) {
     switch (s) {
@@ -49,7 +53,7 @@ std::string state_text(State s) {
 }
 
 std::string fault_reason() {
-    const std::string p = bus().problem();
+    const std::string p = adapter_problem();
     return p.empty() ? last_fault : p;
 }
 

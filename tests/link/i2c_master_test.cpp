@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "fake_port.h"
+#include "link/bus.h"
 #include "link/i2c_master.h"
 #include "link/port_lines.h"
 #include "platform/port.h"
@@ -116,6 +117,31 @@ TEST_F(I2cMasterTest, AcknowledgeClocksDriveSdaAsAsked) {
         EXPECT_EQ(port.levels(), c.levels);
         IIC_STOP();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The port works, but its recording (trace or VCD) could no longer be written.
+class PortWithBrokenRecording final : public platform::Port {
+public:
+    void write_data(uint8_t v) override { wires.write_data(v); }
+    uint8_t read_status() override { return wires.read_status(); }
+    std::string problem() const override { return "trace t.txt: No space left on device"; }
+    std::string recording_problem() const override { return problem(); }
+    link_test::WirePort wires;
+};
+
+class LinkStateTest : public testing_support::AppTest {};
+
+TEST_F(LinkStateTest, ARecordingThatCannotBeWrittenIsNoFaultOfTheAdapter) {
+    PortWithBrokenRecording port;
+    platform::set_port(&port);
+    EXPECT_EQ(i2c::state(), i2c::State::Ready);
+    EXPECT_EQ(i2c::fault_reason(), "");
+    EXPECT_EQ(i2c::bus().recording_problem(), "trace t.txt: No space left on device");
+    platform::set_port(nullptr);
 }
 
 }  // namespace
