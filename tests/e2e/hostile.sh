@@ -19,9 +19,11 @@ snapshot() {
         -not -name 'iicadj.journal.sqlite*' -exec md5sum {} + | sort
 }
 
-# A fresh tmux session for the next case.
+# A fresh tmux server for the next case, on a socket of its own: a client can reach a
+# server that is still going away on the old one ("server exited unexpectedly").
 restart() {
     tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
+    E2E_SOCK="$E2E_SOCK-$RANDOM"
     rm -f exit.code stderr.txt
 }
 
