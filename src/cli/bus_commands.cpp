@@ -1,13 +1,16 @@
 // The commands that use the bus, for a line script's station steps: one set-value
 // frame, and WRITE EDID without its screen (the same frames, pauses and read-back).
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "cli/files.h"
 #include "cli/options.h"
+#include "eeprom/edid_identity.h"
 #include "eeprom/memory_tools.h"
+#include "journal/journal.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
 #include "platform/clock.h"
@@ -34,8 +37,12 @@ bool open_bus(Backend& b) {
 }
 
 // The end of a bus command: the simulated monitor's state kept; a state that could
-// not be written makes the command fail.
-int close_bus(Backend& b, int code) { return b.finish(true) ? code : kBadUsage; }
+// not be written makes the command fail. The journal's session ends with the code.
+int close_bus(Backend& b, int code) {
+    if (!b.finish(true)) code = kBadUsage;
+    finish_journal(code);
+    return code;
+}
 
 int byte_arg(const std::string& text, const char* what, unsigned char* out) {
     long long v = 0;
@@ -50,12 +57,17 @@ int vcp(const Settings& s) {
         return kBadUsage;
     Backend b(s.backend);
     if (!open_bus(b)) return kBadUsage;
+    start_journal(s, "vcp", "");
     const int ok = set_vcp(code, value);
     if (ok == 1) {
         std::printf("set value 0x%02X = 0x%02X: acknowledged\n", code, value);
     } else {
         std::printf("set value 0x%02X = 0x%02X: not acknowledged (%d of 8 bytes were)\n", code, value, abus_cnt);
     }
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", code);
+    journal::record("command", "vcp", ok == 1 ? "acknowledged" : "not acknowledged",
+                    journal::Detail().add("code", hex).add("value", value));
     return close_bus(b, ok == 1 ? kDone : kRefused);
 }
 
@@ -78,17 +90,26 @@ int edid_write(const Settings& s) {
 
     Backend b(s.backend);
     if (!open_bus(b)) return kBadUsage;
+    // The journal names the model file by its name, wherever the script keeps it.
+    start_journal(s, "edid write", std::filesystem::path(s.args[0]).filename().string());
+    const journal::Detail identity = edid_identity(sent);
     if (!monitor_answers(s.wait_ms)) {
         say(kRefused, "the monitor does not answer at 0x6E (waited " + std::to_string(s.wait_ms / 1000) + " s)");
+        journal::record("tool", "WRITE EDID", "the monitor does not answer", identity);
         return close_bus(b, kRefused);
     }
     const WriteCheck check = write_read_back(kEdidDevice, kEdidFirstRegister, sent, 128, back);
     if (check.ok()) {
         std::printf("EDID Write OK !!\n");
+        journal::record("tool", "WRITE EDID", "EDID Write OK !!", identity);
         return close_bus(b, kDone);
     }
     if (!check.acked) std::printf("the monitor did not take every frame\n");
     std::printf("Error bytes = %3d\n", check.errors);
+    journal::record("tool", "WRITE EDID",
+                    (check.acked ? "" : "not acknowledged, ") + std::string("Error bytes = ") +
+                        std::to_string(check.errors),
+                    identity);
     for (int i = 0; i < 128; ++i)
         if (back[i] != sent[i]) std::printf("  byte %3d: wrote %02X, read back %02X\n", i, sent[i], back[i]);
     return close_bus(b, kRefused);
@@ -97,8 +118,10 @@ int edid_write(const Settings& s) {
 }  // namespace
 
 void add_bus_commands(std::vector<Command>& t) {
-    t.push_back({"vcp", nullptr, "CODE VALUE", 2, kBackendOpts, "send one set-value frame", vcp});
-    t.push_back({"edid", "write", "FILE.SFD", 1, kBackendOpts | kWaitOpts, "WRITE EDID, with its read-back", edid_write});
+    t.push_back({"vcp", nullptr, "CODE VALUE", 2, kBackendOpts | kJournalOpts | kStationOpts,
+                 "send one set-value frame", vcp});
+    t.push_back({"edid", "write", "FILE.SFD", 1, kBackendOpts | kWaitOpts | kJournalOpts | kStationOpts,
+                 "WRITE EDID, with its read-back", edid_write});
 }
 
 }  // namespace cli

@@ -30,6 +30,7 @@ constexpr const char* kExitCodes =
 // Why the journal file may not be where it is, or empty: never model data, and
 // never a file that another option writes.
 std::string journal_conflict(const Settings& s) {
+    if (s.no_journal && !s.journal.empty()) return "--journal and --no-journal cannot be used together";
     if (s.no_journal || journal::is_server_uri(s.journal)) return {};
     const std::string path = s.journal.empty() ? journal::kDefaultFile : s.journal;
     const std::string what = "--journal " + path;
@@ -74,6 +75,8 @@ int run_command(const Command& c, int argc, char** argv) {
         }
         const std::string conflict = backend_conflict(s.backend);
         if (!conflict.empty()) throw UsageError{conflict};
+        const std::string journal_problem = c.groups & kStationOpts ? journal_conflict(s) : std::string();
+        if (!journal_problem.empty()) throw UsageError{journal_problem};
         if (s.args.size() != static_cast<size_t>(c.nargs))
             throw UsageError{std::string(s.args.size() < static_cast<size_t>(c.nargs) ? "too few" : "too many") +
                              " arguments: iicadj " + synopsis(c)};
@@ -132,7 +135,7 @@ int run(int argc, char** argv) {
 
     Settings s;
     try {
-        parse(argc, argv, kGeneral | kTopLevel | kBackendOpts | kJournalOpts, s);
+        parse(argc, argv, kGeneral | kTopLevel | kBackendOpts | kJournalOpts | kStationOpts, s);
         if (s.help) {
             std::fputs(usage().c_str(), stdout);
             return kDone;
@@ -144,7 +147,6 @@ int run(int argc, char** argv) {
         if (!s.args.empty()) throw UsageError{"unexpected argument '" + s.args.front() + "'"};
         const std::string conflict = backend_conflict(s.backend);
         if (!conflict.empty()) throw UsageError{conflict};
-        if (s.no_journal && !s.journal.empty()) throw UsageError{"--journal and --no-journal cannot be used together"};
         const std::string journal_problem = journal_conflict(s);
         if (!journal_problem.empty()) throw UsageError{journal_problem};
     } catch (const UsageError& e) {

@@ -22,4 +22,11 @@ std::string usage();
 // The interactive program with its screens (program.cpp).
 int run_program(const Settings& s);
 
+// The station journal of the program or of a command (journal_command.cpp): started
+// unless --no-journal, with the command's name and the model file it was given
+// (both empty for the screens); finished with the exit code, what could not be
+// written said on standard error.
+void start_journal(const Settings& s, const std::string& command, const std::string& model_file);
+void finish_journal(int exit_code);
+
 }  // namespace cli

@@ -1,5 +1,7 @@
 // `iicadj journal`: the station journal's events, newest last, as a table, CSV or
 // JSON lines, from the station's file or from a line's server.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -112,7 +114,32 @@ int journal_list(const Settings& s) {
     return kDone;
 }
 
+std::string host_name() {
+    char buf[256] = "";
+    if (gethostname(buf, sizeof buf - 1) != 0 || buf[0] == '\0') return "unknown";
+    return buf;
+}
+
 }  // namespace
+
+void start_journal(const Settings& s, const std::string& command, const std::string& model_file) {
+    if (s.no_journal) return;
+    journal::Settings js;
+    js.target = s.journal;
+    js.station = s.station.empty() ? host_name() : s.station;
+    js.backend = s.backend.sim           ? "simulated"
+                 : !s.backend.i2c.empty() ? "i2c " + s.backend.i2c
+                                          : "port " + s.backend.port;
+    js.version = kVersion;
+    js.command = command;
+    js.model_file = model_file;
+    journal::start(js);
+}
+
+void finish_journal(int exit_code) {
+    const std::string report = journal::finish(exit_code);
+    if (!report.empty()) std::fputs(report.c_str(), stderr);
+}
 
 void add_journal_commands(std::vector<Command>& t) {
     t.push_back({"journal", nullptr, "[--since TIME] [--model NAME] [--event KIND] [--csv|--json]", 0, kJournalOpts | kListOpts, "the journal's events, newest last",

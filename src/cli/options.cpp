@@ -76,9 +76,9 @@ const std::vector<Option> kOptions = {
      "the station journal: a SQLite file (default\niicadj.journal.sqlite here) or a line's server,\n"
      "postgresql://[USER@]HOST/DB",
      [](Settings& s, const std::string& v) { s.journal = need_name(v, "--journal", "a file name or a URI"); }},
-    {"no-journal", 0, nullptr, kTopLevel, "keep no journal",
+    {"no-journal", 0, nullptr, kStationOpts, "keep no journal",
      [](Settings& s, const std::string&) { s.no_journal = true; }},
-    {"station", 0, "NAME", kTopLevel, "the station's name in the journal (default the host\nname)",
+    {"station", 0, "NAME", kStationOpts, "the station's name in the journal (default the host\nname)",
      [](Settings& s, const std::string& v) { s.station = need_label(v, "--station"); }},
     {"since", 0, "TIME", kListOpts, "(journal) events at or after TIME, UTC:\nYYYY-MM-DD[THH:MM[:SS]]",
      [](Settings& s, const std::string& v) {

@@ -23,6 +23,7 @@ enum OptionGroup : unsigned {
     kWaitOpts = 1u << 4,     // the commands that wait for the monitor
     kJournalOpts = 1u << 5,  // the program and the journal listing (--journal)
     kListOpts = 1u << 6,     // the journal listing's filters and formats
+    kStationOpts = 1u << 7,  // the program and the commands that keep a journal
     kScanOpts = 1u << 7,     // the bus scan: the choice of bus, and no files
 };
 

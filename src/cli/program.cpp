@@ -1,6 +1,4 @@
 // The interactive program: the terminal front end, the backend, then the screens.
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -20,16 +18,6 @@
 #include "shell/program.h"
 
 namespace cli {
-
-namespace {
-
-std::string host_name() {
-    char buf[256] = "";
-    if (gethostname(buf, sizeof buf - 1) != 0 || buf[0] == '\0') return "unknown";
-    return buf;
-}
-
-}  // namespace
 
 int run_program(const Settings& s) {
     // A file that reaches the size limit fails its write (and is reported) instead
@@ -72,16 +60,7 @@ int run_program(const Settings& s) {
     }
 
     // The journal, from the first wait of the screens on.
-    if (display_ok && !s.no_journal) {
-        journal::Settings js;
-        js.target = s.journal;
-        js.station = s.station.empty() ? host_name() : s.station;
-        js.backend = s.backend.sim           ? "simulated"
-                     : !s.backend.i2c.empty() ? "i2c " + s.backend.i2c
-                                              : "port " + s.backend.port;
-        js.version = kVersion;
-        journal::start(js);
-    }
+    if (display_ok) start_journal(s, "", "");
 
     int code = 3;
     try {
@@ -102,8 +81,7 @@ int run_program(const Settings& s) {
     fe.shutdown();
     std::fflush(stdout);
     if (!video_problem.empty()) std::fprintf(stderr, "%s\n", video_problem.c_str());
-    const std::string journal_report = journal::finish(code);
-    if (!journal_report.empty()) std::fputs(journal_report.c_str(), stderr);
+    finish_journal(code);
 
     platform::set_side_panel(nullptr);
     backend.finish(display_ok);

@@ -159,8 +159,9 @@ Event make_event(long long number, int64_t ms, std::string_view event, std::stri
     e.event_id = s.session + "-" + num;
     e.time = iso_time(ms);
     e.station = s.settings.station;
-    e.model_file = model_file_of(workname);
-    e.work_name = workname;
+    const bool screens = s.settings.command.empty();
+    e.model_file = screens ? model_file_of(workname) : s.settings.model_file;
+    e.work_name = screens ? workname : "";
     e.backend = s.settings.backend;
     e.event = event;
     e.subject = subject;
@@ -173,7 +174,7 @@ void write_all(bool show_note) {
     State& s = st();
     if (s.active && s.start_pending) {
         s.start_pending = false;
-        s.queue.push_front(make_event(1, s.start_ms, "session-start", "", s.settings.version,
+        s.queue.push_front(make_event(1, s.start_ms, "session-start", s.settings.command, s.settings.version,
                                       Detail().add("version", s.settings.version)));
         s.fresh = true;
     }
@@ -216,7 +217,8 @@ std::string finish(int exit_code) {
     State& s = st();
     if (!s.active) return "";
     platform::set_wait_hook(nullptr);
-    record("session-end", "", "exit " + std::to_string(exit_code), Detail().add("exit_code", exit_code));
+    record("session-end", s.settings.command, "exit " + std::to_string(exit_code),
+           Detail().add("exit_code", exit_code));
     write_all(false);
     std::string report;
     if (!s.queue.empty()) {

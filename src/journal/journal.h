@@ -24,6 +24,11 @@ struct Settings {
     std::string station;  // host name or --station NAME
     std::string backend;  // "simulated", "port /dev/parport0", ...
     std::string version;  // "iicadj 1.0.0"
+    // A command of the command line (the subject of its session's start and end)
+    // and the model file it was given; empty for the screens, whose model is the
+    // work name's.
+    std::string command;
+    std::string model_file;
 };
 
 // Start a session: its start event is queued; the journal writes from now on.

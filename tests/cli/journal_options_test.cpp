@@ -2,8 +2,15 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+#include <filesystem>
+
 #include "cli/cli.h"
 #include "cli/options.h"
+#include "journal/journal.h"
+#include "journal/sqlite_store.h"
+#include "model/demo_model.h"
+#include "model/sfd.h"
 #include "support/harness.h"
 
 namespace {
@@ -33,7 +40,7 @@ std::string refusal(std::vector<std::string> words, unsigned groups) {
 }
 
 TEST(JournalOptions, ValuesThatCannotBeUsedAreRefused) {
-    const unsigned program = cli::kGeneral | cli::kTopLevel | cli::kJournalOpts;
+    const unsigned program = cli::kGeneral | cli::kTopLevel | cli::kJournalOpts | cli::kStationOpts;
     const unsigned listing = cli::kGeneral | cli::kJournalOpts | cli::kListOpts;
     EXPECT_EQ(refusal({"--station", "line1\x1b[2J"}, program), "--station needs a name without control characters");
     EXPECT_EQ(refusal({"--station", std::string(65, 's')}, program), "--station needs a name of 1 to 64 characters");
@@ -69,6 +76,39 @@ TEST_F(JournalFiles, TheJournalIsNeverModelDataOrAnotherOptionsFile) {
     EXPECT_EQ(read_file("DEMO.SFD"), std::vector<uint8_t>(1253, 0));
     EXPECT_FALSE(file_exists("iicadj.journal.sqlite"));
     EXPECT_FALSE(file_exists("j.db"));
+}
+
+TEST_F(JournalFiles, ALineScriptsStationStepsAreInTheJournal) {
+    const SFD demo = make_demo_model();
+    std::vector<uint8_t> bytes(sizeof demo);
+    std::memcpy(bytes.data(), &demo, sizeof demo);
+    std::filesystem::create_directory("models");
+    write_file("models/DC17.SFD", bytes);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"edid", "write", "models/DC17.SFD", "--sim", "--station", "st9"}), cli::kDone);
+    EXPECT_EQ(run({"vcp", "0x10", "5", "--sim", "--station", "st9"}), cli::kDone);
+    EXPECT_EQ(run({"vcp", "0x10", "6", "--sim", "--no-journal"}), cli::kDone);
+    testing::internal::GetCapturedStdout();
+
+    journal::SqliteStore db;
+    std::string err;
+    std::vector<journal::StoredEvent> evs;
+    ASSERT_TRUE(db.open(journal::kDefaultFile, true, &err)) << err;
+    ASSERT_TRUE(db.query({}, &evs, &err)) << err;
+    std::vector<std::string> got;
+    for (const auto& se : evs)
+        got.push_back(se.e.station + " " + se.e.model_file + " | " + se.e.event + " | " + se.e.subject + " | " +
+                      se.e.outcome);
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "st9 DC17.SFD | session-start | edid write | iicadj 1.0.0",
+                       "st9 DC17.SFD | tool | WRITE EDID | EDID Write OK !!",
+                       "st9 DC17.SFD | session-end | edid write | exit 0",
+                       "st9  | session-start | vcp | iicadj 1.0.0",
+                       "st9  | command | vcp | acknowledged",
+                       "st9  | session-end | vcp | exit 0",
+                   }));
+    ASSERT_GE(evs.size(), 2u);
+    EXPECT_NE(evs[1].e.detail.find(R"("vendor":"ZQX")"), std::string::npos) << evs[1].e.detail;
 }
 
 }  // namespace
