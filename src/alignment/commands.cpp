@@ -4,7 +4,6 @@
 #include "alignment/commands.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <initializer_list>
 #include <string>
 
@@ -25,12 +24,10 @@ constexpr uint8_t kAdjustModeCode = 0x5D;
 
 // The journal's record of a command sent: acknowledged or not, with its code and value.
 void record_command(const char* name, bool acknowledged, uint8_t code, uint8_t value, std::string choice = "") {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", code);
     journal::Detail d;
     if (!choice.empty()) d.add("choice", choice);
-    journal::record("command", name, acknowledged ? "acknowledged" : "not acknowledged",
-                    d.add("code", hex).add("value", value));
+    journal::record("command", name, journal::ack_outcome(acknowledged),
+                    d.add("code", journal::hex_byte(code)).add("value", value));
 }
 
 // Reads keys until one of the given codes comes; other codes are passed over.
@@ -90,11 +87,11 @@ void self_ras() {
     if (k != kEsc && wait_monitor()) {
         const uint8_t data = k == kYes ? 0x00 : 0xFF;
         if (device_write(0xAE, 0x7A, data, true)) {
-            journal::record("command", "SELF RASTER", "acknowledged", journal::Detail().add("data", data));
+            journal::record("command", "SELF RASTER", journal::ack_outcome(true), journal::Detail().add("data", data));
             delay(100);
         } else {
             transmission_error();
-            journal::record("command", "SELF RASTER", "not acknowledged", journal::Detail().add("data", data));
+            journal::record("command", "SELF RASTER", journal::ack_outcome(false), journal::Detail().add("data", data));
             delay(1000);
         }
     }

@@ -64,10 +64,8 @@ int vcp(const Settings& s) {
     } else {
         std::printf("set value 0x%02X = 0x%02X: not acknowledged (%d of 8 bytes were)\n", code, value, abus_cnt);
     }
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", code);
-    journal::record("command", "vcp", ok == 1 ? "acknowledged" : "not acknowledged",
-                    journal::Detail().add("code", hex).add("value", value));
+    journal::record("command", "vcp", journal::ack_outcome(ok == 1),
+                    journal::Detail().add("code", journal::hex_byte(code)).add("value", value));
     return close_bus(b, ok == 1 ? kDone : kRefused);
 }
 

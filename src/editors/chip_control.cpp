@@ -122,12 +122,11 @@ void chip_control(uint8_t (&table)[3][22], int last, int (*desc)(int, int, int),
     const auto send = [&] {
         const bool ack = Ctrl_Dev(static_cast<unsigned char>(Dev_addr), static_cast<unsigned char>(DATA[0]),
                                   static_cast<unsigned char>(DATA[1])) == 1;
-        char chip[8], reg[8], value[8];
-        std::snprintf(chip, sizeof chip, "0x%02X", Dev_addr & 0xFF);
-        std::snprintf(reg, sizeof reg, "0x%02X", DATA[0] & 0xFF);
-        std::snprintf(value, sizeof value, "0x%02X", DATA[1] & 0xFF);
-        journal::record("chip-write", preamp ? "CTRL PRE AMP" : "CTRL uPC1888", ack ? "acknowledged" : "not acknowledged",
-                        journal::Detail().add("chip", chip).add("register", reg).add("value", value));
+        journal::record("chip-write", preamp ? "CTRL PRE AMP" : "CTRL uPC1888", journal::ack_outcome(ack),
+                        journal::Detail()
+                            .add("chip", journal::hex_byte(static_cast<unsigned>(Dev_addr)))
+                            .add("register", journal::hex_byte(static_cast<unsigned>(DATA[0])))
+                            .add("value", journal::hex_byte(static_cast<unsigned>(DATA[1]))));
     };
     const auto show_data = [&] {
         textattr(0x1F);

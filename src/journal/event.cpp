@@ -73,6 +73,12 @@ bool parse_time(std::string_view text, std::string* iso) {
     return true;
 }
 
+std::string hex_byte(unsigned value) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%02X", value & 0xFFu);
+    return buf;
+}
+
 std::string label(std::string_view text) {
     std::string out;
     bool blank = false;

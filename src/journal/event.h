@@ -48,6 +48,10 @@ std::string event_json(const Event& e, long long id = 0);
 // ("<< FOS  ADJUSTMENT >>" gives "FOS ADJUSTMENT", " H-POSI " gives "H-POSI").
 std::string label(std::string_view screen_text);
 
+// A byte as the journal writes it ("0x3F"), and the outcome of a frame.
+std::string hex_byte(unsigned value);
+inline const char* ack_outcome(bool acknowledged) { return acknowledged ? "acknowledged" : "not acknowledged"; }
+
 // A JSON string literal (quotes included) for text.
 std::string json_string(std::string_view text);
 
