@@ -65,17 +65,6 @@ e2e_open_fos_adj() {
     e2e_wait_for " H-POSI "
 }
 
-# From the main bar with DIST. ADJ selected (as after start-up): FOS. ADJ for mode 1,
-# until its bars are up.
-e2e_open_fos_adj() {
-    e2e_keys Enter
-    e2e_wait_for " FOS.  ADJ "
-    e2e_keys Enter
-    e2e_wait_for "Input Mode NO. for Adjust :1"
-    e2e_keys Enter
-    e2e_wait_for " H-POSI "
-}
-
 # From the main bar with DIST. ADJ selected (as after start-up): choose QUIT (Left wraps
 # round to it) and answer Y; echo the exit code.
 e2e_quit() {
