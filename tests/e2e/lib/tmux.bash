@@ -20,10 +20,12 @@ e2e_fail() {
     exit 1
 }
 
-# A working directory with the demo model.
+# A working directory with the demo model, written afresh by the build's make_demo:
+# build/demo holds whatever an operator stored there since.
 e2e_demo_dir() {
-    [ -f "$E2E_BUILD/demo/DEMO.SFD" ] || e2e_fail "no demo model in $E2E_BUILD/demo"
-    cp "$E2E_BUILD/demo/DEMO.SFD" "$E2E_BUILD/demo/MNT.WRK" "$E2E_WORK/"
+    [ -x "$E2E_BUILD/make_demo" ] || e2e_fail "no make_demo in $E2E_BUILD"
+    rm -f "$E2E_WORK/DEMO.SFD" "$E2E_WORK/MNT.WRK"
+    "$E2E_BUILD/make_demo" "$E2E_WORK" || e2e_fail "make_demo could not write the demo model"
 }
 
 # Start the program in tmux (E2E_COLS columns wide, 80 unless set); its exit code
