@@ -21,12 +21,8 @@ constexpr size_t kVcdBufferMax = 64 * 1024;
 // with the reason in *why, when it cannot be had.
 std::FILE* open_recording(const std::string& path, std::string* why) {
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        *why = "it is a directory";
-        return nullptr;
-    }
-    if (::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
-        *why = "it is a disk device";
+    if (::stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode))) {
+        *why = S_ISDIR(st.st_mode) ? "it is a directory" : "it is a disk device";
         return nullptr;
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
