@@ -1,13 +1,14 @@
 // Memory benchmark: a shift at an adjustment screen must not make the program grow.
 // Drives the simulated monitor as a held key in an adjustment screen does (a set-value
-// frame each pass, with a presence probe now and then), on the virtual clock, with the
-// bus trace and the VCD streamed to /dev/null, and prints the resident size after
-// 1 000 and after 100 000 frames.
+// frame each pass, with a presence probe now and then), then as a wait for an absent
+// monitor does (a probe every 50 ms), on the virtual clock, with the bus trace and the
+// VCD streamed to /dev/null, and prints the resident size after 1 000 and after
+// 100 000 of each.
 //
 //   bench_memory
 //
-// Prints both figures and their difference, then PASS (the difference within 1 MB) or
-// FAIL; exits 1 on FAIL.
+// Prints the figures and their differences, then PASS (each difference within 1 MB)
+// or FAIL; exits 1 on FAIL.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -34,6 +35,23 @@ long resident_bytes() {
 
 }  // namespace
 
+// Runs pass 1 to kLast, measuring after kFirst and kLast; prints both and says
+// whether the growth stayed within the limit.
+template <class Pass>
+bool measure(const char* what, Pass pass) {
+    long at_first = 0;
+    for (long i = 1; i <= kLast; ++i) {
+        pass(i);
+        if (i == kFirst) at_first = resident_bytes();
+    }
+    const long at_last = resident_bytes();
+    const long growth = at_last - at_first;
+    std::printf("resident after %ld %s: %.2f MB\n", kFirst, what, static_cast<double>(at_first) / 1e6);
+    std::printf("resident after %ld %s: %.2f MB\n", kLast, what, static_cast<double>(at_last) / 1e6);
+    std::printf("growth: %.3f MB (limit 1 MB)\n", static_cast<double>(growth) / 1e6);
+    return growth <= kLimitBytes;
+}
+
 int main() {
     platform::VirtualClock clock;
     platform::set_clock(&clock);
@@ -43,23 +61,20 @@ int main() {
     sim.trace_to("/dev/null");
     sim.vcd_to("/dev/null");
 
-    long at_first = 0;
-    for (long i = 1; i <= kLast; ++i) {
-        // A held key steps the value up and down; one pass in ten waits for the monitor.
+    // A held key steps the value up and down; one pass in ten waits for the monitor.
+    bool pass = measure("frames", [](long i) {
         if (i % 10 == 0) presence_chk();
         set_vcp(0x10, static_cast<unsigned char>(i & 0xFF));
         platform::delay_ms(30);
-        if (i == kFirst) at_first = resident_bytes();
-    }
-    const long at_last = resident_bytes();
+    });
+    sim.faults.absent = true;
+    pass = measure("probes of an absent monitor", [](long) {
+        presence_chk();
+        platform::delay_ms(50);
+    }) && pass;
     platform::set_port(nullptr);
     platform::set_clock(nullptr);
 
-    const long growth = at_last - at_first;
-    std::printf("resident after %ld frames: %.2f MB\n", kFirst, static_cast<double>(at_first) / 1e6);
-    std::printf("resident after %ld frames: %.2f MB\n", kLast, static_cast<double>(at_last) / 1e6);
-    std::printf("growth: %.3f MB (limit 1 MB)\n", static_cast<double>(growth) / 1e6);
-    const bool pass = growth <= kLimitBytes;
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;
 }
