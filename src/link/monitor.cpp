@@ -78,23 +78,43 @@ bool send_plain_frame(const unsigned char* bytes, int count, bool stop_at_nack =
     return i2c::all_acked({&m, 1});
 }
 
+constexpr int kNoteCol = 21;
+constexpr int kNoteRow = 11;
+
+// A bus's reason in the room a note has on its row. The whole reason is on the bus
+// panel and on standard error; the note leaves out the device a kernel adapter names
+// first (the title names it too) and, where the room is short, a hint in brackets,
+// and cuts what is still too long at a word's end.
+std::string short_reason(std::string r, size_t room) {
+    const size_t colon = r.find(": ");
+    if (!r.empty() && r[0] == '/' && colon != std::string::npos) r.erase(0, colon + 2);
+    const size_t hint = r.find(" (");
+    if (r.size() > room && hint != std::string::npos) r.erase(hint);
+    if (r.size() > room) {
+        const size_t blank = r.rfind(' ', room);
+        r.erase(blank != std::string::npos && blank > 0 ? blank : room);
+    }
+    return r;
+}
+
 // The note of a wait, at the message position: why the monitor does not take what
 // it is sent, for as long as that lasts.
 std::string note_text() {
     switch (g_answer) {
     case Answer::kRefused: return " Monitor refuses the command - Esc cancels ";
-    case Answer::kBusFault:
+    case Answer::kBusFault: {
         if (g_fault == i2c::BitBangBus::kNoAdapter) return " No adapter on the port - Esc cancels ";
         if (g_fault == i2c::KernelBus::kNoAdapter) return " No I2C adapter - Esc cancels ";
-        return " Bus fault: " + g_fault.substr(0, 40) + " - Esc cancels ";
+        const std::string head = " Bus fault: ", tail = " - Esc cancels ";
+        const size_t room = static_cast<size_t>(80 - kNoteCol + 1) - head.size() - tail.size();
+        return head + short_reason(g_fault, room) + tail;
+    }
     case Answer::kTaken:
     case Answer::kSilent: break;
     }
     return " Monitor does not answer - Esc cancels ";
 }
 
-constexpr int kNoteCol = 21;
-constexpr int kNoteRow = 11;
 constexpr unsigned char kNoteAttr = 0x4F;
 constexpr int64_t kNoteAfterMs = 1000;
 

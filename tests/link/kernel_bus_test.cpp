@@ -2,10 +2,14 @@
 // file: what the kernel's one answer per transfer becomes, per message and byte.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "link/bus.h"
 #include "link/kernel_bus.h"
+#include "link/monitor.h"
+#include "platform/clock.h"
+#include "platform/keys.h"
 #include "sim/sim.h"
 #include "support/harness.h"
 
@@ -90,6 +94,54 @@ TEST_F(KernelBusTest, AnAdapterThatCouldNotBeOpenedIsABusFaultEveryTime) {
     EXPECT_EQ(buf[0], 0xFF);
     EXPECT_EQ(i2c::state(), i2c::State::NoAdapter);
     EXPECT_EQ(i2c::fault_reason(), none.problem());
+}
+
+// An adapter whose every transfer fails with one errno; after a second and a half
+// of a wait it keeps what the note's row shows and presses Esc.
+class FailingAdapter final : public platform::I2cDevFile {
+public:
+    FailingAdapter(int err, platform::HeadlessFrontend& fe) : err_(err), fe_(fe), t0_(platform::now_ms()) {}
+    int funcs(unsigned long* mask) override {
+        *mask = I2C_FUNC_I2C;
+        return 0;
+    }
+    int rdwr(i2c_rdwr_ioctl_data*) override {
+        if (row.empty() && platform::now_ms() - t0_ >= 1500) {
+            row = testing_support::screen_text(0, 10, 80);
+            fe_.keys({platform::kKeyEsc});
+        }
+        return err_;
+    }
+    std::string row;
+
+private:
+    int err_;
+    platform::HeadlessFrontend& fe_;
+    int64_t t0_;
+};
+
+// What the adapter reports is said in the wait's note, at its place and within the
+// screen, however long the adapter's reason.
+TEST_F(KernelBusTest, TheNoteOfAWaitNamesTheAdaptersFaultWithinTheScreen) {
+    const struct {
+        int err;
+        const char* note;
+    } cases[] = {
+        {EAGAIN, " Bus fault: the adapter lost the bus - Esc cancels "},
+        {ETIMEDOUT, " Bus fault: the transfer timed out - Esc cancels "},
+        {EBUSY, " Bus fault: the bus stayed busy - Esc cancels "},
+        {EOPNOTSUPP, " Bus fault: the adapter cannot make this - Esc cancels "},
+        {EPROTO, " Bus fault: Protocol error - Esc cancels "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        FailingAdapter dev(c.err, fe);
+        i2c::KernelBus failing("/dev/i2c-12", dev);
+        i2c::set_bus(&failing);
+        EXPECT_FALSE(wait_monitor());
+        const std::string want = c.note;
+        EXPECT_EQ(dev.row, std::string(20, ' ') + want + std::string(60 - want.size(), ' '));
+    }
 }
 
 }  // namespace
