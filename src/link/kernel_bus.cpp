@@ -1,7 +1,8 @@
 // What the kernel cannot say or do, and what is done instead:
 // - It reports one result for the whole transfer, not an acknowledge per byte: a
-//   refused transfer (ENXIO, the address; EREMOTEIO, a data byte) counts as refused
-//   from its first byte, and the bytes of a refused read as 0xFF.
+//   refused transfer (ENXIO, the address; EREMOTEIO, a data byte, or EIO, as the
+//   bit-banging adapters say it) counts as refused from its first byte, and the
+//   bytes of a refused read as 0xFF.
 // - It sends a message as given, so a check byte over the acknowledged bytes is the
 //   XOR of every byte before it: what the monitor acknowledges in full.
 // - It stops at the first byte not acknowledged, whatever the message asked.
@@ -69,7 +70,7 @@ std::string KernelBus::transfer(Lead, std::span<Message> msgs) {
     if (pause_ms > 0) platform::delay_ms(static_cast<unsigned>(pause_ms));
 
     const bool done = err == 0;
-    const bool refused = err == ENXIO || err == EREMOTEIO;
+    const bool refused = err == ENXIO || err == EREMOTEIO || err == EIO;
     if (!done && !refused) return device_ + ": " + fault_text(err);
     for (Message& m : msgs) {
         m.address_acked = done;

@@ -145,3 +145,29 @@ TEST_F(KernelBusTest, TheNoteOfAWaitNamesTheAdaptersFaultWithinTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kernel's one answer per transfer: a device that did not take its address or a
+// byte refused the transfer; anything else is a fault of the bus. The bit-banging
+// adapters (i2c-parport, most graphics cards' DDC buses) say EIO for a byte not
+// acknowledged.
+TEST_F(KernelBusTest, WhatTheKernelsAnswersMean) {
+    const struct {
+        int err;
+        bool refused;
+    } cases[] = {{ENXIO, true}, {EREMOTEIO, true}, {EIO, true}, {ETIMEDOUT, false}, {EAGAIN, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        FailingAdapter dev(c.err, fe);
+        i2c::KernelBus failing("/dev/i2c-12", dev);
+        i2c::set_bus(&failing);
+        uint8_t bytes[2] = {0x50, 0x84};
+        i2c::Message m = i2c::write_msg(0x6E, bytes, 2);
+        EXPECT_EQ(i2c::transfer(i2c::Lead::None, {&m, 1}).empty(), c.refused);
+        EXPECT_FALSE(m.address_acked);
+        EXPECT_EQ(i2c::state(), c.refused ? i2c::State::MonitorSilent : i2c::State::BusFault);
+    }
+}
+
+}  // namespace
