@@ -2,8 +2,11 @@
 #include <clocale>
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "cli/cli.h"
+#include "journal/pg_store.h"
 
 int main(int argc, char** argv) {
     // The wide-character terminal library shows Unicode only in the user's locale.
@@ -14,7 +17,15 @@ int main(int argc, char** argv) {
     // Whatever goes wrong inside ends here as an internal error with its message,
     // never as an abort.
     try {
-        return cli::run(argc, argv);
+        // The options are read from a copy: a password in a journal server's URI is
+        // then starred out of the process's own arguments, which every user of the
+        // machine can read in the process list.
+        std::vector<std::string> args(argv, argv + argc);
+        std::vector<char*> copy;
+        for (std::string& a : args) copy.push_back(a.data());
+        copy.push_back(nullptr);
+        for (int i = 1; i < argc; ++i) journal::hide_password(argv[i]);
+        return cli::run(argc, copy.data());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "iicadj: internal error: %s\n", e.what());
     } catch (...) {

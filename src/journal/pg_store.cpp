@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <memory>
 
 namespace journal {
@@ -42,10 +44,9 @@ std::string trimmed(const char* msg) {
     return s;
 }
 
-}  // namespace
-
-std::string mask_password(const std::string& uri) {
-    std::string s = uri;
+// Where the passwords of a connection URI are: user:PASSWORD@ and password=....
+std::vector<std::pair<size_t, size_t>> password_spans(const std::string& s) {
+    std::vector<std::pair<size_t, size_t>> spans;
     // postgresql://user:secret@host/db
     const size_t scheme = s.find("://");
     if (scheme != std::string::npos) {
@@ -54,21 +55,39 @@ std::string mask_password(const std::string& uri) {
         const size_t at = s.rfind('@', end == std::string::npos ? s.size() : end);
         if (at != std::string::npos && at >= start) {
             const size_t colon = s.find(':', start);
-            if (colon != std::string::npos && colon < at) s.replace(colon + 1, at - colon - 1, "***");
+            if (colon != std::string::npos && colon < at) spans.emplace_back(colon + 1, at - colon - 1);
         }
     }
     // ...?password=secret&...
     for (size_t pos = 0; (pos = s.find("password=", pos)) != std::string::npos;) {
-        if (pos > 0 && s[pos - 1] != '?' && s[pos - 1] != '&' && s[pos - 1] != ' ') {
-            pos += 9;
-            continue;
-        }
         const size_t value = pos + 9;
-        const size_t end = s.find_first_of("& ", value);
-        s.replace(value, (end == std::string::npos ? s.size() : end) - value, "***");
-        pos = value + 3;
+        if (pos == 0 || s[pos - 1] == '?' || s[pos - 1] == '&' || s[pos - 1] == ' ') {
+            const size_t end = s.find_first_of("& ", value);
+            spans.emplace_back(value, (end == std::string::npos ? s.size() : end) - value);
+        }
+        pos = value;
     }
+    // In order, and none inside another (a "password=" inside the user's password).
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<size_t, size_t>> out;
+    for (const auto& sp : spans)
+        if (out.empty() || sp.first >= out.back().first + out.back().second) out.push_back(sp);
+    return out;
+}
+
+}  // namespace
+
+std::string mask_password(const std::string& uri) {
+    std::string s = uri;
+    const auto spans = password_spans(uri);
+    for (auto it = spans.rbegin(); it != spans.rend(); ++it) s.replace(it->first, it->second, "***");
     return s;
+}
+
+void hide_password(char* arg) {
+    const std::string s = arg;
+    if (s.find("postgresql://") == std::string::npos && s.find("postgres://") == std::string::npos) return;
+    for (const auto& [first, length] : password_spans(s)) std::memset(arg + first, '*', length);
 }
 
 bool is_server_uri(const std::string& target) {

@@ -16,6 +16,9 @@ namespace journal {
 // A connection URI with its password (user:PASSWORD@ or password=...) masked,
 // for messages.
 std::string mask_password(const std::string& uri);
+// The same in place, with as many stars as the password has characters, for a
+// command-line argument: the process list shows the arguments to every user.
+void hide_password(char* arg);
 // Whether a --journal target names a server rather than a file.
 bool is_server_uri(const std::string& target);
 

@@ -79,4 +79,19 @@ grep -q "^iicadj: 3 events could not be recorded:" stderr.txt || e2e_fail "no co
 grep -q '"event":"store","subject":"FOS ADJUSTMENT","outcome":"stored"' stderr.txt ||
     e2e_fail "the store is not on standard error: $(cat stderr.txt)"
 [ "$(od -An -tu1 -j1223 -N1 DEMO.SFD | tr -d ' ')" = $((before + 1)) ] || e2e_fail "the store did not reach the model file"
+# A password given in a server URI is not left for every user of the machine to read
+# in the process list: the program's command line shows it as stars.
+tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
+rm -f exit.code stderr.txt
+e2e_start --sim --journal 'postgresql://line:s3cret@127.0.0.1:1/j' --journal='postgres://qa:hunter22@127.0.0.1:1/j?password=pw2'
+e2e_wait_for " DIST. ADJ "
+cmdline=$(tr '\0' ' ' < "/proc/$(e2e_program_pid)/cmdline")
+case $cmdline in
+    *s3cret* | *hunter22* | *pw2*) e2e_fail "the password is in the process list: $cmdline" ;;
+esac
+case $cmdline in
+    *"--journal postgresql://line:******@127.0.0.1:1/j --journal=postgres://qa:********@127.0.0.1:1/j?password=*** "*) ;;
+    *) e2e_fail "the command line is not the one given with the passwords hidden: $cmdline" ;;
+esac
+[ "$(e2e_quit)" -eq 1 ] || e2e_fail "QUIT with an unreachable server"
 echo "PASS: journal"

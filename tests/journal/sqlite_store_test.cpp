@@ -193,6 +193,20 @@ TEST(JournalEvent, PasswordsAreMaskedInMessages) {
         {"postgresql:///j?host=/run/pg&oldpassword=x", "postgresql:///j?host=/run/pg&oldpassword=x"},
     };
     for (const auto& c : cases) EXPECT_EQ(journal::mask_password(c.in), c.out) << c.in;
+    // A command-line argument keeps its length: a star for every character hidden.
+    const struct {
+        const char* in;
+        const char* out;
+    } args[] = {
+        {"--journal=postgresql://qa:s3cr@t@db/j", "--journal=postgresql://qa:******@db/j"},
+        {"postgres://h/j?user=qa&password=pw&sslmode=require", "postgres://h/j?user=qa&password=**&sslmode=require"},
+        {"JOURNAL.SQLITE", "JOURNAL.SQLITE"},
+    };
+    for (const auto& a : args) {
+        std::string arg = a.in;
+        journal::hide_password(arg.data());
+        EXPECT_EQ(arg, a.out) << a.in;
+    }
     // What the server's client library says of a failed connection comes with the URI
     // masked, and without the password anywhere.
     journal::PgStore server("postgresql://qa:s3cret@/journal?host=/nonexistent-socket-dir");
