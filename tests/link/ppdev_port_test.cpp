@@ -54,15 +54,22 @@ TEST_F(PpdevPortTest, APortInUseIsSaidAtOnceWithoutWaiting) {
     close(other);
 }
 
+// Opened by a user without the right to the device: as root, a child process that
+// has given its rights up to "nobody" tries.
 TEST_F(PpdevPortTest, PermissionProblemHintsAtTheLpGroup) {
     write_text("locked", "x");
-    chmod("locked", 0);
-    if (access("locked", R_OK | W_OK) == 0) GTEST_SKIP() << "running with rights that ignore file modes";
-    auto port = platform::open_ppdev("locked");
-    EXPECT_EQ(port->read_status(), 0xFF);
-    EXPECT_TRUE(contains(port->problem(), "Permission denied")) << port->problem();
-    EXPECT_TRUE(contains(port->problem(), "lp group")) << port->problem();
-    EXPECT_TRUE(contains(port->open_problem(), "usermod -aG lp")) << port->open_problem();
+    chmod("locked", 0600);
+    chmod(dir.c_str(), 0755);
+    const std::string path = (dir / "locked").string();
+    const auto said = testing_support::as_ordinary_user(path, [&] {
+        auto port = platform::open_ppdev(path);
+        return std::to_string(port->read_status()) + "\n" + port->problem() + "\n" + port->open_problem();
+    });
+    if (!said) GTEST_SKIP() << "running with rights that ignore file modes";
+    EXPECT_TRUE(contains(*said, "255\n")) << *said;
+    EXPECT_TRUE(contains(*said, "Permission denied")) << *said;
+    EXPECT_TRUE(contains(*said, "lp group")) << *said;
+    EXPECT_TRUE(contains(*said, "usermod -aG lp")) << *said;
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/i2c_dev.h"
 #include "support/harness.h"
@@ -62,31 +60,14 @@ TEST_F(I2cDevTest, PermissionProblemNamesTheI2cGroupAndUdev) {
     chmod("locked", 0600);
     const std::string path = (dir / "locked").string();
     chmod(dir.c_str(), 0755);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(fds[0]);
-        if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
-        if (access(path.c_str(), R_OK | W_OK) == 0) _exit(4);  // the file modes do not hold
+    const auto why = testing_support::as_ordinary_user(path, [&] {
         const auto r = platform::open_i2c_dev(path);
-        const ssize_t n = write(fds[1], r.problem.data(), r.problem.size());
-        _exit(n == static_cast<ssize_t>(r.problem.size()) && !r.file ? 0 : 5);
-    }
-    close(fds[1]);
-    std::string why;
-    char buf[256];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) why.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 4) GTEST_SKIP() << "running with rights that ignore file modes";
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(contains(why, "Permission denied")) << why;
-    EXPECT_TRUE(contains(why, "i2c group")) << why;
-    EXPECT_TRUE(contains(why, "udev rule")) << why;
+        return r.file ? std::string("opened") : r.problem;
+    });
+    if (!why) GTEST_SKIP() << "running with rights that ignore file modes";
+    EXPECT_TRUE(contains(*why, "Permission denied")) << *why;
+    EXPECT_TRUE(contains(*why, "i2c group")) << *why;
+    EXPECT_TRUE(contains(*why, "udev rule")) << *why;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "link/bus.h"
@@ -82,5 +83,39 @@ std::vector<uint8_t> AppTest::read_file(const std::string& name) const {
 }
 
 bool AppTest::file_exists(const std::string& name) const { return std::filesystem::exists(dir / name); }
+
+std::optional<std::string> as_ordinary_user(const std::string& path, const std::function<std::string()>& fn) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        ADD_FAILURE() << "pipe";
+        return std::nullopt;
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork";
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
+        if (access(path.c_str(), R_OK | W_OK) == 0) _exit(4);
+        const std::string out = fn();
+        const ssize_t n = write(fds[1], out.data(), out.size());
+        _exit(n == static_cast<ssize_t>(out.size()) ? 0 : 5);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        ADD_FAILURE() << "the child process did not end by itself";
+        return std::nullopt;
+    }
+    if (WEXITSTATUS(status) == 4) return std::nullopt;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child process";
+    return out;
+}
 
 }  // namespace testing_support

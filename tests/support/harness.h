@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ uint8_t screen_attr(int col, int row);
 std::string screen_dump();
 // The text window in use is left, top to right, bottom (1-based, inclusive).
 void expect_window(int left, int top, int right, int bottom);
+
+// Runs fn in a child process with the rights of an ordinary user ("nobody" when the
+// tests run as root) and returns what it returned. Nothing when those rights may
+// still read and write the file at path (its modes do not hold here).
+std::optional<std::string> as_ordinary_user(const std::string& path, const std::function<std::string()>& fn);
 
 // A virtual clock that calls on_pause(ms) before every pause, after the screen has
 // been painted, so a test sees what the operator sees while the program waits.
