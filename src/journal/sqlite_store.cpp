@@ -1,6 +1,7 @@
 #include "journal/sqlite_store.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdio>
@@ -66,6 +67,13 @@ bool SqliteStore::exec(const char* sql, std::string* err) {
 bool SqliteStore::open(const std::string& path, bool read_only, std::string* err) {
     close();
     path_ = path;
+    // SQLite would open a pipe and wait there for a writer, and say no more than "disk
+    // I/O error" of a directory: only a regular file is a journal.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        *err = path + ": cannot be opened: " + (S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file");
+        return false;
+    }
     const int flags = read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc == SQLITE_OK && read_only && sqlite3_exec(db_, "SELECT 1 FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK) {

@@ -1,6 +1,12 @@
 // The station's journal file: its schema, the listing's filters, the queue for the
 // server, and the pieces of an event (times, JSON, masked passwords).
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include "journal/event.h"
 #include "journal/pg_store.h"
@@ -80,6 +86,41 @@ TEST_F(JournalFile, ANewerSchemaOrAnotherFileIsLeftAlone) {
     // The listing creates nothing.
     EXPECT_FALSE(db.open("missing.sqlite", true, &err));
     EXPECT_FALSE(file_exists("missing.sqlite"));
+}
+
+// A pipe or a directory where the journal should be: refused at once, for the
+// station and for the listing alike, without waiting for a writer to come.
+TEST_F(JournalFile, APipeOrADirectoryInItsPlaceIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo("pipe.sqlite", 0600), 0);
+    ASSERT_EQ(::mkdir("dir.sqlite", 0700), 0);
+    const struct {
+        const char* path;
+        bool read_only;
+        const char* says;
+    } cases[] = {
+        {"pipe.sqlite", true, "pipe.sqlite: cannot be opened: not a regular file"},
+        {"pipe.sqlite", false, "pipe.sqlite: cannot be opened: not a regular file"},
+        {"dir.sqlite", true, "dir.sqlite: cannot be opened: is a directory"},
+        {"dir.sqlite", false, "dir.sqlite: cannot be opened: is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.read_only ? " (listing)" : " (station)"));
+        std::string err;
+        auto opened = std::async(std::launch::async, [&] {
+            SqliteStore db;
+            return db.open(c.path, c.read_only, &err);
+        });
+        if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Held in the open of the pipe: a writer lets it go, so that the test ends.
+            const int fd = ::open("pipe.sqlite", O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            opened.wait();
+            ADD_FAILURE() << "the open waited for a writer";
+            continue;
+        }
+        EXPECT_FALSE(opened.get());
+        EXPECT_EQ(err, c.says);
+    }
 }
 
 TEST_F(JournalFile, TheListingFiltersWithBoundValuesOnly) {
