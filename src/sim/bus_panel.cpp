@@ -63,6 +63,7 @@ Meaning monitor_frame(const Transfer& t) {
             m.verdict = "ok";
         } else if (!fi.check_right) {
             m.check = Meaning::Check::kWrong;
+            m.check_byte_wrong = true;
             m.verdict = "bad check, " + hex2(fi.expected_check) + " expected";
         } else {
             m.check = Meaning::Check::kWrong;
@@ -207,7 +208,8 @@ PanelRows entry_rows(const BusPanelModel::Entry& e, int64_t t0_ns, int width) {
     for (size_t i = 0; i < shown; ++i) {
         if (i > 0 && i % per_row == 0) w.next_row(kIndent);
         const bool refused = !reading && !(i < t.acked.size() && t.acked[i]);
-        w.put(hex2(t.bytes[i]), refused ? pa::kTrouble : pa::kByte);
+        const bool bad_check = m.check_byte_wrong && i + 1 == n;
+        w.put(hex2(t.bytes[i]), refused || bad_check ? pa::kTrouble : pa::kByte);
         w.put(refused ? "-" : " ", refused ? pa::kTrouble : pa::kBlank);
     }
     if (shown < n) w.put(".. ", pa::kByte);

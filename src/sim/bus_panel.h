@@ -22,6 +22,7 @@ struct Meaning {
     std::string text;     // "set 0x20 = 129", "block write 8C reg 20", "24C21 read 128 bytes"
     Check check = Check::kNone;
     std::string verdict;  // "ok", "bad check, 5D expected", "bad frame: ..."; empty with kNone
+    bool check_byte_wrong = false;  // the last byte is a check byte, and not the right one
 };
 Meaning transfer_meaning(const Transfer& t);
 

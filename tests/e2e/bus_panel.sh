@@ -134,11 +134,14 @@ grep -qF "set 0xE2 = 0 (adjust exit) bad check," <<< "$(panel)" || e2e_fail "no 
 grep -qF "6E  50 84-03 E2 00 00 DF" <<< "$(panel)" || e2e_fail "the refused byte is not marked"
 [ "$(panel | sed -n 2p)" = "monitor refused byte 2" ] || e2e_fail "the state: $(panel | sed -n 2p)"
 [ "$(panel | grep -c "set 0xE2")" = 1 ] || e2e_fail "the repeated command is not folded into one line"
-# The refused byte stands out, white on red; the bytes taken are grey on black.
+# The refused byte and the wrong check byte stand out, white on red; the bytes taken
+# are grey on black.
 capture=$(tmux -L "$E2E_SOCK" capture-pane -p -e -N -t e2e | cells)
 row=$(panel | grep -n "84-03" | cut -d: -f1)
 cell=$(awk -v r=$((row - 1)) '$1 == r && $2 == 97' <<< "$capture")
 case $cell in *" 97 41 "*"8") ;; *) e2e_fail "the refused byte is not white on red: $cell" ;; esac
+check=$(awk -v r=$((row - 1)) '$1 == r && $2 == 112' <<< "$capture")
+case $check in *" 97 41 "*"D") ;; *) e2e_fail "the wrong check byte is not white on red: $check" ;; esac
 ok=$(awk -v r=$((row - 1)) '$1 == r && $2 == 94' <<< "$capture")
 case $ok in *" 37 40 "*"5") ;; *) e2e_fail "a byte taken is not grey on black: $ok" ;; esac
 e2e_keys Escape

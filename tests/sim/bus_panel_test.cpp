@@ -187,6 +187,8 @@ TEST_F(BusPanelSession, PanelRowsOfASession) {
     EXPECT_EQ(rows[5][16].attr, pa::kTrouble);  // 84, refused
     EXPECT_EQ(rows[5][18].attr, pa::kTrouble);  // and its mark
     EXPECT_EQ(rows[5][13].attr, pa::kByte);
+    EXPECT_EQ(rows[5][31].attr, pa::kTrouble);  // DF, the wrong check byte
+    EXPECT_EQ(rows[8][31].attr, pa::kByte);     // 5B, the right one
     EXPECT_EQ(rows[6][40].attr, pa::kTrouble);  // "bad check"
     EXPECT_EQ(rows[9][40].attr, pa::kReady);    // "ok"
     EXPECT_EQ(rows[7][25].attr, pa::kCount);
