@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/files.h"
 #include "cli/options.h"
 #include "journal/journal.h"
 #include "journal/pg_store.h"
@@ -58,6 +59,15 @@ void bad_usage(const std::string& what) {
     std::fprintf(stderr, "iicadj: %s\nTry 'iicadj --help' for more information.\n", what.c_str());
 }
 
+// The help or the version on standard output; a text that cannot be written there
+// (a full disk, a closed pipe) is said and is no success.
+int print(const std::string& text) {
+    std::string error;
+    if (write_stdout(text.data(), text.size(), &error)) return kDone;
+    std::fprintf(stderr, "iicadj: %s\n", error.c_str());
+    return kBadUsage;
+}
+
 std::string command_usage(const Command& c) {
     std::string out = "Usage: iicadj " + synopsis(c) + "\n" + c.summary + "\n";
     if (c.groups & kBackendOpts) out += "BACKEND is --port DEVICE, --i2c DEVICE or --sim, with their options below.\n";
@@ -69,10 +79,7 @@ int run_command(const Command& c, int argc, char** argv) {
     Settings s;
     try {
         parse(argc, argv, c.groups | kGeneral, s);
-        if (s.help) {
-            std::fputs(command_usage(c).c_str(), stdout);
-            return kDone;
-        }
+        if (s.help) return print(command_usage(c));
         const std::string conflict = backend_conflict(s.backend);
         if (!conflict.empty()) throw UsageError{conflict};
         const std::string journal_problem = c.groups & kStationOpts ? journal_conflict(s) : std::string();
@@ -136,14 +143,8 @@ int run(int argc, char** argv) {
     Settings s;
     try {
         parse(argc, argv, kGeneral | kTopLevel | kBackendOpts | kJournalOpts | kStationOpts, s);
-        if (s.help) {
-            std::fputs(usage().c_str(), stdout);
-            return kDone;
-        }
-        if (s.version) {
-            std::printf("%s\n", kVersion);
-            return kDone;
-        }
+        if (s.help) return print(usage());
+        if (s.version) return print(std::string(kVersion) + "\n");
         if (!s.args.empty()) throw UsageError{"unexpected argument '" + s.args.front() + "'"};
         const std::string conflict = backend_conflict(s.backend);
         if (!conflict.empty()) throw UsageError{conflict};

@@ -66,6 +66,12 @@ expect 2 edid import edid.bin
 expect 2 model show --sim DEMO.SFD
 expect 0 model import --help
 grep -q "^Usage: iicadj model import FILE.json FILE.SFD" out.txt || e2e_fail "model import --help: $(cat out.txt)"
+# Help or version that cannot be written out is no success either.
+for a in --help --version "model import --help"; do
+    # shellcheck disable=SC2086
+    if "$E2E_BIN" $a </dev/null >/dev/full 2>err.txt; then e2e_fail "'$a' into a full disk ended with exit code 0"; fi
+    grep -q "standard output: No space left on device" err.txt || e2e_fail "'$a' into a full disk: $(cat err.txt)"
+done
 # Station steps on the simulated monitor: exit 0 only when the monitor took it all.
 expect 0 vcp 0x10 50 --sim
 grep -q "set value 0x10 = 0x32: acknowledged" out.txt || e2e_fail "vcp: $(cat out.txt)"
