@@ -9,11 +9,14 @@ _iicadj() {
         --port)
             COMPREPLY=($(compgen -f -- "${cur:-/dev/parport}"))
             return ;;
+        --i2c)
+            COMPREPLY=($(compgen -f -- "${cur:-/dev/i2c-}"))
+            return ;;
         --sim-state | --trace | --vcd)
             _filedir
             return ;;
         --sim-fault)
-            COMPREPLY=($(compgen -W "absent nack: stuck-sda stretch slow no-2421" -- "$cur"))
+            COMPREPLY=($(compgen -W "absent nack: stuck-sda stuck-scl stretch slow no-2421" -- "$cur"))
             [[ ${COMPREPLY[*]} == nack: ]] && compopt -o nospace
             return ;;
         --bus-unit-ns | --wait)
