@@ -97,7 +97,7 @@ quit_program() {
 }
 
 restart() {
-    tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
+    e2e_new_server
     rm -f "$E2E_WORK/exit.code"
     e2e_start "$@"
 }

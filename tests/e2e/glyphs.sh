@@ -43,7 +43,7 @@ cells_of_row() {
 
 e2e_demo_dir
 for term in vt100 linux xterm; do
-    tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
+    e2e_new_server
     E2E_ENV="LANG=C LC_ALL=C TERM=$term" e2e_start --sim
     e2e_wait_for "DIST. ADJ"
 

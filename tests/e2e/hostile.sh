@@ -19,11 +19,9 @@ snapshot() {
         -not -name 'iicadj.journal.sqlite*' -exec md5sum {} + | sort
 }
 
-# A fresh tmux server for the next case, on a socket of its own: a client can reach a
-# server that is still going away on the old one ("server exited unexpectedly").
+# A fresh tmux server for the next case.
 restart() {
-    tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
-    E2E_SOCK="$E2E_SOCK-$RANDOM"
+    e2e_new_server
     rm -f exit.code stderr.txt
 }
 

@@ -61,7 +61,7 @@ set -e
 
 # A journal that cannot be written: the note once, the alignment as ever, and at the
 # end the reason with every event on standard error.
-tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
+e2e_new_server
 rm -f exit.code stderr.txt
 before=$(od -An -tu1 -j1223 -N1 DEMO.SFD | tr -d ' ')
 e2e_start --sim --journal no-such-dir/j.sqlite
@@ -81,7 +81,7 @@ grep -q '"event":"store","subject":"FOS ADJUSTMENT","outcome":"stored"' stderr.t
 [ "$(od -An -tu1 -j1223 -N1 DEMO.SFD | tr -d ' ')" = $((before + 1)) ] || e2e_fail "the store did not reach the model file"
 # A password given in a server URI is not left for every user of the machine to read
 # in the process list: the program's command line shows it as stars.
-tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
+e2e_new_server
 rm -f exit.code stderr.txt
 e2e_start --sim --journal 'postgresql://line:s3cret@127.0.0.1:1/j' --journal='postgres://qa:hunter22@127.0.0.1:1/j?password=pw2'
 e2e_wait_for " DIST. ADJ "

@@ -28,7 +28,7 @@ sanitizer_clean "SIGTERM at the main bar"
 
 # SIGHUP (the terminal gone) while an editor's question is open: every save area
 # drawn so far is given back on the way out.
-tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
+e2e_new_server
 rm -f "$E2E_WORK/exit.code"
 e2e_start_at_main_menu --sim
 e2e_keys Right Right Right Enter

@@ -13,6 +13,14 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
+# End the tmux server and take a socket of a fresh name for the next start: a client
+# can reach a server that is still going away on the old one ("server exited
+# unexpectedly").
+e2e_new_server() {
+    tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
+    E2E_SOCK="$E2E_SOCK-$RANDOM"
+}
+
 e2e_fail() {
     echo "FAIL: $*" >&2
     echo "---- screen ----" >&2
