@@ -27,6 +27,13 @@ std::string need_label(const std::string& value, const char* option) {
     return value;
 }
 
+// The listing has one form: a second one asked for is a mistake, not a choice.
+void list_format(Settings& s, Settings::ListFormat f) {
+    if (s.list_format != Settings::ListFormat::kTable && s.list_format != f)
+        throw UsageError{"--csv and --json cannot be used together"};
+    s.list_format = f;
+}
+
 const std::vector<Option> kOptions = {
     {"help", 'h', nullptr, kGeneral, "show this help and end",
      [](Settings& s, const std::string&) { s.help = true; }},
@@ -92,9 +99,9 @@ const std::vector<Option> kOptions = {
      "model-select, editor-save or chip-write",
      [](Settings& s, const std::string& v) { s.event = need_label(v, "--event"); }},
     {"csv", 0, nullptr, kListOpts, "(journal) as CSV, with a header line",
-     [](Settings& s, const std::string&) { s.list_format = Settings::ListFormat::kCsv; }},
+     [](Settings& s, const std::string&) { list_format(s, Settings::ListFormat::kCsv); }},
     {"json", 0, nullptr, kListOpts, "(journal) as JSON, one event a line",
-     [](Settings& s, const std::string&) { s.list_format = Settings::ListFormat::kJson; }},
+     [](Settings& s, const std::string&) { list_format(s, Settings::ListFormat::kJson); }},
 };
 
 // getopt_long's value for option i of the table: its short letter, or a code above

@@ -48,6 +48,9 @@ TEST(JournalOptions, ValuesThatCannotBeUsedAreRefused) {
     EXPECT_EQ(refusal({"--journal="}, program), "--journal needs a file name or a URI");
     EXPECT_EQ(refusal({"--since", "2026-12-24 06:05"}, listing), "(accepted) 2026-12-24T06:05:00.000Z");
     EXPECT_EQ(refusal({"--since", "today"}, listing).rfind("--since needs a UTC time", 0), 0u);
+    EXPECT_EQ(refusal({"--csv", "--json"}, listing), "--csv and --json cannot be used together");
+    EXPECT_EQ(refusal({"--json", "--csv"}, listing), "--csv and --json cannot be used together");
+    EXPECT_EQ(refusal({"--csv", "--csv"}, listing), "(accepted) ");
     // The listing's options are not the program's.
     EXPECT_EQ(refusal({"--csv"}, program), "unrecognized option '--csv'");
 }
