@@ -260,17 +260,21 @@ PanelRows BusPanelModel::rows(const std::string& backend, const LinkStatus& st, 
     };
 
     out.push_back(text_row(backend, pa::kBackend, true));
-    // The state on a row, or word by word on two when it says why at length.
+    // The state on a row, or word by word on as many as it takes when it says why at
+    // length (a remedy at the end of it is no use cut off).
     const uint8_t state_attr = st.state == LinkStatus::State::kReady ? pa::kReady : pa::kTrouble;
-    std::string first = st.text, rest;
-    if (static_cast<int>(first.size()) > width) {
-        const size_t cut = first.rfind(' ', static_cast<size_t>(width));
-        const size_t at = cut == std::string::npos || cut == 0 ? static_cast<size_t>(width) : cut;
-        rest = first.substr(at + (first[at] == ' ' ? 1 : 0));
-        first.resize(at);
-    }
-    out.push_back(text_row(first, state_attr, false));
-    if (!rest.empty()) out.push_back(text_row(rest, state_attr, false));
+    std::string rest = st.text;
+    do {
+        std::string line = std::move(rest);
+        rest.clear();
+        if (static_cast<int>(line.size()) > width) {
+            const size_t cut = line.rfind(' ', static_cast<size_t>(width));
+            const size_t at = cut == std::string::npos || cut == 0 ? static_cast<size_t>(width) : cut;
+            rest = line.substr(at + (line[at] == ' ' ? 1 : 0));
+            line.resize(at);
+        }
+        out.push_back(text_row(line, state_attr, false));
+    } while (!rest.empty() && out.size() < static_cast<size_t>(height));
     out.push_back(text_row(std::string(kTimeWidth - 2, ' ') + "ms ad bytes, what they mean", pa::kCaption, false));
 
     // The newest entries that fit, whole, oldest of them first: from the top while

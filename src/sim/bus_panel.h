@@ -74,7 +74,7 @@ public:
     // refusing a byte of a write (counted from the address, 0).
     LinkStatus status() const;
 
-    // height rows of width cells: the backend's name, the state (on two rows when
+    // height rows of width cells: the backend's name, the state (on more rows when
     // it is long), a caption, then the newest entries that fit whole.
     platform::PanelRows rows(const std::string& backend, const LinkStatus& status, int width, int height) const;
 

@@ -48,6 +48,16 @@ TEST_F(LinkPanelTest, TheLinkSaysWhatTheTransfersCannot) {
     EXPECT_EQ(text(narrow[1]), "no adapter: cannot open /dev/parport0: ");
     EXPECT_EQ(text(narrow[2]), "No such file or directory              ");
     EXPECT_EQ(text(narrow[3]).substr(0, 8), "      ms");
+    // A remedy at the end is shown whole, on as many rows as it takes.
+    cli::LinkPanel hint("/dev/parport0",
+                        "cannot open /dev/parport0: No such file or directory (load the parallel-port "
+                        "drivers: modprobe parport_pc ppdev)",
+                        nullptr);
+    const platform::PanelRows wide = hint.rows(51, 6);
+    EXPECT_EQ(text(wide[1]), "no adapter: cannot open /dev/parport0: No such file");
+    EXPECT_EQ(text(wide[2]), "or directory (load the parallel-port drivers:      ");
+    EXPECT_EQ(text(wide[3]), "modprobe parport_pc ppdev)                         ");
+    EXPECT_EQ(text(wide[4]).substr(0, 8), "      ms");
 
     cli::LinkPanel panel("/dev/i2c-7", "", &sim.recorder());
     probe();
