@@ -32,8 +32,10 @@ constexpr const char* kExitCodes =
 // never a file that another option writes.
 std::string journal_conflict(const Settings& s) {
     if (s.no_journal && !s.journal.empty()) return "--journal and --no-journal cannot be used together";
-    if (s.no_journal || journal::is_server_uri(s.journal)) return {};
-    const std::string path = s.journal.empty() ? journal::kDefaultFile : s.journal;
+    if (s.no_journal) return {};
+    // A line's server has the station's own copy and queue in the default file.
+    const bool server = journal::is_server_uri(s.journal);
+    const std::string path = s.journal.empty() || server ? journal::kDefaultFile : s.journal;
     const std::string what = "--journal " + path;
     if (is_model_data_file(path)) return what + ": that is model data (a model file or the work file)";
     const std::pair<const char*, const std::string*> others[] = {

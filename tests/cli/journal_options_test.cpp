@@ -67,6 +67,9 @@ TEST_F(JournalFiles, TheJournalIsNeverModelDataOrAnotherOptionsFile) {
         {{"--sim", "--journal", "MNT.WRK"}, "--journal MNT.WRK: that is model data"},
         {{"--sim", "--trace", "iicadj.journal.sqlite"}, "--trace iicadj.journal.sqlite: that is the journal"},
         {{"--sim", "--journal", "j.db", "--vcd", "./j.db"}, "--vcd ./j.db: that is the journal"},
+        // With a line's server the station's own copy and queue is the default file.
+        {{"--sim", "--journal", "postgresql:///j?host=/nonexistent", "--trace", "iicadj.journal.sqlite"},
+         "--trace iicadj.journal.sqlite: that is the journal"},
         {{"--sim", "--journal", "j.db", "--sim-state", "j.db"}, "--sim-state j.db: that is the journal"},
         {{"--sim", "--journal", "j.db", "--no-journal"}, "--journal and --no-journal cannot be used together"},
     };
