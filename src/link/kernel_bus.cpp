@@ -1,8 +1,9 @@
 // What the kernel cannot say or do, and what is done instead:
 // - It reports one result for the whole transfer, not an acknowledge per byte: a
 //   refused transfer (ENXIO, the address; EREMOTEIO, a data byte, or EIO, as the
-//   bit-banging adapters say it) counts as refused from its first byte, and the
-//   bytes of a refused read as 0xFF.
+//   bit-banging adapters say it) counts as refused from its first data byte, and
+//   the bytes of a refused read as 0xFF. A refused data byte comes after the first
+//   address, so that address counts as taken; any later one as not.
 // - It sends a message as given, so a check byte over the acknowledged bytes is the
 //   XOR of every byte before it: what the monitor acknowledges in full.
 // - It stops at the first byte not acknowledged, whatever the message asked.
@@ -70,10 +71,10 @@ std::string KernelBus::transfer(Lead, std::span<Message> msgs) {
     if (pause_ms > 0) platform::delay_ms(static_cast<unsigned>(pause_ms));
 
     const bool done = err == 0;
-    const bool refused = err == ENXIO || err == EREMOTEIO || err == EIO;
-    if (!done && !refused) return device_ + ": " + fault_text(err);
+    const bool byte_refused = err == EREMOTEIO || err == EIO;
+    if (!done && !byte_refused && err != ENXIO) return device_ + ": " + fault_text(err);
     for (Message& m : msgs) {
-        m.address_acked = done;
+        m.address_acked = done || (byte_refused && &m == &msgs[0]);
         if (m.address & 1) {
             if (!done)
                 for (int k = 0; k < m.len; ++k) m.data[k] = 0xFF;

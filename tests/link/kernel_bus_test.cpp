@@ -37,7 +37,8 @@ TEST_F(KernelBusTest, AnsweredAndRefusedMessages) {
         {"", {}, true, {}, {}},                                      // the presence probe
         {"", {0x50, 0x84, 0x03}, true, {true, true, true}, {0x50, 0x84, 0x03}},
         {"absent", {0x50, 0x84}, false, {false, false}, {}},         // ENXIO
-        {"nack:2", {0x50, 0x84, 0x03}, false, {false, false, false}, {0x50, 0x84}},  // EREMOTEIO
+        // EREMOTEIO: the kernel got past the address, so the monitor answered it.
+        {"nack:2", {0x50, 0x84, 0x03}, true, {false, false, false}, {0x50, 0x84}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -148,25 +149,52 @@ TEST_F(KernelBusTest, TheNoteOfAWaitNamesTheAdaptersFaultWithinTheScreen) {
 
 namespace {
 
-// The kernel's one answer per transfer: a device that did not take its address or a
-// byte refused the transfer; anything else is a fault of the bus. The bit-banging
-// adapters (i2c-parport, most graphics cards' DDC buses) say EIO for a byte not
-// acknowledged.
+// The kernel's one answer per transfer: a device that did not take its address
+// (ENXIO) or a byte (EREMOTEIO; the bit-banging adapters, i2c-parport and most
+// graphics cards' DDC buses, say EIO) refused the transfer; anything else is a fault
+// of the bus. A refused byte comes after the first address, so that was answered.
 TEST_F(KernelBusTest, WhatTheKernelsAnswersMean) {
     const struct {
         int err;
-        bool refused;
-    } cases[] = {{ENXIO, true}, {EREMOTEIO, true}, {EIO, true}, {ETIMEDOUT, false}, {EAGAIN, false}};
+        bool refused, address_acked;
+        i2c::State state;
+    } cases[] = {{ENXIO, true, false, i2c::State::MonitorSilent},
+                 {EREMOTEIO, true, true, i2c::State::Ready},
+                 {EIO, true, true, i2c::State::Ready},
+                 {ETIMEDOUT, false, false, i2c::State::BusFault},
+                 {EAGAIN, false, false, i2c::State::BusFault}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);
         FailingAdapter dev(c.err, fe);
         i2c::KernelBus failing("/dev/i2c-12", dev);
         i2c::set_bus(&failing);
         uint8_t bytes[2] = {0x50, 0x84};
-        i2c::Message m = i2c::write_msg(0x6E, bytes, 2);
-        EXPECT_EQ(i2c::transfer(i2c::Lead::None, {&m, 1}).empty(), c.refused);
-        EXPECT_FALSE(m.address_acked);
-        EXPECT_EQ(i2c::state(), c.refused ? i2c::State::MonitorSilent : i2c::State::BusFault);
+        uint8_t word = 0, value = 0;
+        i2c::Message ms[3] = {i2c::write_msg(0x6E, bytes, 2), i2c::write_msg(0xA0, &word, 1),
+                              i2c::read_msg(0xA0, &value, 1, i2c::ReadAcks::Sequential)};
+        EXPECT_EQ(i2c::transfer(i2c::Lead::None, {ms, 1}).empty(), c.refused);
+        EXPECT_EQ(ms[0].address_acked, c.address_acked);
+        EXPECT_FALSE(i2c::all_acked({ms, 1}));
+        EXPECT_EQ(i2c::state(), c.state);
+        // Of a transfer of more messages, only the first address is known to be taken.
+        i2c::transfer(i2c::Lead::None, {ms + 1, 2});
+        EXPECT_EQ(ms[1].address_acked, c.address_acked);
+        EXPECT_FALSE(ms[2].address_acked);
+        EXPECT_EQ(value, 0xFF);
+    }
+}
+
+// A monitor that takes its address but refuses a byte refuses the command, on the
+// kernel's adapters too.
+TEST_F(KernelBusTest, AWaitSaysTheMonitorRefusesTheCommand) {
+    for (const int err : {EREMOTEIO, EIO}) {
+        SCOPED_TRACE(err);
+        FailingAdapter dev(err, fe);
+        i2c::KernelBus failing("/dev/i2c-12", dev);
+        i2c::set_bus(&failing);
+        EXPECT_FALSE(set_vcp_until_ack(0xE4, 0));
+        EXPECT_EQ(dev.row.substr(20, 43), " Monitor refuses the command - Esc cancels ");
+        EXPECT_EQ(abus_cnt, 1);
     }
 }
 
