@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "cli/cli.h"
 #include "cli/commands.h"
@@ -15,6 +16,7 @@
 #include "link/port_lines.h"
 #include "platform/clock.h"
 #include "platform/conio.h"
+#include "platform/dosfile.h"
 
 namespace cli {
 
@@ -80,6 +82,12 @@ bool monitor_answers(long long wait_ms) {
 }
 
 int edid_write(const Settings& s) {
+    // The model file named here is model data wherever it is and whatever its name:
+    // a recording would truncate it, the state file would be written over it.
+    for (const auto& [option, path] : {std::pair{"--trace", &s.backend.trace}, std::pair{"--vcd", &s.backend.vcd},
+                                       std::pair{"--sim-state", &s.backend.sim_state}})
+        if (!path->empty() && platform::same_file(*path, s.args[0]))
+            return say(kBadUsage, std::string(option) + " " + *path + ": that is the model file " + s.args[0]);
     SFD record{};
     std::string err;
     if (!read_model(s.args[0], &record, &err)) return say(kBadUsage, err);

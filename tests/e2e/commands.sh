@@ -86,6 +86,15 @@ grep -q "EDID Write OK !!" out.txt || e2e_fail "edid write: $(cat out.txt)"
 # Read data that comes late reads as FF: every byte that is not FF is an error byte.
 expect 1 edid write DEMO.SFD --sim --sim-fault slow
 grep -q "^Error bytes = 121$" out.txt || e2e_fail "edid write with late data: $(head -3 out.txt)"
+# The model file the command is given is model data wherever it is and whatever its
+# name: no recording and no state file goes over it.
+mkdir elsewhere
+cp DEMO.SFD elsewhere/M.BIN
+for o in --trace --vcd --sim-state; do
+    expect 2 edid write elsewhere/M.BIN --sim "$o" ./elsewhere/M.BIN
+    grep -q "that is the model file" err.txt || e2e_fail "edid write $o over its model file: $(cat err.txt)"
+    cmp DEMO.SFD elsewhere/M.BIN || e2e_fail "edid write $o over its model file changed it"
+done
 expect 1 edid write DEMO.SFD --sim --sim-fault absent --wait 0
 grep -q "the monitor does not answer" err.txt || e2e_fail "edid write with no monitor: $(cat err.txt)"
 echo "PASS: commands"
