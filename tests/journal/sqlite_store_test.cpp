@@ -222,32 +222,33 @@ TEST(JournalEvent, DetailIsJson) {
 }
 
 TEST(JournalEvent, PasswordsAreMaskedInMessages) {
+    // In a message the password becomes ***; in a command-line argument, which keeps
+    // its length, a star for each of its characters.
     const struct {
         const char* in;
         const char* out;
+        const char* hidden;
     } cases[] = {
-        {"postgresql://qa:s3cr@t@db.line1/journal", "postgresql://qa:***@db.line1/journal"},
-        {"postgresql://qa@db.line1/journal", "postgresql://qa@db.line1/journal"},
+        {"postgresql://qa:s3cr@t@db.line1/journal", "postgresql://qa:***@db.line1/journal",
+         "postgresql://qa:******@db.line1/journal"},
+        {"postgresql://qa@db.line1/journal", "postgresql://qa@db.line1/journal", "postgresql://qa@db.line1/journal"},
         {"postgresql://db.line1:5432/journal?user=qa&password=pw&sslmode=require",
-         "postgresql://db.line1:5432/journal?user=qa&password=***&sslmode=require"},
-        {"postgres://u:p@h", "postgres://u:***@h"},
-        {"postgresql:///j?host=/run/pg&oldpassword=x", "postgresql:///j?host=/run/pg&oldpassword=x"},
+         "postgresql://db.line1:5432/journal?user=qa&password=***&sslmode=require",
+         "postgresql://db.line1:5432/journal?user=qa&password=**&sslmode=require"},
+        {"postgres://u:p@h", "postgres://u:***@h", "postgres://u:*@h"},
+        {"postgresql:///j?host=/run/pg&oldpassword=x", "postgresql:///j?host=/run/pg&oldpassword=x",
+         "postgresql:///j?host=/run/pg&oldpassword=x"},
+        {"--journal=postgres://u:pw@h", "--journal=postgres://u:***@h", "--journal=postgres://u:**@h"},
     };
-    for (const auto& c : cases) EXPECT_EQ(journal::mask_password(c.in), c.out) << c.in;
-    // A command-line argument keeps its length: a star for every character hidden.
-    const struct {
-        const char* in;
-        const char* out;
-    } args[] = {
-        {"--journal=postgresql://qa:s3cr@t@db/j", "--journal=postgresql://qa:******@db/j"},
-        {"postgres://h/j?user=qa&password=pw&sslmode=require", "postgres://h/j?user=qa&password=**&sslmode=require"},
-        {"JOURNAL.SQLITE", "JOURNAL.SQLITE"},
-    };
-    for (const auto& a : args) {
-        std::string arg = a.in;
+    for (const auto& c : cases) {
+        EXPECT_EQ(journal::mask_password(c.in), c.out) << c.in;
+        std::string arg = c.in;
         journal::hide_password(arg.data());
-        EXPECT_EQ(arg, a.out) << a.in;
+        EXPECT_EQ(arg, c.hidden) << c.in;
     }
+    std::string file = "JOURNAL.SQLITE";
+    journal::hide_password(file.data());
+    EXPECT_EQ(file, "JOURNAL.SQLITE");
     // What the server's client library says of a failed connection comes with the URI
     // masked, and without the password anywhere.
     journal::PgStore server("postgresql://qa:s3cret@/journal?host=/nonexistent-socket-dir");
