@@ -90,7 +90,13 @@ int scan(const Settings& s) {
         return kBadUsage;
     }
     port_chk();  // the port lines take their addresses from the backend
-    i2c::Bus& bus = b.bus();
+    return scan_bus();
+}
+
+}  // namespace
+
+int scan_bus() {
+    i2c::Bus& bus = i2c::bus();
     std::printf("Bus: %s\n", bus.name().c_str());
 
     bool usable = true;
@@ -126,6 +132,14 @@ int scan(const Settings& s) {
                 std::printf(" --");
         }
         std::printf("\n");
+        // A bit-banging kernel adapter makes its start whatever SDA reads, so with SDA
+        // held low every acknowledge reads as given.
+        bool all = fault.empty();
+        for (int a = kFirst; a <= kLast; ++a) all = all && answers[a];
+        if (all) {
+            fault = "every address answers: SDA held low, or the adapter does not read it";
+            for (bool& a : answers) a = false;
+        }
         if (!fault.empty()) std::printf("Bus fault: %s\n", fault.c_str());
     } else {
         std::printf("Addresses: not scanned, the bus cannot be used\n");
@@ -137,8 +151,6 @@ int scan(const Settings& s) {
     std::fflush(stdout);
     return monitor && fault.empty() ? kDone : kRefused;
 }
-
-}  // namespace
 
 void add_scan_command(std::vector<Command>& t) {
     t.push_back({"scan", nullptr, "[--port DEVICE | --i2c DEVICE | --sim [--sim-fault KIND]...]", 0, kScanOpts,

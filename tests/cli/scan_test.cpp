@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/commands.h"
+#include "link/kernel_bus.h"
 #include "support/harness.h"
 
 namespace {
@@ -80,6 +82,32 @@ TEST_F(ScanTest, FileOptionsAndABackendPairAreBadUsage) {
     EXPECT_EQ(scan({"extra"}), 2);
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+// A kernel adapter that takes every transfer, as a bit-banging one does with SDA held
+// low (it reads the low line as every acknowledge): no bench has a device at every
+// address, so the bus is said to be faulty.
+class TakesEverything final : public platform::I2cDevFile {
+public:
+    int funcs(unsigned long* mask) override {
+        *mask = I2C_FUNC_I2C;
+        return 0;
+    }
+    int rdwr(i2c_rdwr_ioctl_data*) override { return 0; }
+};
+
+TEST_F(ScanTest, EveryAddressAnsweringIsABusFault) {
+    TakesEverything dev;
+    i2c::KernelBus bus("/dev/i2c-4", dev);
+    i2c::set_bus(&bus);
+    testing::internal::CaptureStdout();
+    const int code = cli::scan_bus();
+    out = testing::internal::GetCapturedStdout();
+    i2c::set_bus(nullptr);
+    EXPECT_EQ(code, 1) << out;
+    EXPECT_EQ(row(0x30), "30: 30 31 32 33 34 35 36 37 38 39 3a 3b 3c 3d 3e 3f");
+    EXPECT_TRUE(has("Bus fault: every address answers: SDA held low, or the adapter does not read it\n")) << out;
+    EXPECT_TRUE(has("Monitor (37, 0x6E/0x6F): does not answer\n")) << out;
 }
 
 }  // namespace
