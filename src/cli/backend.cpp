@@ -67,7 +67,11 @@ bool Backend::prepare(std::string* error) {
     // check_files has made sure that what stands there, if anything, is a regular file.
     struct stat st;
     if (!s_.sim_state.empty() && ::stat(s_.sim_state.c_str(), &st) == 0) {
-        if (!simulated_->load_state(s_.sim_state, error)) return false;
+        if (!simulated_->load_state(s_.sim_state, error)) {
+            // Said as the other state-file reasons are: naming the option.
+            if (error) *error = "--sim-state: " + *error;
+            return false;
+        }
     }
     for (const std::string& kind : s_.faults) sim::parse_fault(kind, simulated_->faults);
     return true;

@@ -51,7 +51,7 @@ refused=(
     "--sim --sim-state adir|adir is a directory"
     "--sim --sim-state $long|File name too long"
     "--sim --sim-state loop|Too many levels of symbolic links"
-    "--sim --sim-state big.json|too large"
+    "--sim --sim-state big.json|--sim-state: big.json is too large"
     "--sim --sim-state pipe.json|not a regular file"
 )
 before=$(snapshot)
