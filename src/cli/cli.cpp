@@ -40,9 +40,12 @@ std::string journal_conflict(const Settings& s) {
     if (is_model_data_file(path)) return what + ": that is model data (a model file or the work file)";
     const std::pair<const char*, const std::string*> others[] = {
         {"--trace", &s.backend.trace}, {"--vcd", &s.backend.vcd}, {"--sim-state", &s.backend.sim_state}};
-    for (const auto& [option, other] : others)
-        if (!other->empty() && platform::same_file(path, *other))
-            return std::string(option) + " " + *other + ": that is the journal";
+    // SQLite keeps its write-ahead log and index beside the file (and a rollback
+    // journal while it changes modes): writing over one of them loses events.
+    for (const char* side : {"", "-wal", "-shm", "-journal"})
+        for (const auto& [option, other] : others)
+            if (!other->empty() && platform::same_file(path + side, *other))
+                return std::string(option) + " " + *other + ": that is the journal";
     return {};
 }
 

@@ -71,6 +71,9 @@ TEST_F(JournalFiles, TheJournalIsNeverModelDataOrAnotherOptionsFile) {
         {{"--sim", "--journal", "postgresql:///j?host=/nonexistent", "--trace", "iicadj.journal.sqlite"},
          "--trace iicadj.journal.sqlite: that is the journal"},
         {{"--sim", "--journal", "j.db", "--sim-state", "j.db"}, "--sim-state j.db: that is the journal"},
+        // Its write-ahead log and index beside it are the journal too.
+        {{"--sim", "--trace", "iicadj.journal.sqlite-wal"}, "--trace iicadj.journal.sqlite-wal: that is the journal"},
+        {{"--sim", "--journal", "j.db", "--vcd", "./j.db-shm"}, "--vcd ./j.db-shm: that is the journal"},
         {{"--sim", "--journal", "j.db", "--no-journal"}, "--journal and --no-journal cannot be used together"},
     };
     for (const auto& c : refused) {
