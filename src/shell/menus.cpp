@@ -82,7 +82,6 @@ int16_t MakeMenu(int no, const char* const* menus, const char* keys, int count, 
     menu_frame& f = frame[no];
     const int endx = x + len + 1, endy = y + count + 1;
     // The menus cannot work without their save buffers: no memory ends the program.
-    f.p = nullptr;
     frame_cells[no] = platform::area_buffer(platform::area_bytes(x, y, endx, endy));
     f.p = frame_cells[no].get();
     f.startx = static_cast<int16_t>(x);
