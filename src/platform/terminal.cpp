@@ -206,6 +206,7 @@ struct TerminalFrontend::Impl {
     void check_signal(TerminalFrontend& self);
     void take_size();
     void layout();
+    bool panel_wanted() const { return !small && cols >= kPanelMinColumns && side_panel() != nullptr; }
     void paint();
     bool paint_panel();
     void put_cell(int y, int x, uint8_t ch, uint8_t attr);
@@ -323,7 +324,7 @@ void TerminalFrontend::Impl::take_size() {
 
 // Where the 80 x 25 screen goes: centred, or at the left with the panel beside it.
 void TerminalFrontend::Impl::layout() {
-    panel_on = !small && cols >= kPanelMinColumns && side_panel() != nullptr;
+    panel_on = panel_wanted();
     ox = small || panel_on ? 0 : (cols - kCols) / 2;
     oy = small ? 0 : (rows - kRows) / 2;
     panel_shadow.clear();
@@ -393,7 +394,7 @@ void TerminalFrontend::Impl::paint() {
         clear();
         full = true;
     }
-    if (!small && panel_on != (cols >= kPanelMinColumns && side_panel() != nullptr)) {
+    if (!small && panel_on != panel_wanted()) {
         // A panel came or went: the screen moves.
         layout();
         clear();
