@@ -42,16 +42,6 @@ static std::string adapter_problem() {
 
 State state() { return adapter_problem().empty() ? last_state : State::NoAdapter; }
 
-std::string state_text(State s) {
-    switch (s) {
-    case State::Ready: return "ready";
-    case State::NoAdapter: return "no adapter";
-    case State::BusFault: return "bus fault";
-    case State::MonitorSilent: return "monitor not answering";
-    }
-    return {};
-}
-
 std::string fault_reason() {
     const std::string p = adapter_problem();
     return p.empty() ? last_fault : p;

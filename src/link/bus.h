@@ -127,7 +127,6 @@ enum class State {
     MonitorSilent,  // the monitor did not acknowledge its address
 };
 State state();
-std::string state_text(State s);
 // The reason of the last bus fault (or the missing adapter), empty when none.
 std::string fault_reason();
 
