@@ -64,6 +64,15 @@ bool SqliteStore::exec(const char* sql, std::string* err) {
     return false;
 }
 
+bool SqliteStore::finish(bool ok, std::string* err) {
+    if (ok) ok = exec("COMMIT;", err);
+    if (!ok) {
+        std::string ignored;
+        exec("ROLLBACK;", &ignored);
+    }
+    return ok;
+}
+
 bool SqliteStore::open(const std::string& path, bool read_only, std::string* err) {
     close();
     path_ = path;
@@ -115,12 +124,8 @@ bool SqliteStore::open(const std::string& path, bool read_only, std::string* err
         ok = false;
     }
     if (ok && began && version == 0) ok = exec(("INSERT INTO journal_schema (version) VALUES (" + std::to_string(kSchemaVersion) + ");").c_str(), err);
-    if (ok && began) ok = exec("COMMIT;", err);
-    if (!ok) {
-        std::string ignored;
-        if (began) exec("ROLLBACK;", &ignored);
-        close();
-    }
+    if (began) ok = finish(ok, err);
+    if (!ok) close();
     return ok;
 }
 
@@ -151,12 +156,7 @@ bool SqliteStore::append(const Event& e, bool pending, std::string* err) {
             if (sqlite3_step(raw) != SQLITE_DONE) ok = fail("cannot write", err);
         }
     }
-    if (ok) ok = exec("COMMIT;", err);
-    if (!ok) {
-        std::string ignored;
-        exec("ROLLBACK;", &ignored);
-    }
-    return ok;
+    return finish(ok, err);
 }
 
 bool SqliteStore::pending(int limit, std::vector<Event>* out, std::string* err) {
@@ -209,12 +209,7 @@ bool SqliteStore::sent(const std::vector<Event>& events, std::string* err) {
             }
         }
     }
-    if (ok) ok = exec("COMMIT;", err);
-    if (!ok) {
-        std::string ignored;
-        exec("ROLLBACK;", &ignored);
-    }
-    return ok;
+    return finish(ok, err);
 }
 
 bool SqliteStore::query(const Filter& f, std::vector<StoredEvent>* out, std::string* err) {

@@ -36,6 +36,9 @@ public:
 private:
     bool exec(const char* sql, std::string* err);
     bool fail(const char* what, std::string* err);
+    // Ends the transaction begun: commits it when ok, else (or when the commit fails)
+    // rolls it back. True when committed.
+    bool finish(bool ok, std::string* err);
     sqlite3* db_ = nullptr;
     std::string path_;
 };
