@@ -26,7 +26,6 @@ public:
     bool empty() const { return items_.empty(); }
     // Records seen since the start, kept or not.
     uint64_t total() const { return total_; }
-    size_t capacity() const { return capacity_; }
 
 private:
     size_t capacity_;
