@@ -23,10 +23,10 @@
 #include <fstream>
 #include <string>
 
+#include "bus/port.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
 #include "platform/clock.h"
-#include "platform/port.h"
 #include "pty_program.h"
 #include "sim/sim.h"
 
@@ -68,11 +68,11 @@ double probe_spin_seconds() {
     platform::set_clock(&clock);
     sim::SimMonitor sim;
     sim.faults.absent = true;
-    platform::set_port(&sim);
+    bus::set_port(&sim);
     port_chk();
     constexpr int kProbes = 200;
     for (int i = 0; i < kProbes; ++i) presence_chk();
-    platform::set_port(nullptr);
+    bus::set_port(nullptr);
     platform::set_clock(nullptr);
     return static_cast<double>(clock.spun_ns()) / 1e9 / kProbes;
 }

@@ -87,7 +87,7 @@ TEST_F(ScanTest, FileOptionsAndABackendPairAreBadUsage) {
 // A kernel adapter that takes every transfer, as a bit-banging one does with SDA held
 // low (it reads the low line as every acknowledge): no bench has a device at every
 // address, so the bus is said to be faulty.
-class TakesEverything final : public platform::I2cDevFile {
+class TakesEverything final : public bus::I2cDevFile {
 public:
     int funcs(unsigned long* mask) override {
         *mask = I2C_FUNC_I2C;

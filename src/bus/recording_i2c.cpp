@@ -1,12 +1,12 @@
-#include "sim/recording_i2c.h"
+#include "bus/recording_i2c.h"
 
 #include <cstring>
 
 #include "platform/clock.h"
 
-namespace sim {
+namespace bus {
 
-RecordingI2cDev::RecordingI2cDev(std::unique_ptr<platform::I2cDevFile> inner, const std::string& device)
+RecordingI2cDev::RecordingI2cDev(std::unique_ptr<bus::I2cDevFile> inner, const std::string& device)
     : inner_(std::move(inner)),
       recorder_("kernel I2C adapter " + device + ", messages as sent, one answer per transfer") {
     recorder_.set_t0(platform::clock().now_ns());
@@ -43,4 +43,4 @@ int RecordingI2cDev::rdwr(i2c_rdwr_ioctl_data* data) {
     return err;
 }
 
-}  // namespace sim
+}  // namespace bus

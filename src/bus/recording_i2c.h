@@ -6,16 +6,16 @@
 #include <memory>
 #include <string>
 
-#include "platform/i2c_dev.h"
-#include "sim/recorder.h"
+#include "bus/i2c_dev.h"
+#include "bus/recorder.h"
 
-namespace sim {
+namespace bus {
 
-class RecordingI2cDev final : public platform::I2cDevFile {
+class RecordingI2cDev final : public bus::I2cDevFile {
 public:
     // inner may be empty (the adapter could not be opened): then the trace holds its
     // header only, and the device answers nothing.
-    RecordingI2cDev(std::unique_ptr<platform::I2cDevFile> inner, const std::string& device);
+    RecordingI2cDev(std::unique_ptr<bus::I2cDevFile> inner, const std::string& device);
     int funcs(unsigned long* mask) override { return inner_ ? inner_->funcs(mask) : ENODEV; }
     int rdwr(i2c_rdwr_ioctl_data* data) override;
     std::string recording_problem() const override { return recorder_.error(); }
@@ -25,8 +25,8 @@ public:
     const BusRecorder& recorder() const { return recorder_; }
 
 private:
-    std::unique_ptr<platform::I2cDevFile> inner_;
+    std::unique_ptr<bus::I2cDevFile> inner_;
     BusRecorder recorder_;
 };
 
-}  // namespace sim
+}  // namespace bus

@@ -1,6 +1,6 @@
-#include "sim/decoder.h"
+#include "bus/decoder.h"
 
-namespace sim {
+namespace bus {
 
 void LineDecoder::lines(bool scl, bool sda, int64_t t_ns) {
     const bool scl_changed = scl != scl_;
@@ -149,4 +149,4 @@ void LineDecoder::on_fall() {
     }
 }
 
-}  // namespace sim
+}  // namespace bus

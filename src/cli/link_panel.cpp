@@ -1,13 +1,13 @@
-#include "cli/bus_panel.h"
+#include "cli/link_panel.h"
 
 #include <functional>
 
+#include "bus/recorder.h"
 #include "link/bus.h"
-#include "sim/recorder.h"
 
 namespace cli {
 
-LinkPanel::LinkPanel(std::string backend, std::string adapter_problem, const sim::BusRecorder* recorder)
+LinkPanel::LinkPanel(std::string backend, std::string adapter_problem, const bus::BusRecorder* recorder)
     : backend_(std::move(backend)), adapter_problem_(std::move(adapter_problem)), recorder_(recorder) {}
 
 uint64_t LinkPanel::version() const {
@@ -17,8 +17,8 @@ uint64_t LinkPanel::version() const {
     return (recorder_ ? recorder_->recorded() : 0) ^ (link << 20);
 }
 
-sim::LinkStatus LinkPanel::status() {
-    using State = sim::LinkStatus::State;
+bus::LinkStatus LinkPanel::status() {
+    using State = bus::LinkStatus::State;
     if (recorder_) model_.sync(*recorder_);
     if (!adapter_problem_.empty()) return {State::kNoAdapter, "no adapter: " + adapter_problem_};
     if (i2c::state() == i2c::State::BusFault) return {State::kBusFault, "bus fault: " + i2c::fault_reason()};
@@ -26,7 +26,7 @@ sim::LinkStatus LinkPanel::status() {
 }
 
 platform::PanelRows LinkPanel::rows(int width, int height) {
-    const sim::LinkStatus st = status();
+    const bus::LinkStatus st = status();
     return model_.rows(backend_, st, width, height);
 }
 

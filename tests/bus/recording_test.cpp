@@ -11,14 +11,14 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "bus/decoder.h"
+#include "bus/port.h"
+#include "bus/recorder.h"
+#include "bus/recording_port.h"
 #include "link/i2c_master.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
 #include "platform/conio.h"
-#include "platform/port.h"
-#include "sim/decoder.h"
-#include "sim/recorder.h"
-#include "sim/recording_port.h"
 #include "sim/sim.h"
 #include "sim/state_file.h"
 #include "support/harness.h"
@@ -92,10 +92,10 @@ std::vector<Change> parse_vcd(const std::string& path, std::string* problem) {
 }
 
 // The transfers that a VCD file's levels decode to.
-std::vector<sim::Transfer> decode_vcd(const std::vector<Change>& changes) {
-    std::vector<sim::Transfer> out;
-    sim::LineDecoder dec;
-    dec.on_transfer = [&](const sim::Transfer& t) { out.push_back(t); };
+std::vector<bus::Transfer> decode_vcd(const std::vector<Change>& changes) {
+    std::vector<bus::Transfer> out;
+    bus::LineDecoder dec;
+    dec.on_transfer = [&](const bus::Transfer& t) { out.push_back(t); };
     bool scl = true, sda = true;
     for (const Change& c : changes) {
         (c.id == '!' ? scl : sda) = c.level;
@@ -104,7 +104,7 @@ std::vector<sim::Transfer> decode_vcd(const std::vector<Change>& changes) {
     return out;
 }
 
-bool same_transfer(const sim::Transfer& a, const sim::Transfer& b) {
+bool same_transfer(const bus::Transfer& a, const bus::Transfer& b) {
     return a.address == b.address && a.address_acked == b.address_acked && a.bytes == b.bytes &&
            a.acked == b.acked && a.stopped == b.stopped && a.repeated_start == b.repeated_start;
 }
@@ -113,7 +113,7 @@ class RecordingTest : public testing_support::AppTest {};
 
 TEST_F(RecordingTest, TraceSaysWhatEachTransferWasAndMeant) {
     sim::SimMonitor sim;
-    platform::set_port(&sim);
+    bus::set_port(&sim);
     port_chk();
     sim.trace_to("bus.trace");
     short_session(sim);
@@ -144,7 +144,7 @@ TEST_F(RecordingTest, TraceSaysWhatEachTransferWasAndMeant) {
 
 TEST_F(RecordingTest, TraceMarksAWellFormedFrameTheMonitorIgnored) {
     sim::SimMonitor sim;
-    platform::set_port(&sim);
+    bus::set_port(&sim);
     port_chk();
     sim.trace_to("bus.trace");
     Ctrl_Dev(0x90, 0x01, 0x20);  // no chip at 0x90
@@ -158,7 +158,7 @@ TEST_F(RecordingTest, TraceMarksAWellFormedFrameTheMonitorIgnored) {
 
 TEST_F(RecordingTest, VcdIsWellFormedAndDecodesToTheSameTransfers) {
     sim::SimMonitor sim;
-    platform::set_port(&sim);
+    bus::set_port(&sim);
     port_chk();
     sim.vcd_to("bus.vcd");
     short_session(sim);
@@ -169,7 +169,7 @@ TEST_F(RecordingTest, VcdIsWellFormedAndDecodesToTheSameTransfers) {
     const auto decoded = decode_vcd(changes);
     ASSERT_EQ(decoded.size(), sim.transfers().size());
     for (size_t i = 0; i < decoded.size(); ++i)
-        EXPECT_TRUE(same_transfer(decoded[i], sim.transfers()[i])) << sim::describe_transfer(decoded[i]);
+        EXPECT_TRUE(same_transfer(decoded[i], sim.transfers()[i])) << bus::describe_transfer(decoded[i]);
     // Times in steps of 0.1 us: the first frame's start lies after the probe's 5 ms
     // pause, and the second transfer's start falls where the simulator saw it, to the
     // nearest step.
@@ -184,8 +184,8 @@ TEST_F(RecordingTest, RecordingPortDecodesWhatTheProgramDroveAndSensed) {
         auto inner = std::make_unique<sim::SimMonitor>();
         sim::SimMonitor* sim = inner.get();
         sim->faults.stretch = stretch;
-        sim::RecordingPort rec(std::move(inner));
-        platform::set_port(&rec);
+        bus::RecordingPort rec(std::move(inner));
+        bus::set_port(&rec);
         port_chk();
         rec.trace_to("rec.trace");
         rec.vcd_to("rec.vcd");
@@ -195,15 +195,15 @@ TEST_F(RecordingTest, RecordingPortDecodesWhatTheProgramDroveAndSensed) {
         EXPECT_EQ(problem, "");
         ASSERT_EQ(decoded.size(), sim->transfers().size()) << stretch;
         for (size_t i = 0; i < decoded.size(); ++i)
-            EXPECT_TRUE(same_transfer(decoded[i], sim->transfers()[i])) << sim::describe_transfer(decoded[i]);
+            EXPECT_TRUE(same_transfer(decoded[i], sim->transfers()[i])) << bus::describe_transfer(decoded[i]);
         const auto lines = lines_of("rec.trace");
         ASSERT_EQ(lines.size(), 2 + sim->transfers().size());
         EXPECT_TRUE(contains(lines[0], "parallel port at 0x378")) << lines[0];
         for (size_t i = 0; i < sim->transfers().size(); ++i)
-            EXPECT_TRUE(contains(lines[2 + i], sim::describe_transfer(sim->transfers()[i]))) << lines[2 + i];
+            EXPECT_TRUE(contains(lines[2 + i], bus::describe_transfer(sim->transfers()[i]))) << lines[2 + i];
         EXPECT_EQ(rec.base(), 0x378);
         EXPECT_EQ(rec.problem(), "");
-        platform::set_port(nullptr);
+        bus::set_port(nullptr);
     }
 }
 
@@ -259,7 +259,7 @@ TEST_F(RecordingTest, WriteErrorInTheSessionIsKeptAndSaidOnce) {
     testing::internal::CaptureStderr();
     {
         sim::SimMonitor sim;
-        platform::set_port(&sim);
+        bus::set_port(&sim);
         port_chk();
         std::string err;
         ASSERT_TRUE(sim.trace_to("bus.trace", &err)) << err;
@@ -274,7 +274,7 @@ TEST_F(RecordingTest, WriteErrorInTheSessionIsKeptAndSaidOnce) {
         EXPECT_LE(st.st_size, 1000);
         // Still a problem after a look at it.
         EXPECT_TRUE(contains(sim.recording_problem(), "bus.trace"));
-        platform::set_port(nullptr);
+        bus::set_port(nullptr);
     }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(contains(err, "bus.trace")) << err;
@@ -282,9 +282,9 @@ TEST_F(RecordingTest, WriteErrorInTheSessionIsKeptAndSaidOnce) {
 
     testing::internal::CaptureStderr();
     {
-        sim::RecordingPort rec(std::make_unique<sim::SimMonitor>());
+        bus::RecordingPort rec(std::make_unique<sim::SimMonitor>());
         ASSERT_TRUE(rec.vcd_to("bus.vcd"));
-        platform::set_port(&rec);
+        bus::set_port(&rec);
         port_chk();
         {
             FileSizeLimit limit(2000);
@@ -292,7 +292,7 @@ TEST_F(RecordingTest, WriteErrorInTheSessionIsKeptAndSaidOnce) {
         }
         EXPECT_TRUE(contains(rec.recording_problem(), "bus.vcd")) << rec.recording_problem();
         EXPECT_TRUE(contains(rec.problem(), "bus.vcd")) << rec.problem();
-        platform::set_port(nullptr);
+        bus::set_port(nullptr);
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
@@ -301,19 +301,19 @@ TEST_F(RecordingTest, WriteErrorInTheSessionIsKeptAndSaidOnce) {
 // has every one of them.
 TEST_F(RecordingTest, MemoryKeepsOnlyTheMostRecentTransfers) {
     sim::SimMonitor sim;
-    platform::set_port(&sim);
+    bus::set_port(&sim);
     port_chk();
     sim.trace_to("bus.trace");
-    const size_t n = sim::BusRecorder::kRecentTransfers + 50;
+    const size_t n = bus::BusRecorder::kRecentTransfers + 50;
     for (size_t i = 0; i < n; ++i) set_vcp(0x10, static_cast<unsigned char>(i));
-    ASSERT_EQ(sim.transfers().size(), sim::BusRecorder::kRecentTransfers);
+    ASSERT_EQ(sim.transfers().size(), bus::BusRecorder::kRecentTransfers);
     ASSERT_EQ(sim.frames().size(), sim::SimMonitor::kRecentFrames);
     // The newest last: the value of the last frame sent.
     EXPECT_EQ(sim.transfers().back().bytes[5], static_cast<uint8_t>(n - 1));
     EXPECT_EQ(sim.frames().back().bytes[6], static_cast<uint8_t>(n - 1));
     EXPECT_EQ(sim.frames().front().bytes[6], static_cast<uint8_t>(n - sim::SimMonitor::kRecentFrames));
     EXPECT_EQ(lines_of("bus.trace").size(), 2 + n);
-    platform::set_port(nullptr);
+    bus::set_port(nullptr);
 }
 
 // ---- the state file
@@ -326,7 +326,7 @@ TEST_F(RecordingTest, StateFileKeepsMemoriesAndValues) {
     a.set_chip(0x88, 0xFE, 0x21);
     a.set_ram(0x00, 0x77);
     a.set_ddc(0x7F, 0x3C);
-    platform::set_port(&a);
+    bus::set_port(&a);
     port_chk();
     set_vcp(0x10, 0x44);
     set_vcp(0xE0, 0);
@@ -354,7 +354,7 @@ TEST_F(RecordingTest, StateFileKeepsMemoriesAndValues) {
     EXPECT_EQ(b.degauss_count(), 1);
     EXPECT_TRUE(b.tv_mode());
     EXPECT_FALSE(b.full_scan());
-    platform::set_port(nullptr);
+    bus::set_port(nullptr);
 }
 
 // A state file edited by hand may use any JSON: escapes in strings, members in any

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "sim/sim.h"
+#include "bus/transfer.h"
 
-namespace sim {
+namespace bus {
 
 class ByteTarget {
 public:
@@ -65,4 +65,4 @@ private:
     Transfer cur_;
 };
 
-}  // namespace sim
+}  // namespace bus

@@ -6,16 +6,16 @@
 #include <memory>
 #include <string>
 
-#include "platform/port.h"
-#include "sim/sim.h"
+#include "bus/port.h"
+#include "bus/transfer.h"
 
-namespace sim {
+namespace bus {
 
 class BusRecorder;
 
-class RecordingPort final : public platform::Port {
+class RecordingPort final : public bus::Port {
 public:
-    explicit RecordingPort(std::unique_ptr<platform::Port> inner);
+    explicit RecordingPort(std::unique_ptr<bus::Port> inner);
     ~RecordingPort() override;
     void write_data(uint8_t value) override;
     uint8_t read_status() override;
@@ -37,4 +37,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace sim
+}  // namespace bus

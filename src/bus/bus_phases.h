@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace sim {
+namespace bus {
 
 enum class Phase { scl_high, scl_low, scl_period, data_setup, start_hold, restart_setup, stop_setup, bus_free };
 constexpr int kPhaseKinds = 8;
@@ -50,4 +50,4 @@ bool read_vcd(const std::string& path, std::vector<LineLevels>* out, std::string
 
 BusTiming measure_bus(const std::vector<LineLevels>& levels);
 
-}  // namespace sim
+}  // namespace bus

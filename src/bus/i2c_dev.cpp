@@ -1,4 +1,4 @@
-#include "platform/i2c_dev.h"
+#include "bus/i2c_dev.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace platform {
+namespace bus {
 
 namespace {
 
@@ -86,4 +86,4 @@ I2cOpenResult open_i2c_dev(const std::string& path) {
     return r;
 }
 
-}  // namespace platform
+}  // namespace bus

@@ -4,8 +4,8 @@
 #pragma once
 #include <string>
 
+#include "bus/bus_panel.h"
 #include "platform/side_panel.h"
-#include "sim/bus_panel.h"
 
 namespace cli {
 
@@ -14,19 +14,19 @@ public:
     // backend: what carries the bus; adapter_problem: why it could not be opened or
     // claimed, empty when it was; recorder: the recording of its transfers, null
     // when there is none (an adapter that could not be opened).
-    LinkPanel(std::string backend, std::string adapter_problem, const sim::BusRecorder* recorder);
+    LinkPanel(std::string backend, std::string adapter_problem, const bus::BusRecorder* recorder);
 
     uint64_t version() const override;
     platform::PanelRows rows(int width, int height) override;
 
     // The state shown, from what the link and the transfers say now.
-    sim::LinkStatus status();
+    bus::LinkStatus status();
 
 private:
     std::string backend_;
     std::string adapter_problem_;
-    const sim::BusRecorder* recorder_;
-    sim::BusPanelModel model_;
+    const bus::BusRecorder* recorder_;
+    bus::BusPanelModel model_;
 };
 
 }  // namespace cli

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "cli/bus_panel.h"
+#include "cli/link_panel.h"
 #include "link/bus.h"
 #include "link/kernel_bus.h"
 #include "sim/sim.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-using State = sim::LinkStatus::State;
+using State = bus::LinkStatus::State;
 
 std::string text(const std::vector<platform::PanelCell>& row) {
     std::string s;
@@ -77,7 +77,7 @@ TEST_F(LinkPanelTest, TheLinkSaysWhatTheTransfersCannot) {
     const platform::PanelRows rows = panel.rows(51, 6);
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(text(rows[1]).substr(0, 22), "monitor not answering ");
-    EXPECT_EQ(rows[1][0].attr, sim::panel_attr::kTrouble);
+    EXPECT_EQ(rows[1][0].attr, bus::panel_attr::kTrouble);
 }
 
 }  // namespace

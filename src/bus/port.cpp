@@ -1,6 +1,6 @@
-#include "platform/port.h"
+#include "bus/port.h"
 
-namespace platform {
+namespace bus {
 
 namespace {
 AbsentPort g_absent;
@@ -20,4 +20,4 @@ uint8_t inportb(uint16_t addr) {
     return 0xFF;
 }
 
-}  // namespace platform
+}  // namespace bus

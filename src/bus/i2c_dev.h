@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace platform {
+namespace bus {
 
 class I2cDevFile {
 public:
@@ -39,4 +39,4 @@ I2cOpenResult open_i2c_dev(const std::string& path);
 // the device must answer I2C_FUNCS and offer plain I2C transfers (I2C_FUNC_I2C).
 std::string i2c_functions_problem(I2cDevFile& file, const std::string& path);
 
-}  // namespace platform
+}  // namespace bus

@@ -1,13 +1,13 @@
-#include "sim/bus_panel.h"
+#include "bus/bus_panel.h"
 
 #include <cstdio>
 #include <utility>
 #include <vector>
 
-#include "sim/frame.h"
-#include "sim/recorder.h"
+#include "bus/frame.h"
+#include "bus/recorder.h"
 
-namespace sim {
+namespace bus {
 
 using platform::PanelCell;
 using platform::PanelRows;
@@ -299,4 +299,4 @@ PanelRows BusPanelModel::rows(const std::string& backend, const LinkStatus& st, 
     return out;
 }
 
-}  // namespace sim
+}  // namespace bus

@@ -7,33 +7,33 @@
 #include <string>
 #include <vector>
 
+#include "bus/recording_i2c.h"
 #include "link/bus.h"
 #include "link/kernel_bus.h"
 #include "link/monitor.h"
-#include "sim/recording_i2c.h"
 #include "sim/sim.h"
 #include "support/harness.h"
 
 namespace {
 
 // The simulated monitor's stand-in, passed through so that the wrapper owns it.
-class Through final : public platform::I2cDevFile {
+class Through final : public bus::I2cDevFile {
 public:
-    explicit Through(platform::I2cDevFile& f) : f_(f) {}
+    explicit Through(bus::I2cDevFile& f) : f_(f) {}
     int funcs(unsigned long* mask) override { return f_.funcs(mask); }
     int rdwr(i2c_rdwr_ioctl_data* d) override { return f_.rdwr(d); }
 
 private:
-    platform::I2cDevFile& f_;
+    bus::I2cDevFile& f_;
 };
 
 class RecordingI2cTest : public testing_support::AppTest {};
 
 TEST_F(RecordingI2cTest, EachMessageIsATraceLineWithTheKernelsAnswer) {
     sim::SimMonitor mon;
-    auto rec = std::make_unique<sim::RecordingI2cDev>(std::make_unique<Through>(mon.i2c_dev()), "/dev/i2c-4");
+    auto rec = std::make_unique<bus::RecordingI2cDev>(std::make_unique<Through>(mon.i2c_dev()), "/dev/i2c-4");
     ASSERT_TRUE(rec->trace_to("t.txt"));
-    sim::RecordingI2cDev* r = rec.get();
+    bus::RecordingI2cDev* r = rec.get();
     i2c::KernelBus bus("/dev/i2c-4", std::move(rec));
     i2c::set_bus(&bus);
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/port.h"
+#include "bus/port.h"
 
-namespace platform {
+namespace bus {
 
 std::unique_ptr<Port> open_ppdev(const std::string& device);
 
-}  // namespace platform
+}  // namespace bus

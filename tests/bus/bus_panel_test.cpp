@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "bus/bus_panel.h"
+#include "bus/recorder.h"
 #include "link/monitor.h"
-#include "sim/bus_panel.h"
-#include "sim/recorder.h"
 #include "support/sim_test.h"
 
 namespace {
 
 using platform::PanelRows;
-using sim::BusPanelModel;
-using sim::Transfer;
+using bus::BusPanelModel;
+using bus::Transfer;
 
 std::string row_text(const std::vector<platform::PanelCell>& row) {
     std::string s;
@@ -68,9 +68,9 @@ TEST(BusPanelModel, FoldsTransfersRepeatedBackToBackAndKeepsTheMostRecent) {
 // The panel takes from the recorder only what it has not seen, so a long wait
 // counts every probe, not just those still in the recorder's window.
 TEST(BusPanelModel, CountsPastTheRecordersWindow) {
-    sim::BusRecorder rec("test");
+    bus::BusRecorder rec("test");
     BusPanelModel m;
-    const size_t n = sim::BusRecorder::kRecentTransfers + 500;
+    const size_t n = bus::BusRecorder::kRecentTransfers + 500;
     for (size_t i = 0; i < n; ++i) {
         rec.transfer(transfer(0x6E, {}, static_cast<int64_t>(55 * i), "-"));
         if (i % 100 == 0) m.sync(rec);
@@ -114,15 +114,15 @@ TEST(BusPanel, SaysWhatEachTransferMeans) {
         {transfer(0xA0, {}), "24C21 probe", ""},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
-        const sim::Meaning m = sim::transfer_meaning(cases[i].t);
+        const bus::Meaning m = bus::transfer_meaning(cases[i].t);
         EXPECT_EQ(m.text, cases[i].text) << i;
         EXPECT_EQ(m.verdict, cases[i].verdict) << i;
-        EXPECT_EQ(m.check == sim::Meaning::Check::kRight, cases[i].verdict == "ok") << i;
+        EXPECT_EQ(m.check == bus::Meaning::Check::kRight, cases[i].verdict == "ok") << i;
     }
 }
 
 TEST(BusPanelModel, TheLatestTransferTellsWhetherTheMonitorAnswersAndTakesItAll) {
-    using State = sim::LinkStatus::State;
+    using State = bus::LinkStatus::State;
     BusPanelModel m;
     EXPECT_EQ(m.status().text, "ready");
     m.add(transfer(0x6E, {}, 0, "-"));
@@ -148,7 +148,7 @@ class BusPanelSession : public testing_support::SimTest {};
 TEST_F(BusPanelSession, PanelRowsOfASession) {
     // Made on the test's clock, so that its recording's times count from here.
     sim::SimMonitor mon;
-    platform::set_port(&mon);
+    bus::set_port(&mon);
     mon.faults.absent = true;
     int pauses = 0;
     watch.on_pause = [&](int64_t) {
@@ -163,7 +163,7 @@ TEST_F(BusPanelSession, PanelRowsOfASession) {
 
     BusPanelModel model;
     model.sync(mon.recorder());
-    const sim::LinkStatus ready = model.status();
+    const bus::LinkStatus ready = model.status();
     const std::string name = "SIMULATED MONITOR (no real hardware)";
     const PanelRows rows = model.rows(name, ready, 51, 12);
     EXPECT_EQ(rows_text(rows),
@@ -180,7 +180,7 @@ TEST_F(BusPanelSession, PanelRowsOfASession) {
               "     304 6E  50 84 03 20 00 81 18 set 0x20 = 129 ok\n"
               "                                                   \n");
     // Refused bytes and bad check bytes stand out; a right one does not.
-    namespace pa = sim::panel_attr;
+    namespace pa = bus::panel_attr;
     EXPECT_EQ(rows[0][50].attr, pa::kBackend);
     EXPECT_EQ(rows[1][0].attr, pa::kReady);
     EXPECT_EQ(rows[3][11].attr, pa::kTrouble);  // the address mark of the silent probes

@@ -1,10 +1,10 @@
-#include "sim/recording_port.h"
+#include "bus/recording_port.h"
 
+#include "bus/decoder.h"
+#include "bus/recorder.h"
 #include "platform/clock.h"
-#include "sim/decoder.h"
-#include "sim/recorder.h"
 
-namespace sim {
+namespace bus {
 
 // The recorder knows the lines only from what the program drives and from the
 // status bytes it reads:
@@ -15,7 +15,7 @@ namespace sim {
 //   always reads after writing, and a device may stretch the clock);
 // - every reading sets both lines to what the status byte shows.
 struct RecordingPort::Impl {
-    std::unique_ptr<platform::Port> inner;
+    std::unique_ptr<bus::Port> inner;
     LineDecoder decoder;
     BusRecorder recorder;
     bool scl = true;
@@ -24,7 +24,7 @@ struct RecordingPort::Impl {
     bool drive_sda_low = false;
     bool others_hold_sda = false;
 
-    explicit Impl(std::unique_ptr<platform::Port> p)
+    explicit Impl(std::unique_ptr<bus::Port> p)
         : inner(std::move(p)), recorder("parallel port at " + base_text(inner->base()) + ", levels as driven and sensed") {
         decoder.on_transfer = [this](const Transfer& t) { recorder.transfer(t); };
         recorder.set_t0(platform::clock().now_ns());
@@ -46,7 +46,7 @@ struct RecordingPort::Impl {
     }
 };
 
-RecordingPort::RecordingPort(std::unique_ptr<platform::Port> inner) : impl_(std::make_unique<Impl>(std::move(inner))) {}
+RecordingPort::RecordingPort(std::unique_ptr<bus::Port> inner) : impl_(std::make_unique<Impl>(std::move(inner))) {}
 RecordingPort::~RecordingPort() = default;
 
 void RecordingPort::write_data(uint8_t value) {
@@ -91,4 +91,4 @@ bool RecordingPort::vcd_to(const std::string& path, std::string* error) {
 const std::deque<Transfer>& RecordingPort::transfers() const { return impl_->recorder.recent(); }
 const BusRecorder& RecordingPort::recorder() const { return impl_->recorder; }
 
-}  // namespace sim
+}  // namespace bus

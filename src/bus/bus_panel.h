@@ -9,10 +9,10 @@
 #include <deque>
 #include <string>
 
+#include "bus/transfer.h"
 #include "platform/side_panel.h"
-#include "sim/sim.h"
 
-namespace sim {
+namespace bus {
 
 class BusRecorder;
 
@@ -84,4 +84,4 @@ private:
     uint64_t seen_ = 0;  // the recorder's count at the last look
 };
 
-}  // namespace sim
+}  // namespace bus

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/ppdev_port.h"
+#include "bus/ppdev_port.h"
 #include "support/harness.h"
 
 namespace {
@@ -18,7 +18,7 @@ class PpdevPortTest : public testing_support::AppTest {};
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 TEST_F(PpdevPortTest, MissingDeviceGivesAnEmptyPortThatSaysWhy) {
-    auto port = platform::open_ppdev("no-such-parport");
+    auto port = bus::open_ppdev("no-such-parport");
     port->write_data(0x03);
     EXPECT_EQ(port->read_status(), 0xFF);
     const std::string why = port->problem();
@@ -32,7 +32,7 @@ TEST_F(PpdevPortTest, MissingDeviceGivesAnEmptyPortThatSaysWhy) {
 TEST_F(PpdevPortTest, ADeviceThatCannotBeClaimedIsNotUsed) {
     // A plain file opens but is no parallel port: the claim fails.
     write_text("notaport", "x");
-    auto port = platform::open_ppdev("notaport");
+    auto port = bus::open_ppdev("notaport");
     EXPECT_EQ(port->read_status(), 0xFF);
     EXPECT_TRUE(contains(port->problem(), "cannot claim notaport")) << port->problem();
     EXPECT_TRUE(contains(port->problem(), "--port")) << port->problem();
@@ -44,7 +44,7 @@ TEST_F(PpdevPortTest, APortInUseIsSaidAtOnceWithoutWaiting) {
     const int other = open("busyport", O_RDWR);
     ASSERT_GE(other, 0);
     ASSERT_EQ(flock(other, LOCK_EX), 0);
-    auto port = platform::open_ppdev("busyport");
+    auto port = bus::open_ppdev("busyport");
     EXPECT_EQ(port->read_status(), 0xFF);
     EXPECT_TRUE(contains(port->problem(), "busyport is in use")) << port->problem();
     const std::string note = port->open_problem();
@@ -62,7 +62,7 @@ TEST_F(PpdevPortTest, PermissionProblemHintsAtTheLpGroup) {
     chmod(dir.c_str(), 0755);
     const std::string path = (dir / "locked").string();
     const auto said = testing_support::as_ordinary_user(path, [&] {
-        auto port = platform::open_ppdev(path);
+        auto port = bus::open_ppdev(path);
         return std::to_string(port->read_status()) + "\n" + port->problem() + "\n" + port->open_problem();
     });
     if (!said) GTEST_SKIP() << "running with rights that ignore file modes";

@@ -6,7 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "platform/i2c_dev.h"
+#include "bus/i2c_dev.h"
 #include "support/harness.h"
 
 namespace {
@@ -16,7 +16,7 @@ class I2cDevTest : public testing_support::AppTest {};
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 // An adapter that answers I2C_FUNCS with the given mask.
-class FuncsOnly final : public platform::I2cDevFile {
+class FuncsOnly final : public bus::I2cDevFile {
 public:
     explicit FuncsOnly(unsigned long mask) : mask_(mask) {}
     int funcs(unsigned long* mask) override {
@@ -30,7 +30,7 @@ private:
 };
 
 TEST_F(I2cDevTest, MissingDeviceAsksForTheI2cDevModule) {
-    const auto r = platform::open_i2c_dev("i2c-9");
+    const auto r = bus::open_i2c_dev("i2c-9");
     EXPECT_EQ(r.file, nullptr);
     EXPECT_TRUE(contains(r.problem, "cannot open i2c-9: No such file or directory")) << r.problem;
     EXPECT_TRUE(contains(r.problem, "modprobe i2c-dev")) << r.problem;
@@ -39,7 +39,7 @@ TEST_F(I2cDevTest, MissingDeviceAsksForTheI2cDevModule) {
 TEST_F(I2cDevTest, FilesThatAreNoAdapterAreRefused) {
     write_text("plain", "x");
     for (const char* path : {"plain", "/dev/null"}) {
-        const auto r = platform::open_i2c_dev(path);
+        const auto r = bus::open_i2c_dev(path);
         EXPECT_EQ(r.file, nullptr) << path;
         EXPECT_TRUE(contains(r.problem, std::string(path) + " is not an I2C adapter")) << r.problem;
     }
@@ -47,10 +47,10 @@ TEST_F(I2cDevTest, FilesThatAreNoAdapterAreRefused) {
 
 TEST_F(I2cDevTest, AnAdapterWithoutPlainI2cTransfersIsRefused) {
     FuncsOnly smbus(I2C_FUNC_SMBUS_QUICK | I2C_FUNC_SMBUS_BYTE_DATA);
-    const std::string why = platform::i2c_functions_problem(smbus, "/dev/i2c-0");
+    const std::string why = bus::i2c_functions_problem(smbus, "/dev/i2c-0");
     EXPECT_TRUE(contains(why, "/dev/i2c-0 offers no plain I2C transfers")) << why;
     FuncsOnly full(I2C_FUNC_I2C | I2C_FUNC_SMBUS_QUICK);
-    EXPECT_EQ(platform::i2c_functions_problem(full, "/dev/i2c-0"), "");
+    EXPECT_EQ(bus::i2c_functions_problem(full, "/dev/i2c-0"), "");
 }
 
 // Opened by a user without the right to the device: as root, a child process that
@@ -61,7 +61,7 @@ TEST_F(I2cDevTest, PermissionProblemNamesTheI2cGroupAndUdev) {
     const std::string path = (dir / "locked").string();
     chmod(dir.c_str(), 0755);
     const auto why = testing_support::as_ordinary_user(path, [&] {
-        const auto r = platform::open_i2c_dev(path);
+        const auto r = bus::open_i2c_dev(path);
         return r.file ? std::string("opened") : r.problem;
     });
     if (!why) GTEST_SKIP() << "running with rights that ignore file modes";

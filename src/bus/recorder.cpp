@@ -1,4 +1,4 @@
-#include "sim/recorder.h"
+#include "bus/recorder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "sim/frame.h"
+#include "bus/frame.h"
 
-namespace sim {
+namespace bus {
 
 namespace {
 
@@ -236,4 +236,4 @@ void BusRecorder::transfer(Transfer t) {
     recent_.push_back(std::move(t));
 }
 
-}  // namespace sim
+}  // namespace bus

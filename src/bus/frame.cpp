@@ -1,8 +1,8 @@
-#include "sim/frame.h"
+#include "bus/frame.h"
 
 #include <cstdio>
 
-namespace sim {
+namespace bus {
 
 namespace {
 std::string hex(unsigned v) {
@@ -92,4 +92,4 @@ FrameInfo describe_frame(const std::vector<uint8_t>& b) {
     return info;
 }
 
-}  // namespace sim
+}  // namespace bus

@@ -1,4 +1,4 @@
-#include "sim/bus_phases.h"
+#include "bus/bus_phases.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <fstream>
 
-namespace sim {
+namespace bus {
 
 namespace {
 constexpr int64_t kNone = -1;
@@ -145,4 +145,4 @@ BusTiming measure_bus(const std::vector<LineLevels>& levels) {
     return out;
 }
 
-}  // namespace sim
+}  // namespace bus

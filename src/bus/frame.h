@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace sim {
+namespace bus {
 
 struct FrameInfo {
     // The kind of frame by its payload (the bytes after the opcode, before the check).
@@ -37,4 +37,4 @@ FrameInfo describe_frame(const std::vector<uint8_t>& bytes);
 // A short name for a set-value code ("adjust exit"), empty when it has none.
 std::string code_name(uint8_t code, uint8_t value);
 
-}  // namespace sim
+}  // namespace bus

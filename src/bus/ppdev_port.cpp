@@ -1,4 +1,4 @@
-#include "platform/ppdev_port.h"
+#include "bus/ppdev_port.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace platform {
+namespace bus {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::unique_ptr<Port> open_ppdev(const std::string& device) {
     return std::make_unique<PpdevPort>(fd, device);
 }
 
-}  // namespace platform
+}  // namespace bus

@@ -6,7 +6,7 @@
 #include <deque>
 #include <utility>
 
-namespace sim {
+namespace bus {
 
 template <class T>
 class Window {
@@ -33,4 +33,4 @@ private:
     uint64_t total_ = 0;
 };
 
-}  // namespace sim
+}  // namespace bus

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace bus {
 
 class Port {
 public:
@@ -50,4 +50,4 @@ uint16_t lpt1_base();
 void outportb(uint16_t addr, uint8_t value);
 uint8_t inportb(uint16_t addr);
 
-}  // namespace platform
+}  // namespace bus

@@ -10,10 +10,10 @@
 #include <deque>
 #include <string>
 
-#include "sim/sim.h"
-#include "sim/window.h"
+#include "bus/transfer.h"
+#include "bus/window.h"
 
-namespace sim {
+namespace bus {
 
 // The VCD's time step. Waveform viewers and sigrok read the timescale as the sample
 // rate: 100 ns (10 MHz) keeps every phase exact to 0.1 us while a decoder goes through
@@ -86,4 +86,4 @@ private:
 // note of what the device made of it.
 std::string describe_transfer(const Transfer& t);
 
-}  // namespace sim
+}  // namespace bus
