@@ -34,6 +34,9 @@ void list_format(Settings& s, Settings::ListFormat f) {
     s.list_format = f;
 }
 
+// What --sim-fault takes, as its help says it.
+constexpr const char* kFaultKinds = "absent, nack:N, stuck-sda, stuck-scl, stretch, slow, no-2421";
+
 const std::vector<Option> kOptions = {
     {"help", 'h', nullptr, kGeneral, "show this help and end",
      [](Settings& s, const std::string&) { s.help = true; }},
@@ -57,7 +60,7 @@ const std::vector<Option> kOptions = {
      "no-2421 (repeatable)",
      [](Settings& s, const std::string& v) {
          sim::Faults probe;
-         if (!sim::parse_fault(v, probe)) throw UsageError{"unknown fault \"" + v + "\""};
+         if (!sim::parse_fault(v, probe)) throw UsageError{"unknown fault \"" + v + "\" (one of " + kFaultKinds + ")"};
          s.backend.faults.push_back(v);
      }},
     {"sim-eeprom-cycle", 0, "MS", kBackendOpts,
