@@ -88,14 +88,7 @@ std::string base_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-namespace {
-
-// Where a replacement of path must go: path itself, or, where path is a symbolic
-// link, the file at the end of its links, so that the link stays a link and the file
-// it names gets the new bytes (in its own directory, where its temporary file goes
-// too). A link that names nothing (dangling) or goes round (a loop) is refused with
-// the reason in *error.
-bool link_target(const std::string& path, std::string* target, std::string* error) {
+bool replacement_target(const std::string& path, std::string* target, std::string* error) {
     constexpr int kMaxLinks = 40;  // as the kernel follows them
     std::string at = path;
     for (int links = 0;; ++links) {
@@ -125,6 +118,8 @@ bool link_target(const std::string& path, std::string* target, std::string* erro
     *target = at;
     return true;
 }
+
+namespace {
 
 bool can_write_at(const std::string& path, bool regular_only, std::string* error) {
     auto fail = [&](const std::string& what) {
@@ -158,7 +153,7 @@ bool can_write_at(const std::string& path, bool regular_only, std::string* error
 
 bool can_replace(const std::string& path, std::string* error) {
     std::string target;
-    return link_target(path, &target, error) && can_write_at(target, true, error);
+    return replacement_target(path, &target, error) && can_write_at(target, true, error);
 }
 bool can_create(const std::string& path, std::string* error) { return can_write_at(path, false, error); }
 
@@ -169,7 +164,7 @@ bool replace_file(const std::string& named, const void* data, size_t len, std::s
     };
     // A symbolic link stays: the file it names is the one replaced.
     std::string path;
-    if (!link_target(named, &path, error)) return false;
+    if (!replacement_target(named, &path, error)) return false;
     // The rename would replace a file the user may not write, or a pipe or a device
     // with a regular file: neither is a save.
     if (!can_write_at(path, true, error)) return false;

@@ -20,6 +20,12 @@ extern bool fail_file_writes;
 // given) says what went wrong.
 bool replace_file(const std::string& path, const void* data, size_t len, std::string* error = nullptr);
 
+// Where replace_file puts the file named path: path itself, or, where path is a
+// symbolic link, the file at the end of its links (a relative link read from its own
+// directory). false, with the reason in *error, for a link that leads nowhere or a
+// loop of links.
+bool replacement_target(const std::string& path, std::string* target, std::string* error);
+
 // Whether replace_file could put a file at path now (at the end of its links): its
 // directory can be entered and written, and what stands there already (if anything)
 // is a regular file the user may write. false with the reason in *error otherwise.
