@@ -47,6 +47,7 @@ struct Settings {
     bool version = false;
     BackendSettings backend;
     bool fix_checksum = false;
+    bool eeprom_pace_fixed = false;  // WRITE 2421 byte by byte, 10 ms apart
     long long wait_ms = 5000;  // how long a command waits for the monitor to answer
     // The station journal: a file, a postgresql:// URI, or empty for the default file.
     std::string journal;

@@ -45,6 +45,10 @@ TEST(Options, ValuesAbbreviationsAndTheEndOfOptions) {
     EXPECT_TRUE(s.help);
     EXPECT_EQ(s.args, std::vector<std::string>{"--vcd"});
     EXPECT_TRUE(parse_words({"-V"}).version);
+    EXPECT_FALSE(s.eeprom_pace_fixed);
+    EXPECT_TRUE(parse_words({"--eeprom-pace", "fixed"}).eeprom_pace_fixed);
+    EXPECT_FALSE(parse_words({"--eeprom-pace=paged"}).eeprom_pace_fixed);
+    EXPECT_EQ(parse_words({"--sim", "--sim-eeprom-cycle", "10"}).backend.sim_eeprom_cycle_ms, 10);
     // Arguments may stand between options (the commands' FILE and CODE).
     EXPECT_EQ(parse_words({"a", "--sim", "b"}).args, (std::vector<std::string>{"a", "b"}));
 }
@@ -55,7 +59,7 @@ TEST(Options, EveryRefusalIsOneLineNamingTheOption) {
         std::string says;
     } cases[] = {
         {{"--bogus"}, "unrecognized option '--bogus'"},
-        {{"--si"}, "option '--si' is ambiguous: --sim --sim-state --sim-fault"},
+        {{"--si"}, "option '--si' is ambiguous: --sim --sim-state --sim-fault --sim-eeprom-cycle"},
         {{"--port"}, "option '--port' needs a value"},
         {{"--port="}, "--port needs a device"},
         {{"--sim=1"}, "option '--sim' takes no value"},
@@ -65,6 +69,9 @@ TEST(Options, EveryRefusalIsOneLineNamingTheOption) {
         {{"--bus-unit-ns", "0"}, "--bus-unit-ns needs a whole number of nanoseconds from 1 to 100000"},
         {{"--bus-unit-ns", "12x"}, "--bus-unit-ns needs a whole number of nanoseconds from 1 to 100000"},
         {{"--bus-unit-ns", "100001"}, "--bus-unit-ns needs a whole number of nanoseconds from 1 to 100000"},
+        {{"--eeprom-pace", "slow"}, "--eeprom-pace needs paged or fixed"},
+        {{"--sim-eeprom-cycle", "2"}, "--sim-eeprom-cycle needs a whole number of milliseconds from 3 to 10"},
+        {{"--sim-eeprom-cycle", "11"}, "--sim-eeprom-cycle needs a whole number of milliseconds from 3 to 10"},
         // An option of another command is not one of the program's.
         {{"--fix-checksum"}, "unrecognized option '--fix-checksum'"},
     };
