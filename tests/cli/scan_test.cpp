@@ -37,6 +37,16 @@ protected:
         const size_t at = out.find(label);
         return at == std::string::npos ? "" : out.substr(at + 1, out.find('\n', at + 1) - at - 1);
     }
+    // Runs the scan on a kernel adapter of the given stand-in; its output lands in out.
+    int scan_on(platform::I2cDevFile& dev, const std::array<std::string, 128>& held = {}) {
+        i2c::KernelBus bus("/dev/i2c-4", dev);
+        i2c::set_bus(&bus);
+        testing::internal::CaptureStdout();
+        const int code = cli::scan_bus(held);
+        out = testing::internal::GetCapturedStdout();
+        i2c::set_bus(nullptr);
+        return code;
+    }
     bool has(const std::string& part) const { return out.find(part) != std::string::npos; }
     std::string out;
 };
@@ -148,15 +158,9 @@ TEST_F(ScanTest, EepromAddressesAreReadAndHeldOnesLeftAloneWhateverCodeTheAdapte
     for (int refusal : {ENXIO, EREMOTEIO, EIO}) {
         SCOPED_TRACE(refusal);
         Bench dev(refusal);
-        i2c::KernelBus bus("/dev/i2c-4", dev);
-        i2c::set_bus(&bus);
         std::array<std::string, 128> held;
         held[0x51] = "at24";
-        testing::internal::CaptureStdout();
-        const int code = cli::scan_bus(held);
-        out = testing::internal::GetCapturedStdout();
-        i2c::set_bus(nullptr);
-        EXPECT_EQ(code, 0) << out;
+        EXPECT_EQ(scan_on(dev, held), 0) << out;
         EXPECT_EQ(grid_of(out), i2cdetect_grid({0x37, 0x50}, {0x51}));
         EXPECT_TRUE(has("Monitor (37, 0x6E/0x6F): answers\n")) << out;
         EXPECT_TRUE(has("24C21 EEPROM (50, 0xA0/0xA1): answers\n")) << out;
@@ -177,13 +181,7 @@ TEST_F(ScanTest, EepromAddressesAreReadAndHeldOnesLeftAloneWhateverCodeTheAdapte
 
 TEST_F(ScanTest, AnAdapterThatCannotReadIsOfferedWritesOfNoBytes) {
     Bench dev(ENXIO, true);
-    i2c::KernelBus bus("/dev/i2c-4", dev);
-    i2c::set_bus(&bus);
-    testing::internal::CaptureStdout();
-    const int code = cli::scan_bus();
-    out = testing::internal::GetCapturedStdout();
-    i2c::set_bus(nullptr);
-    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(scan_on(dev), 0) << out;
     EXPECT_EQ(grid_of(out), i2cdetect_grid({0x37, 0x50}));
     EXPECT_FALSE(has("Bus fault")) << out;
     int reads = 0;
@@ -247,13 +245,7 @@ public:
 
 TEST_F(ScanTest, EveryAddressAnsweringIsABusFault) {
     TakesEverything dev;
-    i2c::KernelBus bus("/dev/i2c-4", dev);
-    i2c::set_bus(&bus);
-    testing::internal::CaptureStdout();
-    const int code = cli::scan_bus();
-    out = testing::internal::GetCapturedStdout();
-    i2c::set_bus(nullptr);
-    EXPECT_EQ(code, 1) << out;
+    EXPECT_EQ(scan_on(dev), 1) << out;
     EXPECT_EQ(row(0x30), "30: 30 31 32 33 34 35 36 37 38 39 3a 3b 3c 3d 3e 3f ");
     EXPECT_TRUE(has("Bus fault: every address answers: SDA held low, or the adapter does not read it\n")) << out;
     EXPECT_TRUE(has("Monitor (37, 0x6E/0x6F): does not answer\n")) << out;
