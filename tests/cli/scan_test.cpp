@@ -12,7 +12,7 @@
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "link/kernel_bus.h"
-#include "platform/i2c_sysfs.h"
+#include "bus/i2c_sysfs.h"
 #include "support/harness.h"
 
 namespace {
@@ -38,7 +38,7 @@ protected:
         return at == std::string::npos ? "" : out.substr(at + 1, out.find('\n', at + 1) - at - 1);
     }
     // Runs the scan on a kernel adapter of the given stand-in; its output lands in out.
-    int scan_on(platform::I2cDevFile& dev, const std::array<std::string, 128>& held = {}) {
+    int scan_on(bus::I2cDevFile& dev, const std::array<std::string, 128>& held = {}) {
         i2c::KernelBus bus("/dev/i2c-4", dev);
         i2c::set_bus(&bus);
         testing::internal::CaptureStdout();
@@ -198,13 +198,13 @@ TEST_F(ScanTest, TheAddressesAKernelDriverHoldsComeFromSysfs) {
     fs::create_directories(sys / "bus/i2c/devices/4-0051");  // another adapter
     fs::create_directory_symlink("../../../../bus/i2c/drivers/at24", sys / "bus/i2c/devices/3-0050/driver");
     fs::create_directory_symlink("../../../../bus/i2c/drivers/at24", sys / "bus/i2c/devices/4-0051/driver");
-    const auto held = platform::i2c_drivers_holding(3, sys.string());
+    const auto held = bus::i2c_drivers_holding(3, sys.string());
     for (int a = 0; a < 128; ++a) EXPECT_EQ(held[static_cast<size_t>(a)], a == 0x50 ? "at24" : "") << a;
 
     // Which adapter: the device's number (a path that is not a device: its name).
-    EXPECT_EQ(platform::i2c_adapter_number("/no/such/i2c-12"), 12);
-    EXPECT_EQ(platform::i2c_adapter_number("/no/such/adapter"), -1);
-    EXPECT_EQ(platform::i2c_adapter_number("/no/such/i2c-x"), -1);
+    EXPECT_EQ(bus::i2c_adapter_number("/no/such/i2c-12"), 12);
+    EXPECT_EQ(bus::i2c_adapter_number("/no/such/adapter"), -1);
+    EXPECT_EQ(bus::i2c_adapter_number("/no/such/i2c-x"), -1);
 }
 
 TEST_F(ScanTest, AStuckDataLineIsNamedAndNoAddressIsTried) {
