@@ -22,7 +22,10 @@ _iicadj() {
         --eeprom-pace)
             COMPREPLY=($(compgen -W "paged fixed" -- "$cur"))
             return ;;
-        --bus-unit-ns | --wait | --sim-eeprom-cycle)
+        --event)
+            COMPREPLY=($(compgen -W "session-start session-end store command tool model-save model-select editor-save chip-write abandoned" -- "$cur"))
+            return ;;
+        --bus-unit-ns | --wait | --sim-eeprom-cycle | --since | --until | --station | --unit | --model | --operator)
             return ;;
     esac
 

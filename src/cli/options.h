@@ -52,10 +52,13 @@ struct Settings {
     // The station journal: a file, a postgresql:// URI, or empty for the default file.
     std::string journal;
     bool no_journal = false;
-    std::string station;  // empty: the host name
-    // The listing: since (in the stored form), model and event filters, and format.
-    std::string since, model, event;
-    enum class ListFormat { kTable, kCsv, kJson } list_format = ListFormat::kTable;
+    std::string station;  // empty: the host name (in the listing: every station)
+    std::string operator_name;  // empty: $IICADJ_OPERATOR
+    // The listing: since and until (in the stored form), model, event and unit
+    // filters, and format; or the check of the hash chain.
+    std::string since, until, model, event, unit;
+    enum class ListFormat { kTable, kCsv, kJson, kLong } list_format = ListFormat::kTable;
+    bool verify = false;
     std::vector<std::string> args;  // the arguments that are not options, in order
 };
 

@@ -24,8 +24,10 @@ public:
     bool is_open() const { return db_ != nullptr; }
     void close();
 
-    // One event in one transaction; with pending, it is also queued for the server.
-    bool append(const Event& e, bool pending, std::string* err);
+    // One event in one transaction, its hash chained to the station's latest event
+    // in the file (and set in e); with pending, it is also queued for the server.
+    bool append(Event& e, bool pending, std::string* err);
+    bool append(Event&& e, bool pending, std::string* err) { return append(e, pending, err); }
     // The oldest queued events, at most limit, in the order they were written.
     bool pending(int limit, std::vector<Event>* out, std::string* err);
     bool pending_count(long long* n, std::string* err);
@@ -39,7 +41,10 @@ private:
     // Ends the transaction begun: commits it when ok, else (or when the commit fails)
     // rolls it back. True when committed.
     bool finish(bool ok, std::string* err);
+    bool upgrade_from_1(std::string* err);
+    bool last_hash(const std::string& station, std::string* hash, std::string* err);
     sqlite3* db_ = nullptr;
+    int version_ = kSchemaVersion;  // of the file open
     std::string path_;
 };
 
