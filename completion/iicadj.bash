@@ -12,14 +12,19 @@ _iicadj() {
         --i2c)
             COMPREPLY=($(compgen -f -- "${cur:-/dev/i2c-}"))
             return ;;
-        --sim-state | --trace | --vcd)
+        --sim-state | --trace | --vcd | -o | --output)
             _filedir
+            return ;;
+        --csv)
+            [[ ${words[1]} == report ]] && { _filedir -d; return; } ;;
+        --journal)
+            _filedir sqlite
             return ;;
         --sim-fault)
             COMPREPLY=($(compgen -W "absent nack: stuck-sda stuck-scl stretch slow no-2421" -- "$cur"))
             [[ ${COMPREPLY[*]} == nack: ]] && compopt -o nospace
             return ;;
-        --bus-unit-ns | --wait)
+        --bus-unit-ns | --wait | --since | --until | --shift | --station | --model | --event)
             return ;;
     esac
 
