@@ -24,7 +24,10 @@ _iicadj() {
             COMPREPLY=($(compgen -W "absent nack: stuck-sda stuck-scl stretch slow no-2421" -- "$cur"))
             [[ ${COMPREPLY[*]} == nack: ]] && compopt -o nospace
             return ;;
-        --bus-unit-ns | --wait | --since | --until | --shift | --station | --model | --event)
+        --eeprom-pace)
+            COMPREPLY=($(compgen -W "paged fixed" -- "$cur"))
+            return ;;
+        --bus-unit-ns | --wait | --sim-eeprom-cycle | --since | --until | --shift | --station | --model | --event)
             return ;;
     esac
 
