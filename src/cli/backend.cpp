@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "cli/startup.h"
@@ -39,6 +40,44 @@ void seed_sim(sim::SimMonitor& m) {
 }
 
 }  // namespace
+
+void record_link_reading(i2c::KernelBus& bus, sim::RecordingI2cDev& rec) {
+    bus.on_transaction([&rec](const i2c::KernelTransaction& k) {
+        for (size_t i = 0; i < k.msgs.size(); ++i) {
+            const i2c::Message& m = k.msgs[i];
+            const bool read = m.address & 1;
+            sim::Transfer t;
+            t.start_ns = k.start_ns;
+            t.end_ns = k.end_ns;
+            t.repeated_start = i > 0;
+            t.address = m.address;
+            t.address_acked = m.address_acked;
+            t.stopped = i + 1 == k.msgs.size();
+            t.check = k.check;
+            if (read && k.err == 0) {
+                // The adapter acknowledges every byte it reads but the last.
+                for (int b = 0; b < m.len; ++b) {
+                    t.bytes.push_back(m.data[b]);
+                    t.acked.push_back(b + 1 < m.len);
+                }
+            } else if (!read) {
+                // The message as given; the kernel gave it up at its first byte not
+                // acknowledged, so every byte from there on is marked.
+                for (int b = 0; b < m.len; ++b) {
+                    t.bytes.push_back(m.data[b]);
+                    t.acked.push_back(static_cast<size_t>(b) < m.acked.size() && m.acked[static_cast<size_t>(b)]);
+                }
+            }
+            if (k.check)
+                t.note = (m.address >> 1) == i2c::KernelBus::kReservedAddress
+                             ? "bus check (no device may answer here)"
+                             : "finding the byte refused";
+            if (k.err != 0 && t.stopped)
+                t.note += (t.note.empty() ? "" : ", ") + std::string("the adapter answered: ") + std::strerror(k.err);
+            rec.transfer(std::move(t));
+        }
+    });
+}
 
 std::string backend_conflict(const BackendSettings& s) {
     if (!s.sim && !s.sim_state.empty()) return "--sim-state needs --sim";
@@ -87,7 +126,9 @@ bool Backend::attach(std::string* error) {
         if (!rec->trace_to(s_.trace, error)) return false;
         i2c_recording_ = rec.get();
         recorder_ = &rec->recorder();
-        bus_ = std::make_unique<i2c::KernelBus>(s_.i2c, std::move(rec), r.problem, r.open_problem);
+        auto kernel = std::make_unique<i2c::KernelBus>(s_.i2c, std::move(rec), r.problem, r.open_problem);
+        record_link_reading(*kernel, *i2c_recording_);
+        bus_ = std::move(kernel);
     } else if (simulated_) {
         if (!simulated_->trace_to(s_.trace, error) || !simulated_->vcd_to(s_.vcd, error)) return false;
         recorder_ = &simulated_->recorder();

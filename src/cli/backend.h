@@ -16,7 +16,15 @@ class SimMonitor;
 class RecordingI2cDev;
 }
 
+namespace i2c {
+class KernelBus;
+}
+
 namespace cli {
+
+// The recording of a kernel adapter takes each transaction as the link read it:
+// which address and which byte were refused, and the link's own looks at the bus.
+void record_link_reading(i2c::KernelBus& bus, sim::RecordingI2cDev& rec);
 
 struct BackendSettings {
     std::string port = "/dev/parport0";

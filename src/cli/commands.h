@@ -1,5 +1,6 @@
 // The table of commands: `iicadj WORD [ACTION] ARGUMENT... [OPTION]...`.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 namespace cli {
@@ -26,5 +27,11 @@ void add_scan_command(std::vector<Command>& t);     // scan.cpp
 
 // The scan on the bus in use (i2c::bus()): what it prints, and its exit code.
 int scan_bus();
+
+// `vcp` and `edid write` on the bus in use, once it is open and the journal started:
+// what they print, their journal events and their exit code. The EDID block is the
+// 128 bytes to write; the wait is how long the monitor may take to answer.
+int vcp_on_bus(unsigned char code, unsigned char value);
+int edid_write_on_bus(const uint8_t sent[128], long long wait_ms);
 
 }  // namespace cli

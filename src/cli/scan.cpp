@@ -122,7 +122,7 @@ int scan_bus() {
                 continue;
             }
             i2c::Message m = i2c::write_msg(static_cast<uint8_t>(a << 1), nullptr, 0);
-            if (fault.empty()) fault = i2c::transfer(i2c::Lead::None, {&m, 1});
+            if (fault.empty()) fault = i2c::transfer(i2c::Lead::None, {&m, 1}).reason;
             answers[a] = fault.empty() && m.address_acked;
             if (!fault.empty())
                 std::printf(" XX");

@@ -4,6 +4,7 @@
 // behind it, and the 24C21 at 0xA0/0xA1) produce. Every bit is decoded from the
 // line levels; the devices see bytes only.
 #pragma once
+#include <cerrno>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -29,6 +30,7 @@ struct Transfer {
     std::vector<bool> acked;         // per byte: acknowledged by the receiver
     bool stopped = false;            // ended with a stop condition (not a repeated start)
     std::string note;                // what the device made of it, where that needs saying
+    bool check = false;              // a look of the link's own at the bus, not a device's word
 };
 
 // A write frame to the monitor at 0x6E, as the microcontroller took it at its stop.
@@ -62,6 +64,17 @@ struct Faults {
 // no-2421. Sets it in f and returns true; false (f unchanged) for an unknown kind.
 bool parse_fault(const std::string& kind, Faults& f);
 
+// How the kernel adapter of i2c_dev() answers: Linux adapters word a refusal
+// differently, and not all of them look at SDA before a start.
+struct KernelAdapter {
+    int refused_address = ENXIO;   // a device that did not take its address
+    int refused_byte = EREMOTEIO;  // a byte not acknowledged
+    // A bit-banging adapter (i2c-algo-bit) makes its start whatever SDA reads: with
+    // SDA held low every acknowledge reads as given and every byte read as 00. Other
+    // adapters find the bus lost (EAGAIN).
+    bool bit_banging = false;
+};
+
 class SimMonitor final : public platform::Port {
 public:
     SimMonitor();
@@ -76,6 +89,7 @@ public:
     std::string recording_problem() const override;
 
     Faults faults;
+    KernelAdapter adapter;
 
     // Contents. A fresh monitor: EEPROM 0xFF, chip registers 0, RAM a fixed pattern
     // (byte i = i XOR 0x5A), 24C21 0xFF.
@@ -121,8 +135,8 @@ public:
 
     // A stand-in for the i2c-dev file of a kernel I2C adapter on this bus: the
     // message lists of I2C_RDWR reach the same devices, byte by byte, as the kernel
-    // would clock them (it stops at the first byte not acknowledged and reports
-    // ENXIO for a refused address, EREMOTEIO for a refused byte). No line levels go
+    // would clock them (it stops at the first byte not acknowledged and reports a
+    // refusal as adapter says). No line levels go
     // to the VCD; the trace gets its lines.
     platform::I2cDevFile& i2c_dev();
 

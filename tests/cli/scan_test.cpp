@@ -105,8 +105,9 @@ TEST_F(ScanTest, EveryAddressAnsweringIsABusFault) {
     out = testing::internal::GetCapturedStdout();
     i2c::set_bus(nullptr);
     EXPECT_EQ(code, 1) << out;
-    EXPECT_EQ(row(0x30), "30: 30 31 32 33 34 35 36 37 38 39 3a 3b 3c 3d 3e 3f");
-    EXPECT_TRUE(has("Bus fault: every address answers: SDA held low, or the adapter does not read it\n")) << out;
+    // The link's look at an address no device may answer finds it before the first.
+    EXPECT_EQ(row(0x30), "30: XX XX XX XX XX XX XX XX XX XX XX XX XX XX XX XX");
+    EXPECT_TRUE(has("Bus fault: every address answers (SDA held low?)\n")) << out;
     EXPECT_TRUE(has("Monitor (37, 0x6E/0x6F): does not answer\n")) << out;
 }
 
