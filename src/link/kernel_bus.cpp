@@ -138,7 +138,9 @@ int KernelBus::find_refused_byte(Message& m) {
 void KernelBus::read_refusal(std::span<Message> msgs, int err) {
     Message& first = msgs[0];
     const bool read = first.address & 1;
-    bool address_refused = err == ENXIO || first.len == 0 || (read && msgs.size() == 1);
+    // A transfer that begins with a read or with a write of no bytes has nothing but
+    // that address to refuse.
+    bool address_refused = err == ENXIO || first.len == 0 || read;
     if (!address_refused) {
         Message probe = write_msg(static_cast<uint8_t>(first.address & 0xFE), nullptr, 0);
         const int perr = rdwr({&probe, 1}, true);
