@@ -2,18 +2,17 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
 
+#include "bus/i2c_dev.h"
+#include "bus/ppdev_port.h"
+#include "bus/recording_i2c.h"
+#include "bus/recording_port.h"
 #include "cli/startup.h"
 #include "link/kernel_bus.h"
 #include "model/demo_model.h"
 #include "model/sfd.h"
 #include "platform/clock.h"
-#include "platform/i2c_dev.h"
-#include "platform/ppdev_port.h"
-#include "sim/recording_i2c.h"
-#include "sim/recording_port.h"
 #include "sim/sim.h"
 
 namespace cli {
@@ -41,44 +40,6 @@ void seed_sim(sim::SimMonitor& m) {
 
 }  // namespace
 
-void record_link_reading(i2c::KernelBus& bus, sim::RecordingI2cDev& rec) {
-    bus.on_transaction([&rec](const i2c::KernelTransaction& k) {
-        for (size_t i = 0; i < k.msgs.size(); ++i) {
-            const i2c::Message& m = k.msgs[i];
-            const bool read = m.address & 1;
-            sim::Transfer t;
-            t.start_ns = k.start_ns;
-            t.end_ns = k.end_ns;
-            t.repeated_start = i > 0;
-            t.address = m.address;
-            t.address_acked = m.address_acked;
-            t.stopped = i + 1 == k.msgs.size();
-            t.check = k.check;
-            if (read && k.err == 0) {
-                // The adapter acknowledges every byte it reads but the last.
-                for (int b = 0; b < m.len; ++b) {
-                    t.bytes.push_back(m.data[b]);
-                    t.acked.push_back(b + 1 < m.len);
-                }
-            } else if (!read) {
-                // The message as given; the kernel gave it up at its first byte not
-                // acknowledged, so every byte from there on is marked.
-                for (int b = 0; b < m.len; ++b) {
-                    t.bytes.push_back(m.data[b]);
-                    t.acked.push_back(static_cast<size_t>(b) < m.acked.size() && m.acked[static_cast<size_t>(b)]);
-                }
-            }
-            if (k.check)
-                t.note = (m.address >> 1) == i2c::KernelBus::kReservedAddress
-                             ? "bus check (no device may answer here)"
-                             : "finding the byte refused";
-            if (k.err != 0 && t.stopped)
-                t.note += (t.note.empty() ? "" : ", ") + std::string("the adapter answered: ") + std::strerror(k.err);
-            rec.transfer(std::move(t));
-        }
-    });
-}
-
 std::string backend_conflict(const BackendSettings& s) {
     if (!s.sim && !s.sim_state.empty()) return "--sim-state needs --sim";
     if (!s.sim && !s.faults.empty()) return "--sim-fault needs --sim";
@@ -95,7 +56,7 @@ Backend::Backend(const BackendSettings& s) : s_(s) {}
 
 Backend::~Backend() {
     if (!attached_) return;
-    platform::set_port(nullptr);
+    bus::set_port(nullptr);
     i2c::set_bus(nullptr);
 }
 
@@ -120,32 +81,32 @@ bool Backend::prepare(std::string* error) {
 
 bool Backend::attach(std::string* error) {
     if (!s_.i2c.empty()) {
-        platform::I2cOpenResult r = platform::open_i2c_dev(s_.i2c);
+        bus::I2cOpenResult r = bus::open_i2c_dev(s_.i2c);
         adapter_problem_ = r.problem;
         // Recorded even without a trace file, and without an adapter: the bus panel
         // shows the transfers, or the state.
-        auto rec = std::make_unique<sim::RecordingI2cDev>(std::move(r.file), s_.i2c);
+        auto rec = std::make_unique<bus::RecordingI2cDev>(std::move(r.file), s_.i2c);
         if (!rec->trace_to(s_.trace, error)) return false;
         i2c_recording_ = rec.get();
         recorder_ = &rec->recorder();
         auto kernel = std::make_unique<i2c::KernelBus>(s_.i2c, std::move(rec), r.problem, r.open_problem);
-        record_link_reading(*kernel, *i2c_recording_);
+        kernel->record_to(*i2c_recording_);
         bus_ = std::move(kernel);
     } else if (simulated_) {
         if (!simulated_->trace_to(s_.trace, error) || !simulated_->vcd_to(s_.vcd, error)) return false;
         recorder_ = &simulated_->recorder();
-        platform::set_port(simulated_.get());
+        bus::set_port(simulated_.get());
         bus_ = std::make_unique<i2c::BitBangBus>("simulated monitor");
     } else {
-        real_ = platform::open_ppdev(s_.port);
+        real_ = bus::open_ppdev(s_.port);
         adapter_problem_ = real_->problem();
         // Recorded even without a trace or VCD file: the bus panel shows what the
         // recorder decodes.
-        auto rec = std::make_unique<sim::RecordingPort>(std::move(real_));
+        auto rec = std::make_unique<bus::RecordingPort>(std::move(real_));
         if (!rec->trace_to(s_.trace, error) || !rec->vcd_to(s_.vcd, error)) return false;
         recorder_ = &rec->recorder();
         real_ = std::move(rec);
-        platform::set_port(real_.get());
+        bus::set_port(real_.get());
         bus_ = std::make_unique<i2c::BitBangBus>("parallel port " + s_.port);
     }
     i2c::set_bus(bus_.get());
@@ -156,7 +117,7 @@ bool Backend::attach(std::string* error) {
 
 std::string Backend::problem() const {
     if (!attached_) return {};
-    if (s_.i2c.empty()) return platform::port().problem();
+    if (s_.i2c.empty()) return bus::port().problem();
     std::string p = bus_->problem();
     const std::string rec = i2c_recording_ ? i2c_recording_->take_error() : std::string();
     if (!rec.empty()) p += (p.empty() ? "" : "; ") + rec;

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bus/recording_i2c.h"
 #include "platform/clock.h"
 
 namespace i2c {
@@ -62,7 +63,7 @@ void read_done(Message& m) {
 
 }  // namespace
 
-KernelBus::KernelBus(std::string device, std::unique_ptr<platform::I2cDevFile> file, std::string problem,
+KernelBus::KernelBus(std::string device, std::unique_ptr<bus::I2cDevFile> file, std::string problem,
                      std::string open_problem)
     : device_(std::move(device)),
       owned_(std::move(file)),
@@ -73,7 +74,7 @@ KernelBus::KernelBus(std::string device, std::unique_ptr<platform::I2cDevFile> f
     if (!file_ && open_problem_.empty()) open_problem_ = problem_ + "\n";
 }
 
-KernelBus::KernelBus(std::string device, platform::I2cDevFile& file) : device_(std::move(device)), file_(&file) {}
+KernelBus::KernelBus(std::string device, bus::I2cDevFile& file) : device_(std::move(device)), file_(&file) {}
 
 // What one call of transfer() made, for the hook once the reading is known.
 struct KernelBus::Made {
@@ -214,6 +215,44 @@ Fault KernelBus::transfer(Lead, std::span<Message> msgs) {
     if (on_transaction_)
         for (const Made& m : made) on_transaction_({m.msgs, m.err, m.check, m.start_ns, m.end_ns});
     return fault;
+}
+
+void KernelBus::record_to(bus::RecordingI2cDev& rec) {
+    on_transaction([&rec](const KernelTransaction& k) {
+        for (size_t i = 0; i < k.msgs.size(); ++i) {
+            const Message& m = k.msgs[i];
+            const bool read = m.address & 1;
+            bus::Transfer t;
+            t.start_ns = k.start_ns;
+            t.end_ns = k.end_ns;
+            t.repeated_start = i > 0;
+            t.address = m.address;
+            t.address_acked = m.address_acked;
+            t.stopped = i + 1 == k.msgs.size();
+            t.check = k.check;
+            if (read && k.err == 0) {
+                // The adapter acknowledges every byte it reads but the last.
+                for (int b = 0; b < m.len; ++b) {
+                    t.bytes.push_back(m.data[b]);
+                    t.acked.push_back(b + 1 < m.len);
+                }
+            } else if (!read) {
+                // The message as given; the kernel gave it up at its first byte not
+                // acknowledged, so every byte from there on is marked.
+                for (int b = 0; b < m.len; ++b) {
+                    t.bytes.push_back(m.data[b]);
+                    t.acked.push_back(static_cast<size_t>(b) < m.acked.size() && m.acked[static_cast<size_t>(b)]);
+                }
+            }
+            if (k.check)
+                t.note = (m.address >> 1) == kReservedAddress
+                             ? "bus check (no device may answer here)"
+                             : "finding the byte refused";
+            if (k.err != 0 && t.stopped)
+                t.note += (t.note.empty() ? "" : ", ") + std::string("the adapter answered: ") + std::strerror(k.err);
+            rec.transfer(std::move(t));
+        }
+    });
 }
 
 }  // namespace i2c

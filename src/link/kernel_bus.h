@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "bus/i2c_dev.h"
 #include "link/bus.h"
-#include "platform/i2c_dev.h"
+
+namespace bus {
+class RecordingI2cDev;
+}
 
 namespace i2c {
 
@@ -36,10 +40,10 @@ public:
     // With a problem (the adapter could not be opened or cannot serve; file may
     // then be empty) every transfer is a bus fault, kNoAdapter, and nothing is
     // acknowledged, as on a port that is not there.
-    KernelBus(std::string device, std::unique_ptr<platform::I2cDevFile> file, std::string problem = {},
+    KernelBus(std::string device, std::unique_ptr<bus::I2cDevFile> file, std::string problem = {},
               std::string open_problem = {});
     // A stand-in for the device file that the caller keeps (tests, the simulator).
-    KernelBus(std::string device, platform::I2cDevFile& file);
+    KernelBus(std::string device, bus::I2cDevFile& file);
 
     std::string name() const override { return "kernel I2C adapter " + device_; }
     std::string problem() const override { return problem_; }
@@ -50,6 +54,9 @@ public:
     // Told of every transaction made on the adapter, the link's own looks included,
     // in the order they were made, once transfer() has read them.
     void on_transaction(std::function<void(const KernelTransaction&)> f) { on_transaction_ = std::move(f); }
+    // The recording takes each transaction so: which address and which byte were
+    // refused, and the link's own looks at the bus marked as such.
+    void record_to(bus::RecordingI2cDev& rec);
 
 private:
     // The list to the kernel; 0 or the kernel's errno. A transaction for the hook.
@@ -67,8 +74,8 @@ private:
     struct Made;
 
     std::string device_;
-    std::unique_ptr<platform::I2cDevFile> owned_;
-    platform::I2cDevFile* file_;
+    std::unique_ptr<bus::I2cDevFile> owned_;
+    bus::I2cDevFile* file_;
     std::string problem_;
     std::string open_problem_;
     bool checked_ = false;  // the reserved address refused, at checked_ns_

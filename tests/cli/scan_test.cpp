@@ -116,7 +116,7 @@ TEST_F(ScanTest, TheSimulatedBenchWithAndWithoutFaults) {
 // A kernel adapter with the monitor at 0x37 and a 24C21 at 0x50 that refuses the
 // other addresses with the code it is given, and keeps each message it was handed.
 // With cannot_read it fails every read as an adapter without reads does.
-class Bench final : public platform::I2cDevFile {
+class Bench final : public bus::I2cDevFile {
 public:
     explicit Bench(int refusal, bool cannot_read = false) : refusal_(refusal), cannot_read_(cannot_read) {}
     int funcs(unsigned long* mask) override {
@@ -238,7 +238,7 @@ TEST_F(ScanTest, FileOptionsAndABackendPairAreBadUsage) {
 // A kernel adapter that takes every transfer, as a bit-banging one does with SDA held
 // low (it reads the low line as every acknowledge): no bench has a device at every
 // address, so the bus is said to be faulty.
-class TakesEverything final : public platform::I2cDevFile {
+class TakesEverything final : public bus::I2cDevFile {
 public:
     int funcs(unsigned long* mask) override {
         *mask = I2C_FUNC_I2C;

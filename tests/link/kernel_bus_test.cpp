@@ -55,8 +55,8 @@ TEST_F(KernelBusTest, AnsweredAndRefusedMessages) {
         EXPECT_EQ(m.acked, c.acked);
         // The first transfer the monitor saw is the message (a refused one is looked
         // at again after it).
-        const sim::Transfer* seen = nullptr;
-        for (const sim::Transfer& t : sim.transfers())
+        const bus::Transfer* seen = nullptr;
+        for (const bus::Transfer& t : sim.transfers())
             if (t.address == 0x6E && !seen) seen = &t;
         ASSERT_NE(seen, nullptr);
         EXPECT_EQ(seen->bytes, c.on_bus);
@@ -105,7 +105,7 @@ TEST_F(KernelBusTest, AnAdapterThatCouldNotBeOpenedIsABusFaultEveryTime) {
 
 // An adapter whose every transfer fails with one errno; after a second and a half
 // of a wait it keeps what the note's row shows and presses Esc.
-class FailingAdapter final : public platform::I2cDevFile {
+class FailingAdapter final : public bus::I2cDevFile {
 public:
     FailingAdapter(int err, platform::HeadlessFrontend& fe) : err_(err), fe_(fe), t0_(platform::now_ms()) {}
     int funcs(unsigned long* mask) override {
@@ -157,9 +157,9 @@ namespace {
 
 // The stand-in of the simulated monitor, for a wait: after a second and a half it
 // keeps what the note's row shows and presses Esc.
-class EscAfterAWhile final : public platform::I2cDevFile {
+class EscAfterAWhile final : public bus::I2cDevFile {
 public:
-    EscAfterAWhile(platform::I2cDevFile& f, platform::HeadlessFrontend& fe) : f_(f), fe_(fe), t0_(platform::now_ms()) {}
+    EscAfterAWhile(bus::I2cDevFile& f, platform::HeadlessFrontend& fe) : f_(f), fe_(fe), t0_(platform::now_ms()) {}
     int funcs(unsigned long* mask) override { return f_.funcs(mask); }
     int rdwr(i2c_rdwr_ioctl_data* d) override {
         if (row.empty() && platform::now_ms() - t0_ >= 1500) {
@@ -171,7 +171,7 @@ public:
     std::string row;
 
 private:
-    platform::I2cDevFile& f_;
+    bus::I2cDevFile& f_;
     platform::HeadlessFrontend& fe_;
     int64_t t0_;
 };
@@ -242,7 +242,7 @@ TEST_F(KernelBusTest, EveryAdaptersAnswersReadAlike) {
 TEST_F(KernelBusTest, TheBusIsLookedAtOnceASecondAndWhileFaultyEveryTime) {
     const auto looks = [this] {
         int n = 0;
-        for (const sim::Transfer& t : sim.transfers()) n += t.address == (i2c::KernelBus::kReservedAddress << 1 | 1);
+        for (const bus::Transfer& t : sim.transfers()) n += t.address == (i2c::KernelBus::kReservedAddress << 1 | 1);
         return n;
     };
     for (int i = 0; i < 5; ++i) EXPECT_EQ(presence_chk(), 0);

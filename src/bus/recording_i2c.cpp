@@ -1,0 +1,13 @@
+#include "bus/recording_i2c.h"
+
+#include "platform/clock.h"
+
+namespace bus {
+
+RecordingI2cDev::RecordingI2cDev(std::unique_ptr<bus::I2cDevFile> inner, const std::string& device)
+    : inner_(std::move(inner)),
+      recorder_("kernel I2C adapter " + device + ", one answer per transfer, read per byte as the link reads it") {
+    recorder_.set_t0(platform::clock().now_ns());
+}
+
+}  // namespace bus
