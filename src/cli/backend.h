@@ -14,6 +14,7 @@ namespace sim {
 class BusRecorder;
 class SimMonitor;
 class RecordingI2cDev;
+class RecordingPort;
 }
 
 namespace cli {
@@ -52,7 +53,8 @@ public:
     // Why the port cannot be used, or empty.
     std::string problem() const;
     // The end: the simulated monitor's state written back (when save_state), the
-    // port's problem said on standard error. False when the state was not written.
+    // recordings closed, the port's problem and the recordings' said on standard
+    // error. False when the state or a recording was not written whole.
     bool finish(bool save_state);
 
     // What carries the bus ("SIMULATED MONITOR (no real hardware)", the port device,
@@ -72,6 +74,7 @@ private:
     std::unique_ptr<sim::SimMonitor> simulated_;
     std::unique_ptr<platform::Port> real_;
     std::unique_ptr<i2c::Bus> bus_;
+    sim::RecordingPort* port_recording_ = nullptr;
     sim::RecordingI2cDev* i2c_recording_ = nullptr;
     bool attached_ = false;
     const sim::BusRecorder* recorder_ = nullptr;

@@ -35,6 +35,7 @@ struct State {
     SqliteStore local;
     std::unique_ptr<PgStore> server;
     std::string local_problem;  // the last reason the file could not be written
+    std::string local_gone;     // why the file opened before is no longer used
     std::string server_problem;
     bool noted = false;
     // The session's start is queued at the first write, so that it names the model
@@ -80,9 +81,14 @@ void write_local(bool show_note) {
     State& s = st();
     if (s.queue.empty()) return;
     std::string err;
+    // A file removed under the program (or its directory), or replaced, takes no
+    // more events: they would be lost with it. The file at the path now takes them,
+    // when one can be opened or made there.
+    if (s.local.is_open() && !s.local.in_place(&s.local_gone)) s.local.close();
     if (!s.local.is_open() && !s.local.open(s.local_path, false, &err)) {
-        s.local_problem = err;
+        s.local_problem = s.local_gone.empty() ? err : s.local_gone + "; " + err;
     } else {
+        s.local_gone.clear();
         while (!s.queue.empty()) {
             if (!s.local.append(s.queue.front(), s.server != nullptr, &err)) {
                 s.local_problem = err;
@@ -213,15 +219,27 @@ void record(std::string_view event, std::string_view subject, std::string_view o
 
 void flush() { write_all(true); }
 
-std::string finish(int exit_code) {
+namespace {
+
+Event& end_event(Event& e, int exit_code) {
+    e.outcome = "exit " + std::to_string(exit_code);
+    e.detail = Detail().add("exit_code", exit_code).str();
+    return e;
+}
+
+}  // namespace
+
+std::string finish(int exit_code, int code_if_lost) {
     State& s = st();
     if (!s.active) return "";
     platform::set_wait_hook(nullptr);
-    record("session-end", s.settings.command, "exit " + std::to_string(exit_code),
-           Detail().add("exit_code", exit_code));
+    record("session-end", s.settings.command, "", Detail());
+    end_event(s.queue.back(), exit_code);
     write_all(false);
     std::string report;
     if (!s.queue.empty()) {
+        // Written in order: the end is among the events left, the last of them.
+        end_event(s.queue.back(), code_if_lost);
         report += "iicadj: journal " + s.local_path + ": " + s.local_problem;
         if (s.server) report += "; server " + s.server_problem;
         report += "\niicadj: " + std::to_string(s.queue.size()) + " events could not be recorded:\n";

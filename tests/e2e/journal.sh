@@ -72,7 +72,7 @@ e2e_keys Right Enter
 e2e_wait_gone "<< FOS  ADJUSTMENT >>"
 sleep 0.5
 e2e_screen | grep -q "Journal can't be written" && e2e_fail "the note came a second time"
-[ "$(e2e_quit)" -eq 1 ] || e2e_fail "QUIT with a journal that cannot be written"
+[ "$(e2e_quit)" -eq 4 ] || e2e_fail "QUIT with a journal that cannot be written"
 grep -q "^iicadj: journal no-such-dir/j.sqlite: .*unable to open database file" stderr.txt ||
     e2e_fail "no reason on standard error: $(cat stderr.txt)"
 grep -q "^iicadj: 3 events could not be recorded:" stderr.txt || e2e_fail "no count: $(cat stderr.txt)"
