@@ -43,6 +43,7 @@ void seed_sim(sim::SimMonitor& m) {
 std::string backend_conflict(const BackendSettings& s) {
     if (!s.sim && !s.sim_state.empty()) return "--sim-state needs --sim";
     if (!s.sim && !s.faults.empty()) return "--sim-fault needs --sim";
+    if (!s.sim && s.sim_eeprom_cycle_ms != 0) return "--sim-eeprom-cycle needs --sim";
     if (s.sim && s.port_given) return "--port and --sim cannot be used together";
     if (!s.i2c.empty() && s.port_given) return "--i2c and --port cannot be used together";
     if (!s.i2c.empty() && s.sim) return "--i2c and --sim cannot be used together";
@@ -74,6 +75,7 @@ bool Backend::prepare(std::string* error) {
         }
     }
     for (const std::string& kind : s_.faults) sim::parse_fault(kind, simulated_->faults);
+    if (s_.sim_eeprom_cycle_ms != 0) simulated_->set_ddc_write_cycle_ms(static_cast<int>(s_.sim_eeprom_cycle_ms));
     return true;
 }
 

@@ -26,6 +26,7 @@ struct BackendSettings {
     std::string i2c;  // a kernel I2C adapter's device; empty: none
     std::string sim_state;
     std::vector<std::string> faults;
+    long long sim_eeprom_cycle_ms = 0;  // the simulated 24C21's write cycle; 0: its own
     std::string trace;
     std::string vcd;
     long long bus_unit_ns = 1000;

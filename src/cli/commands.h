@@ -14,6 +14,7 @@ struct Command {
     unsigned groups;      // its options (OptionGroup bits; --help always)
     const char* summary;  // one line of the usage
     int (*run)(const Settings& s);
+    int optional_args = 0;  // how many more it may take (an export's output file)
 };
 
 const std::vector<Command>& commands();

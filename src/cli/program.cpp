@@ -8,6 +8,7 @@
 #include "cli/cli.h"
 #include "cli/options.h"
 #include "cli/startup.h"
+#include "eeprom/ddc2421.h"
 #include "journal/journal.h"
 #include "platform/clock.h"
 #include "platform/exit.h"
@@ -28,6 +29,7 @@ constexpr int kQuitCode = 1;
 int run_program(const Settings& s) {
     // The simulated monitor and its state file come first: a state file that cannot be
     // read is a bad argument, said before anything else happens.
+    set_eeprom_pace(s.eeprom_pace_fixed ? EepromPace::Fixed : EepromPace::Paged);
     Backend backend(s.backend);
     std::string err;
     if (!backend.prepare(&err)) {

@@ -76,10 +76,14 @@ private:
     uint8_t serve_pos_ = 0;
 };
 
-// The 24C21 DDC EEPROM at 0xA0/0xA1: 128 bytes, 8-byte write pages.
+// The 24C21 DDC EEPROM at 0xA0/0xA1: 128 bytes, 8-byte write pages. A write takes
+// effect at its stop; then the chip is busy with its write cycle and refuses its
+// address until the cycle is over. Bytes past the end of a page wrap to its start.
 class Ddc2421 final : public I2cDevice {
 public:
+    static constexpr int kDefaultWriteCycleMs = 5;
     explicit Ddc2421(MonitorMemory& mem) : mem_(mem) {}
+    void set_write_cycle_ns(int64_t ns) { write_cycle_ns_ = ns; }
     bool start(uint8_t address) override;
     bool write(uint8_t byte) override;
     uint8_t read() override;
@@ -93,6 +97,7 @@ private:
     bool have_word_address_ = false;
     std::vector<std::pair<uint8_t, uint8_t>> pending_;  // address, data: written at the stop
     int64_t busy_until_ = 0;
+    int64_t write_cycle_ns_ = kDefaultWriteCycleMs * 1000000LL;
 };
 
 }  // namespace sim

@@ -1,5 +1,6 @@
 #include "sim/sim.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -228,6 +229,10 @@ uint8_t SimMonitor::chip(uint8_t dev, uint8_t reg) const {
 }
 void SimMonitor::set_ddc(uint8_t addr, uint8_t value) { impl_->mem.ddc[addr & 0x7F] = value; }
 uint8_t SimMonitor::ddc(uint8_t addr) const { return impl_->mem.ddc[addr & 0x7F]; }
+void SimMonitor::set_ddc_write_cycle_ms(int ms) {
+    ms = std::clamp(ms, kMinDdcCycleMs, kMaxDdcCycleMs);
+    impl_->ddc.set_write_cycle_ns(static_cast<int64_t>(ms) * 1000000);
+}
 uint8_t SimMonitor::ram(uint8_t offset) const { return impl_->mem.ram[offset]; }
 void SimMonitor::set_ram(uint8_t offset, uint8_t value) { impl_->mem.ram[offset] = value; }
 

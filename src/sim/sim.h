@@ -84,6 +84,12 @@ public:
     void set_chip(uint8_t dev, uint8_t reg, uint8_t value);     // dev 0x8C, 0x88
     uint8_t chip(uint8_t dev, uint8_t reg) const;
     void set_ddc(uint8_t addr, uint8_t value);                 // 24C21, 0..127
+    // The 24C21's write cycle: how long it refuses its address after the stop of a
+    // write (kMinDdcCycleMs to kMaxDdcCycleMs, 5 ms unless set; out of range is
+    // taken as the nearest end).
+    static constexpr int kMinDdcCycleMs = 3;
+    static constexpr int kMaxDdcCycleMs = 10;
+    void set_ddc_write_cycle_ms(int ms);
     uint8_t ddc(uint8_t addr) const;
     uint8_t ram(uint8_t offset) const;
     void set_ram(uint8_t offset, uint8_t value);
