@@ -1,5 +1,7 @@
 // The table of commands: `iicadj WORD [ACTION] ARGUMENT... [OPTION]...`.
 #pragma once
+#include <array>
+#include <string>
 #include <vector>
 
 namespace cli {
@@ -25,7 +27,9 @@ void add_bus_commands(std::vector<Command>& t);     // bus_commands.cpp
 void add_journal_commands(std::vector<Command>& t); // journal_command.cpp
 void add_scan_command(std::vector<Command>& t);     // scan.cpp
 
-// The scan on the bus in use (i2c::bus()): what it prints, and its exit code.
-int scan_bus();
+// The scan on the bus in use (i2c::bus()): what it prints, and its exit code. held:
+// per address, the kernel driver that holds it (shown UU, not offered anything), or
+// empty.
+int scan_bus(const std::array<std::string, 128>& held = {});
 
 }  // namespace cli

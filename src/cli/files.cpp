@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "model/model_files.h"
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
 
@@ -44,6 +45,12 @@ bool write_model(const std::string& path, const SFD& record, std::string* error)
         *error = path + " is standard input or output, not a model file";
         return false;
     }
+    // A model import or an EDID import killed while it wrote into that directory
+    // left its temporary file there; the program's start would remove it, and so
+    // does the next command that writes there.
+    std::string target;
+    if (platform::replacement_target(path, &target, error))
+        platform::remove_stale_temporaries(platform::dir_of(target), is_model_data_name);
     std::string why;
     if (platform::replace_file(path, &record, sizeof record, &why)) return true;
     *error = why;
@@ -60,6 +67,11 @@ bool write_stdout(const void* data, size_t len, std::string* error) {
 
 bool write_output(const std::string& path, const void* data, size_t len, std::string* error) {
     if (path.empty() || names_stdout(path)) return write_stdout(data, len, error);
+    std::string target;
+    if (platform::replacement_target(path, &target, error)) {
+        const std::string base = platform::base_of(target);
+        platform::remove_stale_temporaries(platform::dir_of(target), [&](const std::string& n) { return n == base; });
+    }
     return platform::replace_file(path, data, len, error);
 }
 

@@ -50,6 +50,20 @@ cmp PIPED.SFD piped.before || e2e_fail "a refused import from a pipe changed the
 expect 2 model import piped.json -
 grep -q "is standard input or output, not a model file" err.txt || e2e_fail "import into -: $(cat err.txt)"
 
+# What a killed import left in a directory goes with the next command that writes
+# there, unless a running one still holds it; other dot-files stay.
+mkdir -p killed
+printf stale > killed/.PIPED.SFD.ab12CD
+printf stale > killed/.OTHER.SFD.Q1w2E3
+printf keep > killed/.held.SFD.x9y8z7
+printf keep > killed/.notes.abc123
+exec 9<killed/.held.SFD.x9y8z7
+flock 9
+expect 0 model import piped.json killed/NEW.SFD
+exec 9<&-
+[ "$(ls -A killed | sort | tr '\n' ' ')" = ".held.SFD.x9y8z7 .notes.abc123 NEW.SFD " ] ||
+    e2e_fail "the stale temporaries were not removed (or too many were): $(ls -A killed)"
+
 # The EDID block goes out as 128 bytes that edid-decode accepts ...
 "$E2E_BIN" edid export DEMO.SFD > edid.bin || e2e_fail "edid export failed"
 [ "$(stat -c %s edid.bin)" -eq 128 ] || e2e_fail "edid export wrote $(stat -c %s edid.bin) bytes"

@@ -24,7 +24,7 @@ TEST_F(JournalTest, AJournalWhoseDirectoryWasRemovedKeepsItsEventsAndSaysSo) {
     EXPECT_EQ(journal::unwritten(), 1u);
 
     const std::string report = journal::finish(1, 4);
-    EXPECT_NE(report.find("iicadj: journal line/j.sqlite: line/j.sqlite: the journal's file was removed or "
+    EXPECT_NE(report.find("iicadj: journal line/j.sqlite: the journal's file was removed or "
                           "replaced while the program ran; "),
               std::string::npos)
         << report;
