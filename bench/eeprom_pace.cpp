@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "bus/port.h"
 #include "eeprom/ddc2421.h"
 #include "link/port_lines.h"
 #include "model/demo_model.h"
@@ -22,7 +23,6 @@
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
-#include "platform/port.h"
 #include "platform/reset.h"
 #include "sim/sim.h"
 
@@ -46,7 +46,7 @@ double write_phase_ms(EepromPace pace, int cycle_ms) {
     monitor.set_ddc_write_cycle_ms(cycle_ms);
     platform::set_frontend(&fe);
     platform::set_clock(&clock);
-    platform::set_port(&monitor);
+    bus::set_port(&monitor);
     port_chk();
     FDATA = make_demo_model();
     set_eeprom_pace(pace);
@@ -54,14 +54,14 @@ double write_phase_ms(EepromPace pace, int cycle_ms) {
     write_2421();
 
     int64_t first = -1, last = -1;
-    for (const sim::Transfer& t : monitor.transfers()) {
+    for (const bus::Transfer& t : monitor.transfers()) {
         if (first < 0 && t.address == 0xA0 && t.bytes.size() > 1) first = t.start_ns;
         if (first >= 0 && t.address == 0xA1) last = t.end_ns;
     }
     bool stored = true;
     for (int i = 0; i < 128; ++i)
         stored = stored && monitor.ddc(static_cast<uint8_t>(i)) == static_cast<uint8_t>(FDATA.DDC_Data.DATA[i]);
-    platform::set_port(nullptr);
+    bus::set_port(nullptr);
     platform::set_clock(nullptr);
     platform::set_frontend(nullptr);
     if (!stored || first < 0 || last < first) return -1;

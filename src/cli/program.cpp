@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "cli/bus_panel.h"
 #include "cli/cli.h"
+#include "cli/link_panel.h"
 #include "cli/options.h"
 #include "cli/startup.h"
 #include "eeprom/ddc2421.h"

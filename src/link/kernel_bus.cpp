@@ -33,7 +33,7 @@ std::string fault_text(int err) {
 }
 }  // namespace
 
-KernelBus::KernelBus(std::string device, std::unique_ptr<platform::I2cDevFile> file, std::string problem,
+KernelBus::KernelBus(std::string device, std::unique_ptr<bus::I2cDevFile> file, std::string problem,
                      std::string open_problem)
     : device_(std::move(device)),
       owned_(std::move(file)),
@@ -44,7 +44,7 @@ KernelBus::KernelBus(std::string device, std::unique_ptr<platform::I2cDevFile> f
     if (!file_ && open_problem_.empty()) open_problem_ = problem_ + "\n";
 }
 
-KernelBus::KernelBus(std::string device, platform::I2cDevFile& file) : device_(std::move(device)), file_(&file) {}
+KernelBus::KernelBus(std::string device, bus::I2cDevFile& file) : device_(std::move(device)), file_(&file) {}
 
 std::string KernelBus::transfer(Lead, std::span<Message> msgs) {
     // An adapter that cannot be used: every transfer is a bus fault, as on a port

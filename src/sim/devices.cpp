@@ -1,9 +1,13 @@
 #include "sim/devices.h"
 
+#include "bus/frame.h"
 #include "platform/clock.h"
-#include "sim/frame.h"
 
 namespace sim {
+
+using bus::FrameInfo;
+using bus::code_name;
+using bus::describe_frame;
 
 namespace {
 constexpr int64_t kMs = 1000000;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "bus/window.h"
 #include "sim/sim.h"
-#include "sim/window.h"
 
 namespace sim {
 
@@ -46,8 +46,8 @@ public:
 // The monitor's microcontroller at 0x6E/0x6F.
 class MonitorMcu final : public I2cDevice {
 public:
-    MonitorMcu(MonitorMemory& mem, const Faults& faults, Window<MonitorFrame>& frames,
-               Window<SaveEvent>& saves)
+    MonitorMcu(MonitorMemory& mem, const Faults& faults, bus::Window<MonitorFrame>& frames,
+               bus::Window<SaveEvent>& saves)
         : mem_(mem), faults_(faults), frames_(frames), saves_(saves) {}
     bool start(uint8_t address) override;
     bool write(uint8_t byte) override;
@@ -60,8 +60,8 @@ private:
 
     MonitorMemory& mem_;
     const Faults& faults_;
-    Window<MonitorFrame>& frames_;
-    Window<SaveEvent>& saves_;
+    bus::Window<MonitorFrame>& frames_;
+    bus::Window<SaveEvent>& saves_;
 
     bool reading_ = false;
     std::vector<uint8_t> bytes_;  // the write frame so far, address first

@@ -4,13 +4,19 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "bus/decoder.h"
+#include "bus/recorder.h"
 #include "platform/clock.h"
-#include "sim/decoder.h"
 #include "sim/devices.h"
-#include "sim/recorder.h"
 #include "sim/state_file.h"
 
 namespace sim {
+
+using bus::BusRecorder;
+using bus::ByteTarget;
+using bus::LineDecoder;
+using bus::Transfer;
+using bus::Window;
 
 namespace {
 // Status register of an idle PC printer port with the select input clear; the adapter
@@ -133,7 +139,7 @@ struct SimMonitor::Impl final : ByteTarget {
 
 // The kernel's view of the bus: whole messages, delivered to the devices byte by
 // byte in the order an adapter clocks them.
-class SimMonitor::DevFile final : public platform::I2cDevFile {
+class SimMonitor::DevFile final : public bus::I2cDevFile {
 public:
     explicit DevFile(SimMonitor::Impl& m) : m_(m) {}
     int funcs(unsigned long* mask) override {
@@ -188,7 +194,7 @@ private:
 SimMonitor::SimMonitor() : impl_(std::make_unique<Impl>(&faults)) {}
 SimMonitor::~SimMonitor() = default;
 
-platform::I2cDevFile& SimMonitor::i2c_dev() {
+bus::I2cDevFile& SimMonitor::i2c_dev() {
     if (!dev_file_) dev_file_ = std::make_unique<DevFile>(*impl_);
     return *dev_file_;
 }

@@ -10,26 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/i2c_dev.h"
-#include "platform/port.h"
+#include "bus/i2c_dev.h"
+#include "bus/port.h"
+#include "bus/transfer.h"
+
+namespace bus {
+class BusRecorder;
+}
 
 namespace sim {
-
-class BusRecorder;
-
-// One I2C transfer as the decoder saw it: from a start (or repeated start) to the
-// next start or the stop.
-struct Transfer {
-    int64_t start_ns = 0;
-    int64_t end_ns = 0;
-    bool repeated_start = false;
-    uint8_t address = 0;             // the first byte, read/write bit included
-    bool address_acked = false;
-    std::vector<uint8_t> bytes;      // bytes after the address (written or read)
-    std::vector<bool> acked;         // per byte: acknowledged by the receiver
-    bool stopped = false;            // ended with a stop condition (not a repeated start)
-    std::string note;                // what the device made of it, where that needs saying
-};
 
 // A write frame to the monitor at 0x6E, as the microcontroller took it at its stop.
 struct MonitorFrame {
@@ -62,7 +51,7 @@ struct Faults {
 // no-2421. Sets it in f and returns true; false (f unchanged) for an unknown kind.
 bool parse_fault(const std::string& kind, Faults& f);
 
-class SimMonitor final : public platform::Port {
+class SimMonitor final : public bus::Port {
 public:
     SimMonitor();
     ~SimMonitor() override;
@@ -109,10 +98,10 @@ public:
     // commands, oldest first (a bounded window each; the trace has them all).
     static constexpr size_t kRecentFrames = 1024;
     static constexpr size_t kRecentSaves = 64;
-    const std::deque<Transfer>& transfers() const;
+    const std::deque<bus::Transfer>& transfers() const;
     const std::deque<MonitorFrame>& frames() const;
     // The recorder behind them (the window, its count, the trace's time origin).
-    const BusRecorder& recorder() const;
+    const bus::BusRecorder& recorder() const;
     void clear_log();                                  // forget transfers and frames
 
     // Recording: a line of text per transfer, and every line level with its time,
@@ -130,7 +119,7 @@ public:
     // would clock them (it stops at the first byte not acknowledged and reports
     // ENXIO for a refused address, EREMOTEIO for a refused byte). No line levels go
     // to the VCD; the trace gets its lines.
-    platform::I2cDevFile& i2c_dev();
+    bus::I2cDevFile& i2c_dev();
 
     // Wire levels now (true = high).
     bool scl() const;

@@ -3,11 +3,11 @@
 
 #include <vector>
 
+#include "bus/port.h"
 #include "link/i2c_master.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
 #include "platform/conio.h"
-#include "platform/port.h"
 #include "sim/sim.h"
 #include "support/harness.h"
 
@@ -19,7 +19,7 @@ class SimMonitorTest : public testing_support::AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        platform::set_port(&sim);
+        bus::set_port(&sim);
         port_chk();
     }
     // A raw write transfer; returns the acknowledge samples (0 = acknowledged).
@@ -270,9 +270,9 @@ TEST_F(SimMonitorTest, FaultsAsTheBusShowsThem) {
 }
 
 // Counts the status readings the master makes.
-class CountingPort final : public platform::Port {
+class CountingPort final : public bus::Port {
 public:
-    explicit CountingPort(platform::Port& inner) : inner_(inner) {}
+    explicit CountingPort(bus::Port& inner) : inner_(inner) {}
     void write_data(uint8_t v) override { inner_.write_data(v); }
     uint8_t read_status() override {
         ++reads;
@@ -281,12 +281,12 @@ public:
     int reads = 0;
 
 private:
-    platform::Port& inner_;
+    bus::Port& inner_;
 };
 
 TEST_F(SimMonitorTest, StretchedClockMakesTheMasterWait) {
     CountingPort counting(sim);
-    platform::set_port(&counting);
+    bus::set_port(&counting);
     int reads[2];
     int64_t took[2];
     for (bool stretch : {false, true}) {
