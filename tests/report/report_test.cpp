@@ -260,9 +260,10 @@ TEST_F(ReportTest, ThePageInABrowserShowsWhatSqlCounts) {
     ASSERT_EQ(std::system(("chromium " + flags + "--dump-dom " + url + " >dom.html 2>log.txt").c_str()), 0)
         << slurp("log.txt");
     std::filesystem::remove(shot);
-    std::system(("chromium " + flags + "--window-size=1100,2400 --screenshot=" + shot + " " + url +
-                 " >/dev/null 2>>log.txt")
-                    .c_str());
+    EXPECT_EQ(std::system(("chromium " + flags + "--window-size=1100,2400 --screenshot=" + shot + " " + url +
+                           " >/dev/null 2>>log.txt")
+                              .c_str()),
+              0);
     EXPECT_TRUE(std::filesystem::exists(shot)) << slurp("log.txt");
     const std::string log = slurp("log.txt");
     EXPECT_EQ(log.find("CONSOLE"), std::string::npos) << log;
