@@ -102,6 +102,7 @@ bool Backend::attach(std::string* error) {
         // recorder decodes.
         auto rec = std::make_unique<bus::RecordingPort>(std::move(real_));
         if (!rec->trace_to(s_.trace, error) || !rec->vcd_to(s_.vcd, error)) return false;
+        port_recording_ = rec.get();
         recorder_ = &rec->recorder();
         real_ = std::move(rec);
         bus::set_port(real_.get());
@@ -130,6 +131,21 @@ bool Backend::finish(bool save_state) {
             std::fprintf(stderr, "iicadj: %s\n", err.c_str());
             ok = false;
         }
+    }
+    // The recordings end here, so that their last writes are checked now: a trace
+    // or VCD file that missed a write (a full disk, the file size limit) is a file
+    // not written. Its reason is said with the port's problem below.
+    if (attached_) {
+        if (simulated_) {
+            simulated_->trace_to("");
+            simulated_->vcd_to("");
+        } else if (port_recording_) {
+            port_recording_->trace_to("");
+            port_recording_->vcd_to("");
+        } else if (i2c_recording_) {
+            i2c_recording_->trace_to("");
+        }
+        if (!recorder_->error().empty()) ok = false;
     }
     const std::string p = problem();
     if (!p.empty()) std::fprintf(stderr, "iicadj: %s\n", p.c_str());

@@ -38,12 +38,12 @@ bool open_bus(Backend& b) {
     return true;
 }
 
-// The end of a bus command: the simulated monitor's state kept; a state that could
-// not be written makes the command fail. The journal's session ends with the code.
+// The end of a bus command: the simulated monitor's state kept, the recordings
+// closed; a file among them that could not be written turns a done command into
+// kNotWritten. The journal's session ends with the code.
 int close_bus(Backend& b, int code) {
-    if (!b.finish(true)) code = kBadUsage;
-    finish_journal(code);
-    return code;
+    if (!b.finish(true)) code = lost_files(code, kDone);
+    return finish_journal(code, lost_files(code, kDone));
 }
 
 int byte_arg(const std::string& text, const char* what, unsigned char* out) {
