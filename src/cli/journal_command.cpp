@@ -31,13 +31,6 @@ std::string shown(const std::string& s) {
     return out;
 }
 
-std::string csv_field(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-    std::string out = "\"";
-    for (const char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
 std::string as_table(const std::vector<journal::StoredEvent>& evs) {
     // The unit's column only where some event names one.
     const bool units = std::any_of(evs.begin(), evs.end(), [](const auto& se) { return !se.e.unit.empty(); });
@@ -72,7 +65,7 @@ std::string as_table(const std::vector<journal::StoredEvent>& evs) {
 
 std::string csv_line(const std::vector<std::string>& cells) {
     std::string out;
-    for (size_t i = 0; i < cells.size(); ++i) out += (i ? "," : "") + csv_field(cells[i]);
+    for (size_t i = 0; i < cells.size(); ++i) out += (i ? "," : "") + journal::csv_field(cells[i]);
     return out + "\r\n";
 }
 
@@ -175,7 +168,7 @@ int journal_list(const Settings& s) {
     f.until = s.until;
     f.model = s.model;
     f.event = s.event;
-    f.station = s.station;
+    f.station = s.only_station;
     f.unit = s.unit;
     std::vector<journal::StoredEvent> evs;
     std::string name;
@@ -215,9 +208,10 @@ void start_journal(const Settings& s, const std::string& command, const std::str
     journal::start(js);
 }
 
-void finish_journal(int exit_code) {
-    const std::string report = journal::finish(exit_code);
+int finish_journal(int exit_code, int code_if_lost) {
+    const std::string report = journal::finish(exit_code, code_if_lost);
     if (!report.empty()) std::fputs(report.c_str(), stderr);
+    return journal::unwritten() > 0 ? code_if_lost : exit_code;
 }
 
 void add_journal_commands(std::vector<Command>& t) {

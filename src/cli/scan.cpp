@@ -47,7 +47,7 @@ std::string probe(int a, bool* reads, bool* answered) {
         }
     }
     i2c::Message w = i2c::write_msg(addr, nullptr, 0);
-    const std::string fault = i2c::transfer(i2c::Lead::None, {&w, 1});
+    const std::string fault = i2c::transfer(i2c::Lead::None, {&w, 1}).reason;
     if (fault.empty() && read_to_probe(a)) *reads = false;
     *answered = fault.empty() && w.address_acked;
     return fault;
@@ -148,8 +148,8 @@ int scan_bus(const std::array<std::string, 128>& held) {
     std::string fault;
     if (usable) {
         bool reads = true;
-        // As i2cdetect -y lays it out: a cell of three characters per address, the
-        // addresses not offered anything left blank, 0x78 to 0x7f included.
+        // As i2cdetect -y lays it out: a cell of three characters per address (two
+        // and a blank), the addresses below 0x08 and above 0x77 left blank.
         std::printf("     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n");
         for (int a = 0; a < 0x80; ++a) {
             if (a % 16 == 0) std::printf("%02x: ", a);

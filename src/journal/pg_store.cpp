@@ -237,7 +237,7 @@ bool PgStore::chain_upgraded(std::string* err) {
     Filter all;
     all.arrival_order = true;
     std::vector<StoredEvent> evs;
-    if (!select(all, &evs, err)) return false;
+    if (!select(all, [&](const StoredEvent& se) { return evs.push_back(se), true; }, err)) return false;
     chain(&evs);
     for (const StoredEvent& se : evs) {
         const std::string id = std::to_string(se.id);
@@ -266,31 +266,50 @@ bool PgStore::insert(const std::vector<Event>& events, std::string* err) {
 
 bool PgStore::query(const Filter& f, std::vector<StoredEvent>* out, std::string* err) {
     out->clear();
-    if (!ready_ && !connect(err)) return false;
-    return select(f, out, err);
+    return each(f, [out](const StoredEvent& se) {
+        out->push_back(se);
+        return true;
+    }, err);
 }
 
-bool PgStore::select(const Filter& f, std::vector<StoredEvent>* out, std::string* err) {
+bool PgStore::each(const Filter& f, const EachEvent& take, std::string* err) {
+    if (!ready_ && !connect(err)) return false;
+    return select(f, take, err);
+}
+
+bool PgStore::select(const Filter& f, const EachEvent& take, std::string* err) {
     std::vector<std::string> params;
     const std::string sql = select_sql(f, Dialect::kPostgres, kSchemaVersion, &params);
     std::vector<const char*> values;
     for (const std::string& p : params) values.push_back(p.c_str());
-    Result r(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                          nullptr, 0));
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return fail(trimmed(PQerrorMessage(conn_)), err);
-    const int rows = PQntuples(r.get());
-    for (int row = 0; row < rows; ++row) {
-        StoredEvent se;
-        se.id = std::atoll(PQgetvalue(r.get(), row, 0));
-        int i = 1;
-        for (std::string* field : fields(se.e)) *field = PQgetvalue(r.get(), row, i++);
-        // The server's JSON type spells an object its own way ("{"a": 1}"): the
-        // listing shows it compact, as the station's file has it.
-        const nlohmann::json detail = nlohmann::json::parse(se.e.detail, nullptr, false);
-        if (!detail.is_discarded()) se.e.detail = detail.dump();
-        out->push_back(std::move(se));
+    if (!PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                           nullptr, 0) ||
+        !PQsetSingleRowMode(conn_))
+        return fail(trimmed(PQerrorMessage(conn_)), err);
+    // Every result is taken to the end, also after the reader stopped, so that the
+    // connection is ready for the next statement.
+    bool ok = true, taking = true;
+    std::string why;
+    StoredEvent se;
+    for (;;) {
+        Result r(PQgetResult(conn_));
+        if (!r.get()) break;
+        const ExecStatusType st = PQresultStatus(r.get());
+        if (st == PGRES_SINGLE_TUPLE && taking) {
+            se.id = std::atoll(PQgetvalue(r.get(), 0, 0));
+            int i = 1;
+            for (std::string* field : fields(se.e)) *field = PQgetvalue(r.get(), 0, i++);
+            // The server's JSON type spells an object its own way ("{"a": 1}"): the
+            // listing shows it compact, as the station's file has it.
+            const nlohmann::json detail = nlohmann::json::parse(se.e.detail, nullptr, false);
+            if (!detail.is_discarded()) se.e.detail = detail.dump();
+            taking = take(se);
+        } else if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && ok) {
+            ok = false;
+            why = trimmed(PQerrorMessage(conn_));
+        }
     }
-    return true;
+    return ok || fail(why, err);
 }
 
 }  // namespace journal

@@ -54,13 +54,16 @@ public:
     // not take them all.
     bool insert(const std::vector<Event>& events, std::string* err);
     bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);
+    // The same events one at a time as the server sends them (row by row, so a
+    // year of events is never held whole).
+    bool each(const Filter& f, const EachEvent& take, std::string* err);
 
 private:
     bool fail(const std::string& what, std::string* err);
     bool exec(const char* sql, std::string* err);
     bool make_schema(std::string* err);
     bool chain_upgraded(std::string* err);
-    bool select(const Filter& f, std::vector<StoredEvent>* out, std::string* err);
+    bool select(const Filter& f, const EachEvent& take, std::string* err);
     std::string uri_;
     pg_conn* conn_ = nullptr;
     std::mutex cancel_mutex_;

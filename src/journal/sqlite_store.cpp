@@ -177,6 +177,13 @@ bool SqliteStore::open(const std::string& path, bool read_only, std::string* err
         const std::string why = access_problem(path, read_only);
         if (!why.empty()) *err = path + ": cannot be written: " + why + kWayOut;
     }
+    // The file is there now, made if it was not.
+    if (ok && ::stat(path.c_str(), &st) == 0) {
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+    } else if (ok) {
+        ok = fail("cannot be opened", err);
+    }
     if (!ok) close();
     return ok;
 }
@@ -222,38 +229,57 @@ bool SqliteStore::last_hash(const std::string& station, std::string* hash, std::
     return rc == SQLITE_ROW || rc == SQLITE_DONE || fail("cannot read", err);
 }
 
-bool SqliteStore::append(Event& e, bool pending, std::string* err) {
+bool SqliteStore::in_place(std::string* err) const {
+    struct stat st;
+    if (::stat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) return true;
+    *err = path_ + ": the journal's file was removed or replaced while the program ran";
+    return false;
+}
+
+bool SqliteStore::append(const Event& e, bool pending, std::string* err, std::string* hash) {
+    std::vector<std::string> hashes;
+    if (!append(std::vector<Event>{e}, pending, err, &hashes)) return false;
+    if (hash) *hash = hashes.front();
+    return true;
+}
+
+bool SqliteStore::append(const std::vector<Event>& events, bool pending, std::string* err,
+                         std::vector<std::string>* hashes) {
     if (!db_) return fail("not open", err);
     if (!exec("BEGIN IMMEDIATE;", err)) return false;
-    // Chained inside the transaction: another program on the same file (a command
-    // of the command line beside the screens) cannot come between.
-    std::string prev;
-    bool ok = last_hash(e.station, &prev, err);
-    if (ok) e.hash = chain_hash(prev, e);
-    if (ok) {
-        sqlite3_stmt* raw = nullptr;
-        const std::string sql = insert_sql(Dialect::kSqlite, "");
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
-            ok = fail("cannot write", err);
-        } else {
-            Stmt s(raw);
-            int i = 1;
-            for (const std::string* f : fields(e))
-                sqlite3_bind_text(raw, i++, f->data(), static_cast<int>(f->size()), SQLITE_TRANSIENT);
-            if (sqlite3_step(raw) != SQLITE_DONE) ok = fail("cannot write", err);
+    bool ok = true;
+    sqlite3_stmt* raw = nullptr;
+    sqlite3_stmt* queue = nullptr;
+    const std::string sql = insert_sql(Dialect::kSqlite, "");
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK ||
+        (pending && sqlite3_prepare_v2(db_, "INSERT INTO pending (event_id) VALUES (?1)", -1, &queue, nullptr) !=
+                        SQLITE_OK))
+        ok = fail("cannot write", err);
+    Stmt insert(raw), enqueue(queue);
+    std::vector<std::string> made;
+    for (size_t n = 0; ok && n < events.size(); ++n) {
+        // Chained inside the transaction: another program on the same file (a
+        // command of the command line beside the screens) cannot come between.
+        Event e = events[n];
+        std::string prev;
+        ok = last_hash(e.station, &prev, err);
+        if (!ok) break;
+        e.hash = chain_hash(prev, e);
+        made.push_back(e.hash);
+        sqlite3_reset(raw);
+        int i = 1;
+        for (const std::string* f : fields(e))
+            sqlite3_bind_text(raw, i++, f->data(), static_cast<int>(f->size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(raw) != SQLITE_DONE) ok = fail("cannot write", err);
+        if (ok && pending) {
+            sqlite3_reset(queue);
+            sqlite3_bind_text(queue, 1, e.event_id.data(), static_cast<int>(e.event_id.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(queue) != SQLITE_DONE) ok = fail("cannot write", err);
         }
     }
-    if (ok && pending) {
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(db_, "INSERT INTO pending (event_id) VALUES (?1)", -1, &raw, nullptr) != SQLITE_OK) {
-            ok = fail("cannot write", err);
-        } else {
-            Stmt s(raw);
-            sqlite3_bind_text(raw, 1, e.event_id.data(), static_cast<int>(e.event_id.size()), SQLITE_TRANSIENT);
-            if (sqlite3_step(raw) != SQLITE_DONE) ok = fail("cannot write", err);
-        }
-    }
-    return finish(ok, err);
+    ok = finish(ok, err);
+    if (ok && hashes) *hashes = std::move(made);
+    return ok;
 }
 
 bool SqliteStore::pending(int limit, std::vector<Event>* out, std::string* err) {
@@ -311,6 +337,13 @@ bool SqliteStore::sent(const std::vector<Event>& events, std::string* err) {
 
 bool SqliteStore::query(const Filter& f, std::vector<StoredEvent>* out, std::string* err) {
     out->clear();
+    return each(f, [out](const StoredEvent& se) {
+        out->push_back(se);
+        return true;
+    }, err);
+}
+
+bool SqliteStore::each(const Filter& f, const EachEvent& take, std::string* err) {
     if (!db_) return fail("not open", err);
     std::vector<std::string> params;
     const std::string sql = select_sql(f, Dialect::kSqlite, version_, &params);
@@ -321,12 +354,12 @@ bool SqliteStore::query(const Filter& f, std::vector<StoredEvent>* out, std::str
         sqlite3_bind_text(raw, static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()),
                           SQLITE_TRANSIENT);
     int rc;
+    StoredEvent se;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        StoredEvent se;
         se.id = sqlite3_column_int64(raw, 0);
         int i = 1;
         for (std::string* field : fields(se.e)) *field = column_text(raw, i++);
-        out->push_back(std::move(se));
+        if (!take(se)) return true;
     }
     return rc == SQLITE_DONE || fail("cannot read", err);
 }

@@ -2,6 +2,8 @@
 // commit synced to the disk. It also holds the events still to be sent to a line's
 // server ("pending"), so that none is lost while the server cannot be reached.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -23,17 +25,27 @@ public:
     bool open(const std::string& path, bool read_only, std::string* err);
     bool is_open() const { return db_ != nullptr; }
     void close();
+    // Whether the file at the path is still the one opened (the same device and
+    // inode): a journal whose file was removed (or its directory), or replaced by
+    // another, would write into a file nobody sees. false with the reason otherwise.
+    bool in_place(std::string* err) const;
 
     // One event in one transaction, its hash chained to the station's latest event
-    // in the file (and set in e); with pending, it is also queued for the server.
-    bool append(Event& e, bool pending, std::string* err);
-    bool append(Event&& e, bool pending, std::string* err) { return append(e, pending, err); }
+    // in the file (and given in *hash); with pending, it is also queued for the
+    // server.
+    bool append(const Event& e, bool pending, std::string* err, std::string* hash = nullptr);
+    // Several events in one transaction (an import, a test's journal), chained in
+    // their order.
+    bool append(const std::vector<Event>& events, bool pending, std::string* err,
+                std::vector<std::string>* hashes = nullptr);
     // The oldest queued events, at most limit, in the order they were written.
     bool pending(int limit, std::vector<Event>* out, std::string* err);
     bool pending_count(long long* n, std::string* err);
     // The server has them: take them off the queue.
     bool sent(const std::vector<Event>& events, std::string* err);
     bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);
+    // The same events one at a time, none kept: for readers of a whole year.
+    bool each(const Filter& f, const EachEvent& take, std::string* err);
 
 private:
     bool exec(const char* sql, std::string* err);
@@ -46,6 +58,9 @@ private:
     sqlite3* db_ = nullptr;
     int version_ = kSchemaVersion;  // of the file open
     std::string path_;
+    // The opened file's identity.
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
 };
 
 }  // namespace journal

@@ -1,6 +1,7 @@
 // What the two stores share: the schema and its version, the filter of the journal
 // listing, the statements that read and write it, and the check of the hash chain.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct StoredEvent {
     long long id = 0;
     Event e;
 };
+
+// Takes one event read back; false stops the reading.
+using EachEvent = std::function<bool(const StoredEvent&)>;
 
 // Which store a statement is for: placeholders ('?1' or '$1'), and the server's own
 // types for the time (timestamptz) and the detail (jsonb).
