@@ -89,7 +89,9 @@ bool Backend::attach(std::string* error) {
         if (!rec->trace_to(s_.trace, error)) return false;
         i2c_recording_ = rec.get();
         recorder_ = &rec->recorder();
-        bus_ = std::make_unique<i2c::KernelBus>(s_.i2c, std::move(rec), r.problem, r.open_problem);
+        auto kernel = std::make_unique<i2c::KernelBus>(s_.i2c, std::move(rec), r.problem, r.open_problem);
+        kernel->record_to(*i2c_recording_);
+        bus_ = std::move(kernel);
     } else if (simulated_) {
         if (!simulated_->trace_to(s_.trace, error) || !simulated_->vcd_to(s_.vcd, error)) return false;
         recorder_ = &simulated_->recorder();
