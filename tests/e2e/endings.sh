@@ -73,6 +73,11 @@ restart
 mkdir -p line
 e2e_start --sim --journal line/j.sqlite
 e2e_wait_for " DIST. ADJ "
+# Removed once the journal has its file, with the session's start in it.
+for _ in $(seq 50); do
+    journal_events line/j.sqlite 2>/dev/null | grep -q "^session-start" && break
+    sleep 0.1
+done
 rm -rf line
 e2e_open_fos_adj
 e2e_keys Right Enter
