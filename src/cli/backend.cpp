@@ -9,6 +9,8 @@
 #include "model/demo_model.h"
 #include "model/sfd.h"
 #include "platform/clock.h"
+#include "platform/command_frontend.h"
+#include "platform/exit.h"
 #include "platform/i2c_dev.h"
 #include "platform/ppdev_port.h"
 #include "sim/recording_i2c.h"
@@ -55,6 +57,7 @@ Backend::Backend(const BackendSettings& s) : s_(s) {}
 
 Backend::~Backend() {
     if (!attached_) return;
+    release_bus();
     platform::set_port(nullptr);
     i2c::set_bus(nullptr);
 }
@@ -120,7 +123,14 @@ std::string Backend::problem() const {
     return p;
 }
 
+void Backend::release_bus() {
+    if (!attached_ || released_) return;
+    released_ = true;
+    bus_->let_go();
+}
+
 bool Backend::finish(bool save_state) {
+    release_bus();
     bool ok = true;
     if (simulated_ && save_state && !s_.sim_state.empty()) {
         std::string err;
@@ -140,5 +150,30 @@ std::string Backend::name() const {
 }
 
 std::string Backend::title() const { return "iicadj - " + name(); }
+
+int run_bus_work(Backend& b, const std::function<int()>& work) {
+    platform::CommandFrontend fe;
+    platform::Frontend& before = platform::frontend();
+    platform::set_frontend(&fe);
+    struct Restore {
+        platform::Frontend& to;
+        ~Restore() { platform::set_frontend(&to); }
+    } restore{before};
+    int code = 0;
+    const char* why = nullptr;
+    try {
+        code = work();
+        fe.check_signal();
+    } catch (const platform::ProgramExit& e) {
+        code = e.code;
+        why = e.why;
+    }
+    b.release_bus();
+    if (why) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "iicadj: %s\n", why);
+    }
+    return code;
+}
 
 }  // namespace cli

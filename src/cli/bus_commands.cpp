@@ -60,15 +60,17 @@ int vcp(const Settings& s) {
     Backend b(s.backend);
     if (!open_bus(b)) return kBadUsage;
     start_journal(s, "vcp", "");
-    const int ok = set_vcp(code, value);
-    if (ok == 1) {
-        std::printf("set value 0x%02X = 0x%02X: acknowledged\n", code, value);
-    } else {
-        std::printf("set value 0x%02X = 0x%02X: not acknowledged (%d of 8 bytes were)\n", code, value, abus_cnt);
-    }
-    journal::record("command", "vcp", journal::ack_outcome(ok == 1),
-                    journal::Detail().add("code", journal::hex_byte(code)).add("value", value));
-    return close_bus(b, ok == 1 ? kDone : kRefused);
+    return close_bus(b, run_bus_work(b, [&] {
+        const int ok = set_vcp(code, value);
+        if (ok == 1) {
+            std::printf("set value 0x%02X = 0x%02X: acknowledged\n", code, value);
+        } else {
+            std::printf("set value 0x%02X = 0x%02X: not acknowledged (%d of 8 bytes were)\n", code, value, abus_cnt);
+        }
+        journal::record("command", "vcp", journal::ack_outcome(ok == 1),
+                        journal::Detail().add("code", journal::hex_byte(code)).add("value", value));
+        return ok == 1 ? kDone : kRefused;
+    }));
 }
 
 // The wait for the monitor before WRITE EDID, as the screen's, but with an end.
@@ -99,26 +101,28 @@ int edid_write(const Settings& s) {
     // The journal names the model file by its name, wherever the script keeps it.
     start_journal(s, "edid write", std::filesystem::path(s.args[0]).filename().string());
     const journal::Detail identity = edid_identity(sent);
-    if (!monitor_answers(s.wait_ms)) {
-        say(kRefused, "the monitor does not answer at 0x6E (waited " + std::to_string(s.wait_ms / 1000) + " s)");
-        journal::record("tool", "WRITE EDID", "the monitor does not answer", identity);
-        return close_bus(b, kRefused);
-    }
-    const WriteCheck check = write_read_back(kEdidDevice, kEdidFirstRegister, sent, 128, back);
-    if (check.ok()) {
-        std::printf("EDID Write OK !!\n");
-        journal::record("tool", "WRITE EDID", "EDID Write OK !!", identity);
-        return close_bus(b, kDone);
-    }
-    if (!check.acked) std::printf("the monitor did not take every frame\n");
-    std::printf("Error bytes = %3d\n", check.errors);
-    journal::record("tool", "WRITE EDID",
-                    (check.acked ? "" : "not acknowledged, ") + std::string("Error bytes = ") +
-                        std::to_string(check.errors),
-                    identity);
-    for (int i = 0; i < 128; ++i)
-        if (back[i] != sent[i]) std::printf("  byte %3d: wrote %02X, read back %02X\n", i, sent[i], back[i]);
-    return close_bus(b, kRefused);
+    return close_bus(b, run_bus_work(b, [&] {
+        if (!monitor_answers(s.wait_ms)) {
+            say(kRefused, "the monitor does not answer at 0x6E (waited " + std::to_string(s.wait_ms / 1000) + " s)");
+            journal::record("tool", "WRITE EDID", "the monitor does not answer", identity);
+            return kRefused;
+        }
+        const WriteCheck check = write_read_back(kEdidDevice, kEdidFirstRegister, sent, 128, back);
+        if (check.ok()) {
+            std::printf("EDID Write OK !!\n");
+            journal::record("tool", "WRITE EDID", "EDID Write OK !!", identity);
+            return kDone;
+        }
+        if (!check.acked) std::printf("the monitor did not take every frame\n");
+        std::printf("Error bytes = %3d\n", check.errors);
+        journal::record("tool", "WRITE EDID",
+                        (check.acked ? "" : "not acknowledged, ") + std::string("Error bytes = ") +
+                            std::to_string(check.errors),
+                        identity);
+        for (int i = 0; i < 128; ++i)
+            if (back[i] != sent[i]) std::printf("  byte %3d: wrote %02X, read back %02X\n", i, sent[i], back[i]);
+        return kRefused;
+    }));
 }
 
 }  // namespace

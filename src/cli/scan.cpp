@@ -90,7 +90,7 @@ int scan(const Settings& s) {
         return kBadUsage;
     }
     port_chk();  // the port lines take their addresses from the backend
-    return scan_bus();
+    return run_bus_work(b, scan_bus);
 }
 
 }  // namespace

@@ -85,4 +85,6 @@ std::string BitBangBus::transfer(Lead lead, std::span<Message> msgs) {
     return fault ? fault : std::string();
 }
 
+void BitBangBus::let_go() { bus_let_go(); }
+
 }  // namespace i2c

@@ -95,6 +95,9 @@ public:
     // The bit-banged master says "SDA held low", "SCL held low" or "no adapter on
     // the port" (both lines low).
     virtual std::string transfer(Lead lead, std::span<Message> msgs) = 0;
+    // As the program ends: a transfer cut short is ended and both lines are left
+    // released. Only a bus whose lines the program drives has anything to do.
+    virtual void let_go() {}
 };
 
 // The bit-banged master on the port lines of the port in use.
@@ -110,6 +113,7 @@ public:
     std::string recording_problem() const override;
     bool port_lines() const override { return true; }
     std::string transfer(Lead lead, std::span<Message> msgs) override;
+    void let_go() override;
 
 private:
     std::string name_;

@@ -2,7 +2,9 @@
 // terminal front end. The handler only records the signal and wakes the front end's
 // wait through a pipe; the front end ends the program at its next paint or wait. A
 // second ending signal before that (the program stuck elsewhere) writes the
-// restore sequence, puts the terminal modes back directly and ends the process.
+// restore sequence, puts the terminal modes back directly, lets the port go (the
+// abrupt-end hook) and ends the process. The commands use the same handlers without
+// a terminal.
 #pragma once
 #include <string>
 
@@ -18,6 +20,8 @@ void uninstall();
 
 // The ending signal that arrived, or 0; taking it clears it.
 int take_signal();
+// What an ending signal is said as: "ended by SIGTERM".
+const char* ending_reason(int sig);
 // Whether the window changed size since the last take_resize (which clears it).
 bool resize_pending();
 bool take_resize();
