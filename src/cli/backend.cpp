@@ -9,7 +9,6 @@
 #include "model/demo_model.h"
 #include "model/sfd.h"
 #include "platform/clock.h"
-#include "platform/command_frontend.h"
 #include "platform/exit.h"
 #include "platform/i2c_dev.h"
 #include "platform/ppdev_port.h"
@@ -151,10 +150,9 @@ std::string Backend::name() const {
 
 std::string Backend::title() const { return "iicadj - " + name(); }
 
-int run_bus_work(Backend& b, const std::function<int()>& work) {
-    platform::CommandFrontend fe;
+int run_bus_work(platform::CommandFrontend& watch, Backend& b, const std::function<int()>& work) {
     platform::Frontend& before = platform::frontend();
-    platform::set_frontend(&fe);
+    platform::set_frontend(&watch);
     struct Restore {
         platform::Frontend& to;
         ~Restore() { platform::set_frontend(&to); }
@@ -163,7 +161,7 @@ int run_bus_work(Backend& b, const std::function<int()>& work) {
     const char* why = nullptr;
     try {
         code = work();
-        fe.check_signal();
+        watch.check_signal();
     } catch (const platform::ProgramExit& e) {
         code = e.code;
         why = e.why;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/bus.h"
+#include "platform/command_frontend.h"
 #include "platform/port.h"
 
 namespace sim {
@@ -89,7 +90,8 @@ private:
 // screens: at its next pause or look at the keyboard the transfer under way is ended
 // and the lines let go, the reason is said on standard error, and the exit code is
 // 128 + the signal. A signal that arrives as the work is done ends it so too. The
-// work's own exit code otherwise.
-int run_bus_work(Backend& b, const std::function<int()>& work);
+// work's own exit code otherwise. watch is made before the bus is opened, so that a
+// signal from then on waits for the work's first pause.
+int run_bus_work(platform::CommandFrontend& watch, Backend& b, const std::function<int()>& work);
 
 }  // namespace cli

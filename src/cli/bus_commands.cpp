@@ -57,10 +57,11 @@ int vcp(const Settings& s) {
     unsigned char code = 0, value = 0;
     if (byte_arg(s.args[0], "CODE", &code) != kDone || byte_arg(s.args[1], "VALUE", &value) != kDone)
         return kBadUsage;
+    platform::CommandFrontend watch;
     Backend b(s.backend);
     if (!open_bus(b)) return kBadUsage;
     start_journal(s, "vcp", "");
-    return close_bus(b, run_bus_work(b, [&] {
+    return close_bus(b, run_bus_work(watch, b, [&] {
         const int ok = set_vcp(code, value);
         if (ok == 1) {
             std::printf("set value 0x%02X = 0x%02X: acknowledged\n", code, value);
@@ -96,12 +97,13 @@ int edid_write(const Settings& s) {
     uint8_t sent[128], back[128];
     edid_block_of(record, sent);
 
+    platform::CommandFrontend watch;
     Backend b(s.backend);
     if (!open_bus(b)) return kBadUsage;
     // The journal names the model file by its name, wherever the script keeps it.
     start_journal(s, "edid write", std::filesystem::path(s.args[0]).filename().string());
     const journal::Detail identity = edid_identity(sent);
-    return close_bus(b, run_bus_work(b, [&] {
+    return close_bus(b, run_bus_work(watch, b, [&] {
         if (!monitor_answers(s.wait_ms)) {
             say(kRefused, "the monitor does not answer at 0x6E (waited " + std::to_string(s.wait_ms / 1000) + " s)");
             journal::record("tool", "WRITE EDID", "the monitor does not answer", identity);

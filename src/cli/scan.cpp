@@ -83,6 +83,7 @@ std::vector<std::string> line_faults(const LineReadings& r) {
 }
 
 int scan(const Settings& s) {
+    platform::CommandFrontend watch;
     Backend b(s.backend);
     std::string err;
     if (!b.prepare(&err) || !b.attach(&err)) {
@@ -90,7 +91,7 @@ int scan(const Settings& s) {
         return kBadUsage;
     }
     port_chk();  // the port lines take their addresses from the backend
-    return run_bus_work(b, scan_bus);
+    return run_bus_work(watch, b, scan_bus);
 }
 
 }  // namespace

@@ -33,18 +33,19 @@ void put_data(int fd, unsigned char v) {
     g_last_data = v;
 }
 
-// Both lines let go from the data register's last value (bit 0 pulls SCL low, bit 1
-// SDA). Where SCL is held low, a stop condition ends what the monitor may take for a
-// transfer: SDA pulled low, SCL released, SDA released. Where only SDA is held (SCL
-// high), releasing it is the stop. System calls only: safe in a signal handler.
+// Both lines let go when the data register may hold a line low (bit 0 pulls SCL low,
+// bit 1 SDA), with a stop condition that ends what the monitor may take for a
+// transfer: SCL and SDA pulled low, SCL released, then SDA. From any state of the
+// lines this ends on a stop, so it holds even when a signal came between the write
+// of the register and the note of its value. System calls only: safe in a signal
+// handler.
 void let_go_lines(int fd, unsigned char last) {
-    if ((last & 0x01) != 0) {
-        put_data(fd, 0x03);
-        hold();
-        put_data(fd, 0x02);
-        hold();
-    }
-    if (last != 0) put_data(fd, 0x00);
+    if (last == 0) return;
+    put_data(fd, 0x03);
+    hold();
+    put_data(fd, 0x02);
+    hold();
+    put_data(fd, 0x00);
 }
 
 // At an abrupt end of the process: the lines let go, the port released.
@@ -87,12 +88,17 @@ public:
 
     void write_data(uint8_t value) override {
         unsigned char v = value;
+        // While the write is under way the register holds the old value or the new
+        // one: a signal handler that lets the lines go must know either may be held.
+        const bool watched = g_claimed_fd == fd_;
+        if (watched) g_last_data = last_ | v;
         if (ioctl(fd_, PPWDATA, &v) != 0) {
             note_error("writing the data register");
+            if (watched) g_last_data = last_;
             return;
         }
         last_ = v;
-        if (g_claimed_fd == fd_) g_last_data = v;
+        if (watched) g_last_data = v;
     }
     uint8_t read_status() override {
         unsigned char v = 0xFF;
