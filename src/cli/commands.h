@@ -1,5 +1,7 @@
 // The table of commands: `iicadj WORD [ACTION] ARGUMENT... [OPTION]...`.
 #pragma once
+#include <array>
+#include <string>
 #include <vector>
 
 namespace cli {
@@ -14,6 +16,7 @@ struct Command {
     unsigned groups;      // its options (OptionGroup bits; --help always)
     const char* summary;  // one line of the usage
     int (*run)(const Settings& s);
+    int optional_args = 0;  // how many more it may take (an export's output file)
 };
 
 const std::vector<Command>& commands();
@@ -24,7 +27,9 @@ void add_bus_commands(std::vector<Command>& t);     // bus_commands.cpp
 void add_journal_commands(std::vector<Command>& t); // journal_command.cpp
 void add_scan_command(std::vector<Command>& t);     // scan.cpp
 
-// The scan on the bus in use (i2c::bus()): what it prints, and its exit code.
-int scan_bus();
+// The scan on the bus in use (i2c::bus()): what it prints, and its exit code. held:
+// per address, the kernel driver that holds it (shown UU, not offered anything), or
+// empty.
+int scan_bus(const std::array<std::string, 128>& held = {});
 
 }  // namespace cli

@@ -24,8 +24,22 @@ enum OptionGroup : unsigned {
     kJournalOpts = 1u << 5,  // the program and the journal listing (--journal)
     kListOpts = 1u << 6,     // the journal listing's filters and formats
     kStationOpts = 1u << 7,  // the program and the commands that keep a journal
-    kScanOpts = 1u << 7,     // the bus scan: the choice of bus, and no files
+    kScanOpts = 1u << 8,     // the bus scan: the choice of bus, and no files
 };
+
+// Each group is a bit of its own: two groups on one bit would give every command of
+// the one the options of the other.
+constexpr unsigned kAllGroups[] = {kGeneral,     kTopLevel, kBackendOpts, kFixOpts, kWaitOpts,
+                                   kJournalOpts, kListOpts, kStationOpts, kScanOpts};
+constexpr bool groups_are_distinct_bits() {
+    unsigned seen = 0;
+    for (const unsigned g : kAllGroups) {
+        if (g == 0 || (g & (g - 1)) != 0 || (seen & g) != 0) return false;
+        seen |= g;
+    }
+    return true;
+}
+static_assert(groups_are_distinct_bits(), "every option group needs a bit of its own");
 
 // Everything the command line can set.
 struct Settings {
@@ -33,6 +47,7 @@ struct Settings {
     bool version = false;
     BackendSettings backend;
     bool fix_checksum = false;
+    bool eeprom_pace_fixed = false;  // WRITE 2421 byte by byte, 10 ms apart
     long long wait_ms = 5000;  // how long a command waits for the monitor to answer
     // The station journal: a file, a postgresql:// URI, or empty for the default file.
     std::string journal;

@@ -15,7 +15,7 @@ port="$E2E_WORK/port"
 asan="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 run_env=(env "LD_PRELOAD=$standin" "IICADJ_PPDEV_STANDIN=$port" "ASAN_OPTIONS=$asan")
 # A long bus unit: a frame then lasts tens of milliseconds, so an ending lands in one.
-bus=(--port "$port" --bus-unit-ns 100000 --no-journal)
+bus=(--port "$port" --bus-unit-ns 100000)
 
 # The port as the program left it: both lines released, no transfer open, released.
 expect_let_go() {
@@ -35,7 +35,9 @@ for sig in TERM HUP INT; do
         : >"$port"
         set +e
         # shellcheck disable=SC2086
-        (cd "$E2E_WORK" && exec "${run_env[@]}" "$E2E_BIN" $cmd "${bus[@]}" >out.txt 2>err.txt) &
+        journal=(--no-journal)
+        [ "$cmd" = scan ] && journal=()  # scan keeps no journal
+        (cd "$E2E_WORK" && exec "${run_env[@]}" "$E2E_BIN" $cmd "${bus[@]}" "${journal[@]}" >out.txt 2>err.txt) &
         pid=$!
         # Once the command is on the bus (its first start condition), a little into it.
         for _ in $(seq 500); do
@@ -62,7 +64,7 @@ start_on_standin() {
     : >"$port"
     e2e_demo_dir
     E2E_ENV="TERM=xterm-256color LD_PRELOAD=$(printf '%q' "$standin") IICADJ_PPDEV_STANDIN=$(printf '%q' "$port") ASAN_OPTIONS=$asan" \
-        e2e_start "${bus[@]}"
+        e2e_start "${bus[@]}" --no-journal
     e2e_wait_for " DIST. ADJ "
 }
 in_write_2421() {

@@ -1,7 +1,6 @@
 // Fixture for the journal: the program-start state in a fresh directory, a clock
 // that shows the screen at every pause, and helpers to read a journal back.
 #pragma once
-#include <libpq-fe.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "platform/keys.h"
 #include "support/harness.h"
+#include "support/pg.h"
 
 namespace testing_support {
 
@@ -62,63 +62,6 @@ protected:
 
     PauseWatchClock watch;
     std::vector<std::string> notes;  // the text at the note's place during each one-second pause
-};
-
-// The URI of the tests' PostgreSQL server, or empty (the test is then skipped).
-inline std::string pg_uri() {
-    const char* u = std::getenv("IICADJ_TEST_PG");
-    return u ? u : "";
-}
-
-#define REQUIRE_PG()                                                                          \
-    do {                                                                                      \
-        if (pg_uri().empty())                                                                 \
-            GTEST_SKIP() << "IICADJ_TEST_PG is not set: no PostgreSQL server for this test " \
-                            "(.ci/run starts one)";                                           \
-    } while (0)
-
-// The URI with another database.
-inline std::string with_database(const std::string& uri, const std::string& db) {
-    return uri + (uri.find('?') == std::string::npos ? "?" : "&") + "dbname=" + db;
-}
-
-// A database of the test's own on the tests' server; dropped at the end.
-class PgDatabase {
-public:
-    PgDatabase(const std::string& uri, const std::string& name) : admin_uri_(uri), name_(name) {
-        run("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
-        run("CREATE DATABASE " + name_);
-        uri_ = with_database(uri, name_);
-    }
-    ~PgDatabase() {
-        run("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
-    }
-    const std::string& uri() const { return uri_; }
-    // The event ids on the server, in the order they arrived.
-    std::vector<std::string> ids() const { return column("SELECT event_id FROM events ORDER BY id"); }
-
-    std::vector<std::string> column(const std::string& sql) const {
-        std::vector<std::string> out;
-        PGconn* c = PQconnectdb(uri_.c_str());
-        PGresult* r = PQexec(c, sql.c_str());
-        for (int i = 0; i < PQntuples(r); ++i) out.push_back(PQgetvalue(r, i, 0));
-        PQclear(r);
-        PQfinish(c);
-        return out;
-    }
-
-private:
-    void run(const std::string& sql) {
-        PGconn* c = PQconnectdb(admin_uri_.c_str());
-        PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
-        PGresult* r = PQexec(c, sql.c_str());
-        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << sql << ": " << PQerrorMessage(c);
-        PQclear(r);
-        PQfinish(c);
-    }
-    std::string admin_uri_;
-    std::string name_;
-    std::string uri_;
 };
 
 // Runs body in a child process with mounts of its own (root only). Returns false

@@ -153,7 +153,10 @@ TEST_F(JournalMountTest, AReadOnlyJournalKeepsTheEventsAndSaysWhyAtTheEnd) {
     if (!ran) GTEST_SKIP() << "needs root for a file system of its own";
 }
 
-TEST_F(JournalTest, ALineServerGetsEveryEventOnceAndTheStationKeepsItsCopy) {
+// Tests against the tests' PostgreSQL server.
+class JournalServerTest : public JournalTest {};
+
+TEST_F(JournalServerTest, ALineServerGetsEveryEventOnceAndTheStationKeepsItsCopy) {
     REQUIRE_PG();
     PgDatabase db(pg_uri(), "iicadj_t_copy");
     journal::start(settings(db.uri()));
@@ -210,7 +213,7 @@ TEST_F(JournalTest, AServerThatDoesNotAnswerGivesWayToTheOperatorsKeys) {
     EXPECT_EQ(report.find(":pw@"), std::string::npos) << report;
 }
 
-TEST_F(JournalTest, AServerStoppedInTheSessionGetsEveryEventOnceInOrder) {
+TEST_F(JournalServerTest, AServerStoppedInTheSessionGetsEveryEventOnceInOrder) {
     REQUIRE_PG();
     // A server of this test's own, so that stopping it disturbs no other test.
     const std::string script = std::string(IICADJ_SOURCE_DIR) + "/tests/support/pg_server.sh";

@@ -118,7 +118,10 @@ TEST_F(SessionTest, ASessionThroughTheScreensLeavesExactlyItsEvents) {
     }
 }
 
-TEST_F(SessionTest, TheSameSessionReachesALineServer) {
+// The same, with the line's server as the journal target.
+class SessionServerTest : public SessionTest {};
+
+TEST_F(SessionServerTest, TheSameSessionReachesALineServer) {
     REQUIRE_PG();
     PgDatabase db(pg_uri(), "iicadj_t_session");
     journal::start(settings(db.uri()));

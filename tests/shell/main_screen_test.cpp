@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "bus/port.h"
+#include "bus/ppdev_port.h"
 #include "link/bus.h"
 #include "link/kernel_bus.h"
 #include "model/model_files.h"
 #include "platform/exit.h"
 #include "platform/keys.h"
-#include "platform/port.h"
-#include "platform/ppdev_port.h"
 #include "platform/textmem.h"
 #include "shell/dispatch.h"
 #include "shell/menus.h"
@@ -158,18 +158,18 @@ TEST_F(MainScreenTest, StartUpSaysWhyTheKernelAdapterCannotBeUsed) {
 // wrapped within its box, whose bottom rows still tell the operator what follows.
 TEST_F(MainScreenTest, StartUpNotesOfAPortShowTheirWholeRemedy) {
     struct Case {
-        platform::PpdevStep step;
+        bus::PpdevStep step;
         int err;
     };
     const Case cases[] = {
-        {platform::PpdevStep::Open, EACCES},
-        {platform::PpdevStep::Claim, EBUSY},
-        {platform::PpdevStep::Claim, ENXIO},
+        {bus::PpdevStep::Open, EACCES},
+        {bus::PpdevStep::Claim, EBUSY},
+        {bus::PpdevStep::Claim, ENXIO},
     };
     for (const Case& c : cases) {
         reset_program_state();
-        const auto refused = platform::refused_ppdev("/dev/parport0", c.step, c.err);
-        platform::set_port(refused.get());
+        const auto refused = bus::refused_ppdev("/dev/parport0", c.step, c.err);
+        bus::set_port(refused.get());
         const std::string note = refused->open_problem();
         fe.keys({platform::kKeyEsc, platform::kKeyEsc});
         std::string shown;  // the note's rows between its title and its advice, joined
@@ -193,7 +193,7 @@ TEST_F(MainScreenTest, StartUpNotesOfAPortShowTheirWholeRemedy) {
         want[want.find('\n')] = ' ';
         EXPECT_EQ(shown, want) << screen_dump();
         EXPECT_EQ(last_row.substr(0, 14), "Press any key.") << note;
-        platform::set_port(nullptr);
+        bus::set_port(nullptr);
     }
 }
 
