@@ -89,12 +89,19 @@ int edid_write(const Settings& s) {
     if (!read_model(s.args[0], &record, &err)) return say(kBadUsage, err);
     uint8_t sent[128];
     edid_block_of(record, sent);
+    // The unit's serial number in the EDID sent; the model file keeps its own.
+    if (!s.serial.empty() && !put_serial(sent, s.serial))
+        return say(kBadUsage, "--serial " + s.serial +
+                                  ": the EDID has no place for it (not a decimal number of 32 bits, and no serial "
+                                  "number descriptor)");
 
     platform::CommandFrontend watch;
     Backend b(s.backend);
     if (!open_bus(b)) return kBadUsage;
     // The journal names the model file by its name, wherever the script keeps it.
     start_journal(s, "edid write", std::filesystem::path(s.args[0]).filename().string());
+    // Every event names the unit.
+    if (!s.serial.empty()) journal::set_unit(s.serial);
     return close_bus(b, run_bus_work(watch, b, [&] { return edid_write_on_bus(sent, s.wait_ms); }));
 }
 

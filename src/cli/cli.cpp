@@ -36,6 +36,8 @@ constexpr const char* kExitCodes =
 // never a file that another option writes.
 std::string journal_conflict(const Settings& s) {
     if (s.no_journal && !s.journal.empty()) return "--journal and --no-journal cannot be used together";
+    // The units are the journal's: without one, there is nowhere to name them.
+    if (s.no_journal && s.units) return "--units and --no-journal cannot be used together";
     if (s.no_journal) return {};
     // A line's server has the station's own copy and queue in the default file.
     const bool server = journal::is_server_uri(s.journal);

@@ -199,6 +199,7 @@ void start_journal(const Settings& s, const std::string& command, const std::str
     js.target = s.journal;
     js.station = s.station.empty() ? host_name() : s.station;
     js.operator_name = s.operator_name;
+    js.units = s.units;
     js.backend = s.backend.sim           ? "simulated"
                  : !s.backend.i2c.empty() ? "i2c " + s.backend.i2c
                                           : "port " + s.backend.port;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "eeprom/edid_identity.h"
 #include "journal/event.h"
 #include "link/port_lines.h"
 #include "sim/sim.h"
@@ -129,6 +130,16 @@ const std::vector<Option> kOptions = {
      [](Settings& s, const std::string&) { s.no_journal = true; }},
     {"station", 0, "NAME", kStationOpts, "the station's name in the journal (default the host\nname)",
      [](Settings& s, const std::string& v) { s.station = need_label(v, "--station"); }},
+    {"units", 0, nullptr, kTopLevel,
+     "name every monitor by its serial number: asked for\nbefore the first operation on a unit (F2: a new\n"
+     "unit), written into its EDID, kept with every event",
+     [](Settings& s, const std::string&) { s.units = true; }},
+    {"serial", 0, "SERIAL", kWaitOpts,
+     "(edid write) the unit's serial number, written into\nthe EDID sent (the model file is not changed)",
+     [](Settings& s, const std::string& v) {
+         if (!valid_serial(v)) throw UsageError{"--serial needs letters, digits and '-', 1 to 32 characters"};
+         s.serial = v;
+     }},
     {"operator", 0, "NAME", kStationOpts,
      "who works at the station, recorded with every event\n(default $IICADJ_OPERATOR)",
      [](Settings& s, const std::string& v) { s.operator_name = need_label(v, "--operator"); }},

@@ -55,6 +55,8 @@ struct Settings {
     bool no_journal = false;
     std::string station;  // empty: the host name
     std::string operator_name;  // empty: $IICADJ_OPERATOR
+    bool units = false;         // the program names every monitor by its serial number
+    std::string serial;         // edid write: the unit's serial number, or empty
     // The listing: since (in the stored form), model, event and unit filters, and
     // format; or the check of the hash chain. Its until and station are the report's.
     std::string since, model, event, unit;

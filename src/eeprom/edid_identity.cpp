@@ -1,6 +1,7 @@
 #include "eeprom/edid_identity.h"
 
 #include <cstdio>
+#include <string>
 
 journal::Detail edid_identity(const uint8_t edid[128]) {
     // Bytes 8 and 9: three letters of five bits each, 1 = 'A', big-endian.
@@ -18,10 +19,52 @@ journal::Detail edid_identity(const uint8_t edid[128]) {
     const unsigned long serial = static_cast<unsigned long>(edid[12]) | static_cast<unsigned long>(edid[13]) << 8 |
                                  static_cast<unsigned long>(edid[14]) << 16 |
                                  static_cast<unsigned long>(edid[15]) << 24;
-    return journal::Detail()
-        .add("vendor", vendor)
-        .add("product", product)
-        .add("serial", static_cast<long long>(serial))
-        .add("week", edid[16])
-        .add("year", 1990 + edid[17]);
+    journal::Detail d;
+    d.add("vendor", vendor).add("product", product).add("serial", static_cast<long long>(serial));
+    // The serial number descriptor's text, where the block has one.
+    for (int at = 54; at < 126; at += 18) {
+        const uint8_t* desc = edid + at;
+        if (desc[0] != 0 || desc[1] != 0 || desc[2] != 0 || desc[3] != 0xFF) continue;
+        std::string text;
+        for (int i = 5; i < 18 && desc[i] != 0x0A; ++i) text += static_cast<char>(desc[i]);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        d.add("serial_text", text);
+        break;
+    }
+    return d.add("week", edid[16]).add("year", 1990 + edid[17]);
+}
+
+bool valid_serial(std::string_view serial) {
+    if (serial.empty() || serial.size() > 32) return false;
+    for (const char c : serial)
+        if (!(c == '-' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    return true;
+}
+
+bool put_serial(uint8_t edid[128], std::string_view serial) {
+    bool put = false;
+    unsigned long long number = 0;
+    bool decimal = !serial.empty() && serial.size() <= 10;
+    for (const char c : serial) {
+        if (c < '0' || c > '9') decimal = false;
+        if (decimal) number = number * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (decimal && number <= 0xFFFFFFFFull) {
+        for (int i = 0; i < 4; ++i) edid[12 + i] = static_cast<uint8_t>(number >> (8 * i));
+        put = true;
+    }
+    // The four 18-byte descriptors from byte 54; a display descriptor begins 00 00 00
+    // and has its tag in byte 3, its text in bytes 5 to 17.
+    for (int d = 54; d < 126; d += 18) {
+        uint8_t* desc = edid + d;
+        if (desc[0] != 0 || desc[1] != 0 || desc[2] != 0 || desc[3] != 0xFF) continue;
+        const size_t n = serial.size() < 13 ? serial.size() : 13;
+        for (size_t i = 0; i < 13; ++i) desc[5 + i] = i < n ? static_cast<uint8_t>(serial[i]) : i == n ? 0x0A : 0x20;
+        put = true;
+    }
+    if (!put) return false;
+    unsigned sum = 0;
+    for (int i = 0; i < 127; ++i) sum += edid[i];
+    edid[127] = static_cast<uint8_t>((256 - sum % 256) % 256);
+    return true;
 }

@@ -115,13 +115,15 @@ int eeprom_dump(unsigned char low_dev, unsigned char high_dev) {
 // cleared), the frame, the writes with their check, the key, the clear. The journal
 // records the verdict as shown, with the detail given.
 int write_tool(const char* name, unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n, int vx,
-               int vy, const char* ok_text, const journal::Detail& detail) {
+               int vy, const char* ok_text, const journal::Detail& detail, bool* ok = nullptr) {
     if (!journal::reached(wait_monitor(), "tool", name)) {
         clear_area(3, 6, 78, 21);
         return 0;
     }
     open_write_screen();
-    journal::record("tool", name, journal::label(write_and_check(dev, first_reg, sent, n, vx, vy, ok_text)), detail);
+    const std::string verdict = write_and_check(dev, first_reg, sent, n, vx, vy, ok_text);
+    journal::record("tool", name, journal::label(verdict), detail);
+    if (ok) *ok = verdict == ok_text;
     close_write_screen();
     return 1;
 }
@@ -157,8 +159,14 @@ void edid_block_of(const SFD& r, uint8_t out[128]) {
 int kt5_edid() {
     uint8_t sent[128];
     edid_block_of(FDATA, sent);
-    return write_tool("WRITE EDID", kEdidDevice, kEdidFirstRegister, sent, 128, 62, 20, "EDID Write OK !!",
-                      edid_identity(sent));
+    // The unit's own serial number goes to the monitor; the model keeps its own.
+    if (journal::units() && !journal::unit().empty()) put_serial(sent, journal::unit());
+    bool ok = false;
+    const int r = write_tool("WRITE EDID", kEdidDevice, kEdidFirstRegister, sent, 128, 62, 20, "EDID Write OK !!",
+                             edid_identity(sent), &ok);
+    // A unit is done once its EDID is in: the next operation asks for the next one.
+    if (ok && journal::units()) journal::set_unit("");
+    return r;
 }
 
 int kt5_2ab() {

@@ -190,6 +190,7 @@ void record(std::string_view event, std::string_view subject, std::string_view o
 }
 
 void set_unit(std::string_view serial) { st().unit = serial; }
+bool units() { return st().active && st().settings.units; }
 void set_operator(std::string_view name) { st().settings.operator_name = name; }
 const std::string& unit() { return st().unit; }
 const std::string& operator_name() { return st().settings.operator_name; }

@@ -25,6 +25,7 @@ struct Settings {
     std::string target;
     std::string station;  // host name or --station NAME
     std::string operator_name;  // --operator NAME or $IICADJ_OPERATOR; may be empty
+    bool units = false;         // --units: every monitor named by its serial number
     std::string backend;  // "simulated", "port /dev/parport0", ...
     std::string version;  // "iicadj 1.0.0"
     // A command of the command line (the subject of its session's start and end)
@@ -51,6 +52,7 @@ bool reached(bool answered, std::string_view attempt, std::string_view subject);
 // The monitor under work from now on, by its serial number (empty: none): every
 // event after this names it. And who works at the station, where the program asked.
 void set_unit(std::string_view serial);
+bool units();  // whether the session names its units (--units)
 void set_operator(std::string_view name);
 const std::string& unit();
 const std::string& operator_name();

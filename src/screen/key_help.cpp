@@ -38,6 +38,13 @@ const Help kHelps[] = {
     {11,
      {{5, "MENU Move :"}, {38, "MENU Select :"}, {67, "Quit :"}},
      {{17, "Arrow or Space"}, {52, "Enter"}, {73, "Esc"}}},
+    // The main bar and the drop-downs with --units.
+    {15,
+     {{5, "MENU Move :"}, {36, "New Unit :"}, {57, "MENU Select :"}},
+     {{18, "Arrow or Space"}, {47, "F2"}, {71, "Enter"}}},
+    {16,
+     {{5, "MENU Move :"}, {34, "MENU Select :"}, {56, "Unit :"}, {67, "Quit :"}},
+     {{17, "Arrow or Space"}, {48, "Enter"}, {63, "F2"}, {74, "Esc"}}},
     {12, {{5, "Exit : "}, {58, "Quit : "}}, {{12, "'Y' key"}, {65, " Esc key"}}},
     {13, {{5, "Select : "}, {56, "Cancel : "}}, {{14, "Arrow key"}, {65, " ESC key"}}},
     {14, {{56, "Cancel : "}}, {{65, " ESC key"}}},

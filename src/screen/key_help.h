@@ -2,3 +2,8 @@
 #pragma once
 
 void gethelp(int helpno);
+
+// The main bar's and the drop-downs' help when the session names its units: the
+// other helps with F2 for a new unit.
+inline constexpr int kHelpMenuUnits = 15;
+inline constexpr int kHelpDropDownUnits = 16;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/conio.h"
@@ -180,9 +181,10 @@ void fre_wr(int x, int y, int num) {
     cprintf("%6.2f", static_cast<double>(f));
 }
 
-int prompt_bar(int x, int y, const char* comment, char* text, bool (*accept)(int ch)) {
+int prompt_bar(int x, int y, const char* comment, char* text, bool (*accept)(int ch), int max, bool upper) {
     const int len = static_cast<int>(std::strlen(comment));
-    const int right = x + len + 16 > 80 ? 80 : x + len + 16;
+    const int width = max > 8 ? max + 2 : 10;  // the field
+    const int right = x + len + width + 6 > 80 ? 80 : x + len + width + 6;
     platform::SavedArea under(x, y, right, y, platform::SavedArea::Window::kRestore);
 
     window(x, y, right, y);
@@ -193,7 +195,7 @@ int prompt_bar(int x, int y, const char* comment, char* text, bool (*accept)(int
     const int field = len + 2;  // window column of screen column x + len + 1
     auto show = [&] {
         gotoxy(field, 1);
-        cputs("          ");
+        cputs(std::string(static_cast<size_t>(width), ' ').c_str());
         gotoxy(field, 1);
         cputs(text);
     };
@@ -202,8 +204,9 @@ int prompt_bar(int x, int y, const char* comment, char* text, bool (*accept)(int
 
     int ch;
     do {
-        ch = std::toupper(read_char_skip_extended());
-        if (c >= 8) c = 7;  // at most 8 characters: a ninth replaces the eighth
+        ch = read_char_skip_extended();
+        if (upper) ch = std::toupper(ch);
+        if (c >= max) c = max - 1;  // at most max characters: one more replaces the last
         if (ch == 0 || ch == 13 || ch == 27) continue;
         if (ch == 8) {
             if (c > 0) {

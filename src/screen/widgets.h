@@ -18,7 +18,10 @@ int16_t user_input(int x, int y, int num, const char* comment);
 // extended key is ignored) until Enter or Esc; a character that accept() takes is
 // added (at most 8: a ninth replaces the eighth); Backspace deletes one with a 500 Hz
 // beep. The cells and the window are put back. Returns the last key, 13 or 27.
-int prompt_bar(int x, int y, const char* comment, char* text, bool (*accept)(int ch));
+// A longer text (max, with text room for max + 1) has a field of max + 2 and a bar
+// as much longer; upper false keeps the case typed.
+int prompt_bar(int x, int y, const char* comment, char* text, bool (*accept)(int ch), int max = 8,
+               bool upper = true);
 void Text_Tag(int x, int y, int xnum, int ynum, const int16_t* xarray, const int16_t* yarray);
 void Text_Fline(int x, int y, int xnum, const int16_t* xarray);
 void Text_Mline(int x, int y, int xnum, int ynum, const int16_t* xarray, const int16_t* yarray);

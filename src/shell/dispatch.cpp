@@ -23,6 +23,7 @@
 #include "screen/screen.h"
 #include "shell/menus.h"
 #include "shell/program.h"
+#include "shell/units.h"
 
 const char* const Main_menu[6] = {" DIST. ADJ ", " COLOR ADJ ", "  COMMAND  ",
                                   "   EDIT    ", "  EEPROM   ", "   QUIT    "};
@@ -134,9 +135,13 @@ void make_menus() {
 void dispatch(int menu, int item) {
     for (const DispatchEntry& e : dispatch_table) {
         if (e.menu != menu || e.item != item) continue;
+        // Everything but EDIT and QUIT works on the monitor under test: with --units,
+        // its serial number first.
+        if (menu != 4 && menu != 6 && !unit_ready()) return;
         for (int h : e.help)
             if (h != 0) gethelp(h);
         if (e.operation != nullptr) e.operation();
+        show_unit();  // WRITE EDID may have ended the unit
         note_recording_problem();
         return;
     }
@@ -175,6 +180,12 @@ void Demo() {
     SizeCursor(1, 0);
     box(1, 7, 0, 4, 78, 21);
     GotoXY(0, 0);
+    if (journal::units()) {
+        // The operator over the main screen, once, before anything else.
+        MDrawBorder();
+        MDisplayMenu();
+        ask_operator();
+    }
     for (;;) demo_column();
 }
 

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <memory>
 
+#include "journal/journal.h"
 #include "model/model_files.h"
 #include "platform/conio.h"
 #include "platform/reset.h"
 #include "platform/saved_area.h"
 #include "screen/key_help.h"
 #include "screen/screen.h"
+#include "shell/units.h"
 
 menu_frame frame[kMenuFrames] = {};
 
@@ -37,6 +39,7 @@ constexpr int kChSpace = 32;
 constexpr int kScanUp = 0x48;
 constexpr int kScanDown = 0x50;
 constexpr int kScanLeft = 0x4B;
+constexpr int kScanF2 = 0x3C;  // a new unit, with --units
 constexpr int kScanRight = 0x4D;
 
 // Main-bar item k in the attribute.
@@ -115,9 +118,10 @@ void MDrawBorder() {
     GotoXY(45, 0);
     textattr(0x75);
     cprintf("%12s", workname);
+    show_unit();
     box(15, 1, 0, 1, 78, 3);
     box(11, 1, 0, 22, 78, 24);
-    gethelp(10);
+    gethelp(journal::units() ? kHelpMenuUnits : 10);
 }
 
 void MDisplayMenu() {
@@ -152,7 +156,9 @@ int16_t MGetResponse() {
             }
         } else {
             const int scan = key >> 8;
-            if (scan == kScanLeft) {
+            if (scan == kScanF2) {
+                new_unit();
+            } else if (scan == kScanLeft) {
                 Marrow_choice = static_cast<int16_t>((Marrow_choice + count - 1) % count);
                 OMarrow_choice = Marrow_choice;
             } else if (scan == kScanRight) {
@@ -177,7 +183,7 @@ int16_t pulldown(int no) {
 void DrawBorder(int no) {
     const menu_frame& f = frame[no];
     box(15, 1, f.startx, f.starty, f.endx, f.endy);  // white on blue
-    gethelp(11);
+    gethelp(journal::units() ? kHelpDropDownUnits : 11);
     textattr(0x1F);
     window(1, 1, 80, 25);
 }
@@ -213,7 +219,9 @@ int16_t GetResponse(int no) {
             if (ch == kChSpace) arrow_choice = static_cast<int16_t>((arrow_choice + 1) % count);
         } else {
             const int scan = key >> 8;
-            if (scan == kScanUp) {
+            if (scan == kScanF2) {
+                new_unit();
+            } else if (scan == kScanUp) {
                 arrow_choice = static_cast<int16_t>((arrow_choice + count - 1) % count);
             } else if (scan == kScanDown) {
                 arrow_choice = static_cast<int16_t>((arrow_choice + 1) % count);

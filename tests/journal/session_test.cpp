@@ -20,6 +20,7 @@
 #include "model/sfd.h"
 #include "platform/exit.h"
 #include "shell/dispatch.h"
+#include "shell/units.h"
 #include "support/sim_test.h"
 
 namespace {
@@ -217,6 +218,75 @@ TEST_F(SessionTest, TheLongFormHasEveryStoredValueAsTheModelFileHasIt) {
         EXPECT_EQ(r.substr(r.size() - tail.size()), tail) << r;
     }
     EXPECT_EQ(file[save], make_demo_model().SaveADJData[0] + 1);
+}
+
+// With --units: the operator asked once, each monitor's serial number typed as a
+// scanner types it, every event naming its unit, and WRITE EDID writing the unit's
+// serial number into the monitor's EDID (the model file keeps its own).
+TEST_F(SessionTest, AUnitSessionNamesEachMonitorAndWritesItsSerialIntoItsEdid) {
+    journal::Settings st = settings();
+    st.units = true;
+    journal::start(st);
+    const std::vector<uint8_t> model_before = read_file("DEMO.SFD");
+    fe.type("Ana Lind\r");
+    ask_operator();
+    // What WRITE EDID put into the monitor, and whether edid-decode takes it.
+    auto written = [&] {
+        std::vector<uint8_t> edid(128);
+        for (int i = 0; i < 128; ++i) edid[static_cast<size_t>(i)] = sim.eeprom(0xAE, static_cast<uint8_t>(0x80 + i));
+        return edid;
+    };
+    auto decodes = [&](const std::vector<uint8_t>& edid) {
+        write_file("edid.bin", edid);
+        return std::system("edid-decode --check edid.bin > decode.txt 2>&1") == 0;
+    };
+    auto shown_file = [&](const char* name) {
+        const std::vector<uint8_t> b = read_file(name);
+        return std::string(b.begin(), b.end());
+    };
+    auto descriptor_text = [](const std::vector<uint8_t>& edid) {
+        for (size_t d = 54; d < 126; d += 18)
+            if (edid[d] == 0 && edid[d + 1] == 0 && edid[d + 2] == 0 && edid[d + 3] == 0xFF)
+                return std::string(edid.begin() + static_cast<long>(d) + 5, edid.begin() + static_cast<long>(d) + 18);
+        return std::string("(none)");
+    };
+
+    // Unit 1: its serial number at the first operation, then WRITE EDID.
+    fe.type("SN-0001\r");
+    fe.keys({platform::kKeyEsc});  // the key after the verdict
+    dispatch(5, 4);
+    std::vector<uint8_t> edid = written();
+    EXPECT_EQ(descriptor_text(edid), "SN-0001\n     ");
+    const SFD demo = make_demo_model();
+    for (int i = 12; i < 16; ++i)  // not a number: the model's own serial number stays
+        EXPECT_EQ(edid[static_cast<size_t>(i)], static_cast<uint8_t>(demo.DDC_Data.DATA[i])) << i;
+    EXPECT_TRUE(decodes(edid)) << shown_file("decode.txt");
+    EXPECT_EQ(journal::unit(), "");  // done: the next operation asks for the next unit
+
+    // Unit 2: a decimal serial number, a command, then WRITE EDID without a question.
+    fe.type("12345678\r");
+    fe.type("Y");
+    dispatch(3, 8);  // DEGAUSS
+    EXPECT_EQ(screen_text(61, 0, 18), "\xB0\xB0\xB0\xB0\xB0\xB1\xB1\xB1 12345678 ");
+    fe.keys({platform::kKeyEsc});
+    dispatch(5, 4);
+    edid = written();
+    EXPECT_EQ(std::vector<uint8_t>(edid.begin() + 12, edid.begin() + 16), (std::vector<uint8_t>{0x4E, 0x61, 0xBC, 0x00}));
+    EXPECT_EQ(descriptor_text(edid), "12345678\n    ");
+    EXPECT_TRUE(decodes(edid)) << shown_file("decode.txt");
+    EXPECT_EQ(read_file("DEMO.SFD"), model_before);
+
+    journal::finish(0);
+    std::vector<std::string> got;
+    for (const auto& se : read_file_journal())
+        got.push_back(se.e.event + " " + se.e.subject + " | " + se.e.unit + " | " + se.e.operator_name);
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "session-start  |  | ",  // before the operator was asked
+                       "tool WRITE EDID | SN-0001 | Ana Lind",
+                       "command DEGAUSS | 12345678 | Ana Lind",
+                       "tool WRITE EDID | 12345678 | Ana Lind",
+                       "session-end  |  | Ana Lind",
+                   }));
 }
 
 // The same, with the line's server as the journal target.

@@ -86,12 +86,18 @@ TEST_F(KeyHelpTest, EachHelpNumberShowsItsLabelsAndKeysAtTheirColumns) {
         {13, {{5, "Select : ", false}, {56, "Cancel : ", false}, {14, "Arrow key", true},
               {65, " ESC key", true}}},
         {14, {{56, "Cancel : ", false}, {65, " ESC key", true}}},
+        // The main bar and the drop-downs with --units: F2 starts a new unit.
+        {15, {{5, "MENU Move :", false}, {36, "New Unit :", false}, {57, "MENU Select :", false},
+              {18, "Arrow or Space", true}, {47, "F2", true}, {71, "Enter", true}}},
+        {16, {{5, "MENU Move :", false}, {34, "MENU Select :", false}, {56, "Unit :", false},
+              {67, "Quit :", false}, {17, "Arrow or Space", true}, {48, "Enter", true}, {63, "F2", true},
+              {74, "Esc", true}}},
         // Numbers without help leave the line blank.
         {0, {}},
         {5, {}},
         {6, {}},
         {8, {}},
-        {15, {}},
+        {17, {}},
         {-1, {}},
     };
     for (const Case& c : cases) {
