@@ -41,13 +41,13 @@ std::string probe(int a, bool* reads, bool* answered) {
     if (*reads && read_to_probe(a)) {
         uint8_t byte = 0xFF;
         i2c::Message r = i2c::read_msg(addr, &byte, 1, i2c::ReadAcks::Short);
-        if (i2c::transfer(i2c::Lead::None, {&r, 1}).empty()) {
+        if (!i2c::transfer(i2c::Lead::None, {&r, 1}).fault()) {
             *answered = r.address_acked;
             return {};
         }
     }
     i2c::Message w = i2c::write_msg(addr, nullptr, 0);
-    const std::string fault = i2c::transfer(i2c::Lead::None, {&w, 1});
+    const std::string fault = i2c::transfer(i2c::Lead::None, {&w, 1}).reason;
     if (fault.empty() && read_to_probe(a)) *reads = false;
     *answered = fault.empty() && w.address_acked;
     return fault;

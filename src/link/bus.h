@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "bus/transfer.h"
+
 namespace i2c {
+
+struct Adapter;
 
 // How a read message answers the bytes it receives.
 enum class ReadAcks {
@@ -72,6 +76,13 @@ inline Message read_msg(uint8_t address, uint8_t* data, int len, ReadAcks acks) 
 
 // Every byte acknowledged: the address of each message and every byte written.
 bool all_acked(std::span<const Message> msgs);
+// What the answers of the messages come to: acknowledged, or refused at the first
+// byte not acknowledged (counted from the first address, 0; a write given up at a
+// refused byte has no answers for the bytes after it).
+bus::Result answer_of(std::span<const Message> msgs);
+
+// The result of a transaction and the program's own words for it.
+using bus::Result;
 
 class Bus {
 public:
@@ -90,11 +101,11 @@ public:
     // Whether the transfers are clocked on the program's own port lines (then the
     // lines can be looked at one by one).
     virtual bool port_lines() const { return false; }
-    // One transaction. Returns empty, or why the bus could not be used for it (a
-    // line held low, an adapter that failed): then nothing counts as acknowledged.
-    // The bit-banged master says "SDA held low", "SCL held low" or "no adapter on
-    // the port" (both lines low).
-    virtual std::string transfer(Lead lead, std::span<Message> msgs) = 0;
+    // One transaction: acknowledged, refused at a byte, or a bus fault with why the
+    // bus could not be used for it (a line held low, an adapter that failed). The
+    // bit-banged master says "SDA held low", "SCL held low" or "no adapter on the
+    // port" (both lines low).
+    virtual Result transfer(Lead lead, std::span<Message> msgs) = 0;
 };
 
 // The bit-banged master on the port lines of the port in use.
@@ -103,16 +114,19 @@ public:
     // The fault of a port where both lines read low (no adapter, no pull-ups, an
     // unpowered monitor, or a port that could not be opened).
     static constexpr const char* kNoAdapter = "no adapter on the port";
-    explicit BitBangBus(std::string name = "parallel port") : name_(std::move(name)) {}
+    // On the program's adapter, or on one of the caller's.
+    explicit BitBangBus(std::string name = "parallel port");
+    BitBangBus(std::string name, Adapter& adapter) : name_(std::move(name)), adapter_(adapter) {}
     std::string name() const override { return name_; }
     std::string problem() const override;
     std::string open_problem() const override;
     std::string recording_problem() const override;
     bool port_lines() const override { return true; }
-    std::string transfer(Lead lead, std::span<Message> msgs) override;
+    Result transfer(Lead lead, std::span<Message> msgs) override;
 
 private:
     std::string name_;
+    Adapter& adapter_;
 };
 
 // The bus in use: the bit-banged master unless another is set.
@@ -120,13 +134,7 @@ Bus& bus();
 void set_bus(Bus* b);
 
 // What the link last learnt of the bus, for the bus panel.
-enum class State {
-    Ready,          // the monitor answered its last transfer
-    NoAdapter,      // the bus cannot be used at all
-    BusFault,       // the last transaction found the bus unusable
-    MonitorSilent,  // the monitor did not acknowledge its address
-};
-State state();
+bus::LinkState state();
 // The reason of the last bus fault (or the missing adapter), empty when none.
 std::string fault_reason();
 
@@ -135,8 +143,8 @@ std::string fault_reason();
 // a tool then leaves the rest of its bus work.
 bool given_up();
 
-// One transaction on the bus in use, keeping the state above. Returns empty or the
-// fault.
-std::string transfer(Lead lead, std::span<Message> msgs);
+// One transaction on the bus in use, keeping the state above. After a bus fault
+// nothing counts as acknowledged and the bytes read are 0xFF.
+Result transfer(Lead lead, std::span<Message> msgs);
 
 }  // namespace i2c

@@ -46,13 +46,13 @@ KernelBus::KernelBus(std::string device, std::unique_ptr<bus::I2cDevFile> file, 
 
 KernelBus::KernelBus(std::string device, bus::I2cDevFile& file) : device_(std::move(device)), file_(&file) {}
 
-std::string KernelBus::transfer(Lead, std::span<Message> msgs) {
+Result KernelBus::transfer(Lead, std::span<Message> msgs) {
     // An adapter that cannot be used: every transfer is a bus fault, as on a port
     // that could not be opened.
-    if (!file_ || !problem_.empty()) return kNoAdapter;
+    if (!file_ || !problem_.empty()) return Result::bus_fault(kNoAdapter);
     i2c_msg list[I2C_RDWR_IOCTL_MAX_MSGS];
     if (msgs.empty() || msgs.size() > I2C_RDWR_IOCTL_MAX_MSGS)
-        return device_ + ": a transfer of " + std::to_string(msgs.size()) + " messages";
+        return Result::bus_fault(device_ + ": a transfer of " + std::to_string(msgs.size()) + " messages");
     int pause_ms = 0;
     for (size_t i = 0; i < msgs.size(); ++i) {
         Message& m = msgs[i];
@@ -74,7 +74,7 @@ std::string KernelBus::transfer(Lead, std::span<Message> msgs) {
 
     const bool done = err == 0;
     const bool byte_refused = err == EREMOTEIO || err == EIO;
-    if (!done && !byte_refused && err != ENXIO) return device_ + ": " + fault_text(err);
+    if (!done && !byte_refused && err != ENXIO) return Result::bus_fault(device_ + ": " + fault_text(err));
     const bool first_taken = byte_refused && !(msgs[0].address & 1) && msgs[0].len > 0;
     for (Message& m : msgs) {
         m.address_acked = done || (first_taken && &m == &msgs[0]);
@@ -86,7 +86,7 @@ std::string KernelBus::transfer(Lead, std::span<Message> msgs) {
             m.acked.assign(done || !m.stop_at_nack ? static_cast<size_t>(m.len) : 0u, done);
         }
     }
-    return {};
+    return answer_of(msgs);
 }
 
 }  // namespace i2c

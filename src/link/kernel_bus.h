@@ -26,7 +26,7 @@ public:
     std::string problem() const override { return problem_; }
     std::string open_problem() const override { return open_problem_; }
     std::string recording_problem() const override { return file_ ? file_->recording_problem() : std::string(); }
-    std::string transfer(Lead lead, std::span<Message> msgs) override;
+    Result transfer(Lead lead, std::span<Message> msgs) override;
 
 private:
     std::string device_;

@@ -194,4 +194,38 @@ TEST_F(BackendsTest, ARefusedByteFailsTheFrameOnBothBuses) {
     EXPECT_EQ(run(Kind::BitBanged, "nack:2", fixed).transfers, run(Kind::Kernel, "nack:2", fixed).transfers);
 }
 
+// What a transaction comes to, on both buses: acknowledged, refused at the first
+// byte not acknowledged (counted from the address, 0, over every message), or a bus
+// fault with its reason.
+TEST_F(BackendsTest, TransactionsAnswerWithTheirResult) {
+    struct Want {
+        const char* fault;
+        i2c::Result banged, kernel;
+    };
+    const Want wants[] = {
+        {"", i2c::Result::acknowledged(), i2c::Result::acknowledged()},
+        {"absent", i2c::Result::refused(0), i2c::Result::refused(0)},
+        // The kernel says only that a data byte was refused: from the first one on.
+        {"nack:2", i2c::Result::refused(2), i2c::Result::refused(1)},
+        {"stuck-sda", i2c::Result::bus_fault("SDA held low"), {}},
+    };
+    for (const Want& w : wants) {
+        SCOPED_TRACE(w.fault);
+        i2c::Result got[2];
+        for (Kind kind : {Kind::BitBanged, Kind::Kernel}) {
+            run(kind, w.fault, [&](sim::SimMonitor&) {
+                uint8_t frame[] = {0x50, 0x84, 0x03, 0x10, 0x00, 0x20, 0x00};
+                i2c::Message m = i2c::write_msg(0x6E, frame, 7);
+                got[kind == Kind::Kernel] = i2c::transfer(i2c::Lead::None, {&m, 1});
+                return std::string();
+            });
+        }
+        EXPECT_EQ(got[0], w.banged);
+        if (std::string(w.fault) == "stuck-sda")
+            EXPECT_TRUE(got[1].fault());  // the kernel's words for a lost bus
+        else
+            EXPECT_EQ(got[1], w.kernel);
+    }
+}
+
 }  // namespace

@@ -49,13 +49,13 @@ TEST_F(KernelBusTest, AnsweredAndRefusedMessages) {
         sim.clear_log();
         std::vector<uint8_t> bytes = c.bytes;
         i2c::Message m = i2c::write_msg(0x6E, bytes.data(), static_cast<int>(bytes.size()));
-        EXPECT_EQ(i2c::transfer(i2c::Lead::None, {&m, 1}), "");
+        EXPECT_FALSE(i2c::transfer(i2c::Lead::None, {&m, 1}).fault());
         EXPECT_EQ(m.address_acked, c.address_acked);
         EXPECT_EQ(m.acked, c.acked);
         ASSERT_EQ(sim.transfers().size(), 1u);
         EXPECT_EQ(sim.transfers()[0].bytes, c.on_bus);
         EXPECT_TRUE(sim.transfers()[0].stopped);
-        EXPECT_EQ(i2c::state(), c.address_acked ? i2c::State::Ready : i2c::State::MonitorSilent);
+        EXPECT_EQ(i2c::state(), c.address_acked ? bus::LinkState::kReady : bus::LinkState::kNotAnswering);
     }
 }
 
@@ -64,36 +64,39 @@ TEST_F(KernelBusTest, ARefusedReadGivesFFAndAFailedAdapterIsABusFault) {
     sim.faults.no_2421 = true;
     uint8_t addr = 0x10;
     i2c::Message ms[2] = {i2c::write_msg(0xA0, &addr, 1), i2c::read_msg(0xA0, buf, 4, i2c::ReadAcks::Sequential)};
-    EXPECT_EQ(i2c::transfer(i2c::Lead::EightClocks, ms), "");
+    // No 24C21: its address, the transfer's first byte, is refused.
+    EXPECT_EQ(i2c::transfer(i2c::Lead::EightClocks, ms), i2c::Result::refused(0));
     EXPECT_FALSE(ms[1].address_acked);
     EXPECT_EQ(std::vector<uint8_t>(buf, buf + 4), std::vector<uint8_t>(4, 0xFF));
 
     sim.faults = {};
     sim.faults.stuck_sda = true;
     i2c::Message probe = i2c::write_msg(0x6E, nullptr, 0);
-    const std::string fault = i2c::transfer(i2c::Lead::None, {&probe, 1});
+    const i2c::Result r = i2c::transfer(i2c::Lead::None, {&probe, 1});
+    EXPECT_TRUE(r.fault());
+    const std::string fault = r.reason;
     EXPECT_NE(fault.find("/dev/i2c-7"), std::string::npos) << fault;
-    EXPECT_EQ(i2c::state(), i2c::State::BusFault);
+    EXPECT_EQ(i2c::state(), bus::LinkState::kBusFault);
     EXPECT_EQ(i2c::fault_reason(), fault);
     EXPECT_FALSE(probe.address_acked);
 
     // A transfer that goes through again ends the fault, whichever device it reached.
     sim.faults = {};
-    EXPECT_EQ(i2c::transfer(i2c::Lead::None, ms), "");
-    EXPECT_EQ(i2c::state(), i2c::State::Ready);
+    EXPECT_EQ(i2c::transfer(i2c::Lead::None, ms), i2c::Result::acknowledged());
+    EXPECT_EQ(i2c::state(), bus::LinkState::kReady);
     EXPECT_EQ(i2c::fault_reason(), "");
 }
 
 TEST_F(KernelBusTest, AnAdapterThatCouldNotBeOpenedIsABusFaultEveryTime) {
     i2c::KernelBus none("/dev/i2c-9", nullptr, "cannot open /dev/i2c-9: No such file or directory");
     i2c::set_bus(&none);
-    EXPECT_EQ(i2c::state(), i2c::State::NoAdapter);
+    EXPECT_EQ(i2c::state(), bus::LinkState::kNoAdapter);
     uint8_t buf[2] = {0, 0};
     i2c::Message m = i2c::read_msg(0x6F, buf, 2, i2c::ReadAcks::Short);
-    EXPECT_EQ(i2c::transfer(i2c::Lead::None, {&m, 1}), "no I2C adapter");
+    EXPECT_EQ(i2c::transfer(i2c::Lead::None, {&m, 1}), i2c::Result::bus_fault("no I2C adapter"));
     EXPECT_FALSE(m.address_acked);
     EXPECT_EQ(buf[0], 0xFF);
-    EXPECT_EQ(i2c::state(), i2c::State::NoAdapter);
+    EXPECT_EQ(i2c::state(), bus::LinkState::kNoAdapter);
     EXPECT_EQ(i2c::fault_reason(), none.problem());
 }
 
@@ -157,12 +160,12 @@ TEST_F(KernelBusTest, WhatTheKernelsAnswersMean) {
     const struct {
         int err;
         bool refused, address_acked;
-        i2c::State state;
-    } cases[] = {{ENXIO, true, false, i2c::State::MonitorSilent},
-                 {EREMOTEIO, true, true, i2c::State::Ready},
-                 {EIO, true, true, i2c::State::Ready},
-                 {ETIMEDOUT, false, false, i2c::State::BusFault},
-                 {EAGAIN, false, false, i2c::State::BusFault}};
+        bus::LinkState state;
+    } cases[] = {{ENXIO, true, false, bus::LinkState::kNotAnswering},
+                 {EREMOTEIO, true, true, bus::LinkState::kReady},
+                 {EIO, true, true, bus::LinkState::kReady},
+                 {ETIMEDOUT, false, false, bus::LinkState::kBusFault},
+                 {EAGAIN, false, false, bus::LinkState::kBusFault}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);
         FailingAdapter dev(c.err, fe);
@@ -172,7 +175,7 @@ TEST_F(KernelBusTest, WhatTheKernelsAnswersMean) {
         uint8_t word = 0, value = 0;
         i2c::Message ms[3] = {i2c::write_msg(0x6E, bytes, 2), i2c::write_msg(0xA0, &word, 1),
                               i2c::read_msg(0xA0, &value, 1, i2c::ReadAcks::Sequential)};
-        EXPECT_EQ(i2c::transfer(i2c::Lead::None, {ms, 1}).empty(), c.refused);
+        EXPECT_EQ(!i2c::transfer(i2c::Lead::None, {ms, 1}).fault(), c.refused);
         EXPECT_EQ(ms[0].address_acked, c.address_acked);
         EXPECT_FALSE(i2c::all_acked({ms, 1}));
         EXPECT_EQ(i2c::state(), c.state);

@@ -10,11 +10,15 @@
 #include "platform/conio.h"
 #include "platform/frontend.h"
 #include "platform/reset.h"
+#include "screen/operator_hooks.h"
 #include "platform/textmem.h"
 
 namespace testing_support {
 
-void reset_program_state() { platform::reset_all_state(); }
+void reset_program_state() {
+    platform::reset_all_state();
+    screen::install_operator_hooks();
+}
 
 std::string screen_text(int col, int row, int len) {
     std::string s;
