@@ -19,30 +19,7 @@ struct Transfer {
     std::vector<bool> acked;         // per byte: acknowledged by the receiver
     bool stopped = false;            // ended with a stop condition (not a repeated start)
     std::string note;                // what the device made of it, where that needs saying
-};
-
-// What one transaction came to.
-struct Result {
-    enum class Outcome {
-        kAcknowledged,  // every address and every byte written was acknowledged
-        kRefused,       // a device left a byte unacknowledged (the address, or one written)
-        kBusFault,      // the bus could not be used: nothing counts as acknowledged
-    };
-    Outcome outcome = Outcome::kAcknowledged;
-    // kRefused: the first byte not acknowledged, counted over the whole transaction
-    // from its first address byte (0), every message's address byte counted.
-    int refused_byte = -1;
-    // kBusFault: why ("SDA held low", "no adapter on the port", the kernel's reason).
-    std::string reason;
-
-    static Result acknowledged() { return {}; }
-    static Result refused(int byte) { return {Outcome::kRefused, byte, {}}; }
-    static Result bus_fault(std::string why) { return {Outcome::kBusFault, -1, std::move(why)}; }
-
-    bool ok() const { return outcome == Outcome::kAcknowledged; }
-    bool fault() const { return outcome == Outcome::kBusFault; }
-    bool refused() const { return outcome == Outcome::kRefused; }
-    bool operator==(const Result&) const = default;
+    bool check = false;              // a look of the link's own at the bus, not a device's word
 };
 
 // What the link last learnt of the bus: one vocabulary for the link, the bus panel

@@ -108,7 +108,7 @@ void wait_write_cycle() {
     const int64_t deadline = clock.now_ns() + static_cast<int64_t>(kWriteCycleMs) * 1000000;
     for (;;) {
         i2c::Message probe = i2c::write_msg(kWrite, nullptr, 0);
-        const bool fault = i2c::transfer(i2c::Lead::None, {&probe, 1}).fault();
+        const bool fault = i2c::transfer(i2c::Lead::None, {&probe, 1}).faulted();
         if (!fault && probe.address_acked) return;
         const int64_t left = deadline - clock.now_ns();
         if (left <= 0) return;

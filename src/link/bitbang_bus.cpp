@@ -86,7 +86,7 @@ Result BitBangBus::transfer(Lead lead, std::span<Message> msgs) {
             write_message(adapter_, m);
     }
     iic_stop(adapter_);
-    if (adapter_.fault) return Result::bus_fault(adapter_.fault);
+    if (adapter_.fault != FaultKind::None) return Result::bus_fault(fault_of(adapter_.fault));
     return answer_of(msgs);
 }
 

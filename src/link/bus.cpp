@@ -10,24 +10,24 @@ namespace {
 BitBangBus default_bus;
 Bus* current = nullptr;
 bus::LinkState last_state = bus::LinkState::kReady;
-std::string last_fault;
+Fault last_fault;
 
 platform::StartValues start_values(last_state, last_fault);
 
 bool to_monitor(const Message& m) { return (m.address & 0xFE) == 0x6E; }
 }  // namespace
 
-bus::Result answer_of(std::span<const Message> msgs) {
+Result answer_of(std::span<const Message> msgs) {
     int byte = 0;
     for (const Message& m : msgs) {
-        if (!m.address_acked) return bus::Result::refused(byte);
+        if (!m.address_acked) return Result::refused(byte);
         ++byte;
         if (m.address & 1) continue;
         for (int i = 0; i < m.len; ++i, ++byte)
             if (static_cast<size_t>(i) >= m.acked.size() || !m.acked[static_cast<size_t>(i)])
-                return bus::Result::refused(byte);
+                return Result::refused(byte);
     }
-    return bus::Result::acknowledged();
+    return Result::acknowledged();
 }
 
 bool all_acked(std::span<const Message> msgs) {
@@ -40,6 +40,23 @@ bool all_acked(std::span<const Message> msgs) {
         }
     }
     return true;
+}
+
+Fault fault_of(FaultKind kind, std::string reason) {
+    if (!reason.empty() || kind == FaultKind::None) return {kind, std::move(reason)};
+    switch (kind) {
+    case FaultKind::None: break;
+    case FaultKind::NoAdapter: reason = "no adapter on the port"; break;
+    case FaultKind::SdaLow: reason = "SDA held low"; break;
+    case FaultKind::SclLow: reason = "SCL held low"; break;
+    case FaultKind::EveryAddress: reason = "every address answers (SDA held low?)"; break;
+    case FaultKind::LostBus: reason = "the adapter lost the bus (a line held low?)"; break;
+    case FaultKind::TimedOut: reason = "the transfer timed out (the clock held low?)"; break;
+    case FaultKind::Busy: reason = "the bus stayed busy"; break;
+    case FaultKind::Unsupported: reason = "the adapter cannot make this transfer"; break;
+    case FaultKind::Adapter: reason = "the adapter failed"; break;
+    }
+    return {kind, std::move(reason)};
 }
 
 Bus& bus() { return current ? *current : default_bus; }
@@ -56,14 +73,16 @@ static std::string adapter_problem() {
 
 bus::LinkState state() { return adapter_problem().empty() ? last_state : bus::LinkState::kNoAdapter; }
 
-std::string fault_reason() {
-    const std::string p = adapter_problem();
-    return p.empty() ? last_fault : p;
+Fault fault() {
+    std::string p = adapter_problem();
+    return p.empty() ? last_fault : Fault{FaultKind::NoAdapter, std::move(p)};
 }
+
+std::string fault_reason() { return fault().reason; }
 
 Result transfer(Lead lead, std::span<Message> msgs) {
     Result r = bus().transfer(lead, msgs);
-    if (r.fault()) {
+    if (r.faulted()) {
         for (Message& m : msgs) {
             m.address_acked = false;
             m.acked.assign(m.acked.size(), false);
@@ -71,10 +90,10 @@ Result transfer(Lead lead, std::span<Message> msgs) {
                 for (int i = 0; i < m.len; ++i) m.data[i] = 0xFF;
         }
         last_state = bus::LinkState::kBusFault;
-        last_fault = r.reason;
+        last_fault = r.fault;
         return r;
     }
-    last_fault.clear();
+    last_fault = {};
     // The monitor's answer tells its state; a transfer to another device only says
     // that the bus works again.
     if (last_state == bus::LinkState::kBusFault) last_state = bus::LinkState::kReady;

@@ -76,13 +76,64 @@ inline Message read_msg(uint8_t address, uint8_t* data, int len, ReadAcks acks) 
 
 // Every byte acknowledged: the address of each message and every byte written.
 bool all_acked(std::span<const Message> msgs);
+// What kept a transaction from being made, by kind: the notes, the bus panel, the
+// journal and the command line choose their words from it.
+enum class FaultKind {
+    None,
+    NoAdapter,     // nothing to carry the bus: both port lines low, or an adapter that cannot be used
+    SdaLow,        // the port's SDA held low before a start
+    SclLow,        // the port's SCL held low before a start
+    EveryAddress,  // an address no device may answer acknowledged (SDA held low?)
+    LostBus,       // the adapter lost the bus
+    TimedOut,      // the adapter's transfer timed out
+    Busy,          // the bus stayed busy
+    Unsupported,   // the adapter cannot make this transfer
+    Adapter,       // any other failure the adapter reported
+};
+
+// A fault of the bus: its kind and the reason in the operator's words ("SDA held
+// low", "the transfer timed out (the clock held low?)"), without the device. No fault:
+// kind None and no reason.
+struct Fault {
+    FaultKind kind = FaultKind::None;
+    std::string reason;
+
+    bool empty() const { return kind == FaultKind::None; }
+    explicit operator bool() const { return !empty(); }
+    bool operator==(const Fault&) const = default;
+};
+
+// The fault of a kind, worded as the program words it (for Adapter, give the reason).
+Fault fault_of(FaultKind kind, std::string reason = {});
+
+// What one transaction came to.
+struct Result {
+    enum class Outcome {
+        kAcknowledged,  // every address and every byte written was acknowledged
+        kRefused,       // a device left a byte unacknowledged (an address, or a byte written)
+        kBusFault,      // the bus could not be used: nothing counts as acknowledged
+    };
+    Outcome outcome = Outcome::kAcknowledged;
+    // kRefused: the first byte not acknowledged, counted over the whole transaction
+    // from its first address byte (0), every message's address byte counted.
+    int refused_byte = -1;
+    // kBusFault: its kind and reason.
+    Fault fault;
+
+    static Result acknowledged() { return {}; }
+    static Result refused(int byte) { return {Outcome::kRefused, byte, {}}; }
+    static Result bus_fault(Fault f) { return {Outcome::kBusFault, -1, std::move(f)}; }
+
+    bool ok() const { return outcome == Outcome::kAcknowledged; }
+    bool refused() const { return outcome == Outcome::kRefused; }
+    bool faulted() const { return outcome == Outcome::kBusFault; }
+    bool operator==(const Result&) const = default;
+};
+
 // What the answers of the messages come to: acknowledged, or refused at the first
 // byte not acknowledged (counted from the first address, 0; a write given up at a
 // refused byte has no answers for the bytes after it).
-bus::Result answer_of(std::span<const Message> msgs);
-
-// The result of a transaction and the program's own words for it.
-using bus::Result;
+Result answer_of(std::span<const Message> msgs);
 
 class Bus {
 public:
@@ -102,18 +153,15 @@ public:
     // lines can be looked at one by one).
     virtual bool port_lines() const { return false; }
     // One transaction: acknowledged, refused at a byte, or a bus fault with why the
-    // bus could not be used for it (a line held low, an adapter that failed). The
-    // bit-banged master says "SDA held low", "SCL held low" or "no adapter on the
-    // port" (both lines low).
+    // bus could not be used for it (a line held low, an adapter that failed); then
+    // nothing counts as acknowledged. The bit-banged master finds SDA or SCL held
+    // low, or both (no adapter).
     virtual Result transfer(Lead lead, std::span<Message> msgs) = 0;
 };
 
 // The bit-banged master on the port lines of the port in use.
 class BitBangBus final : public Bus {
 public:
-    // The fault of a port where both lines read low (no adapter, no pull-ups, an
-    // unpowered monitor, or a port that could not be opened).
-    static constexpr const char* kNoAdapter = "no adapter on the port";
     // On the program's adapter, or on one of the caller's.
     explicit BitBangBus(std::string name = "parallel port");
     BitBangBus(std::string name, Adapter& adapter) : name_(std::move(name)), adapter_(adapter) {}
@@ -135,7 +183,10 @@ void set_bus(Bus* b);
 
 // What the link last learnt of the bus, for the bus panel.
 bus::LinkState state();
-// The reason of the last bus fault (or the missing adapter), empty when none.
+// The last bus fault (or the missing adapter: kind NoAdapter, the adapter's
+// problem as the reason); no fault when none.
+Fault fault();
+// Its reason alone, empty when none.
 std::string fault_reason();
 
 // True when the operator gave up the latest transaction with Esc between its bytes

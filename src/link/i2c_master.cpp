@@ -22,12 +22,12 @@ namespace {
 constexpr int64_t kPollNs = 20000000;
 
 // The lines with both released, read just before the start condition.
-const char* fault_of_lines(Adapter& a) {
+FaultKind fault_of_lines(Adapter& a) {
     const bool scl = get_scl(a) != 0;
     const bool sda = get_sda(a) != 0;
-    if (scl && sda) return nullptr;
-    if (!scl && !sda) return BitBangBus::kNoAdapter;
-    return scl ? "SDA held low" : "SCL held low";
+    if (scl && sda) return FaultKind::None;
+    if (!scl && !sda) return FaultKind::NoAdapter;
+    return scl ? FaultKind::SdaLow : FaultKind::SclLow;
 }
 
 // Nothing more is clocked in this transfer: given up, or the bus not free.
@@ -55,14 +55,14 @@ int iic_start(Adapter& a, unsigned char address) {
     if (!a.in_transfer) {
         a.in_transfer = true;
         a.cancelled = a.was_cancelled = false;
-        a.fault = nullptr;
+        a.fault = FaultKind::None;
         a.last_look = platform::clock().now_ns();
     }
     if (dead(a)) return 1;
     sda_hi(a);
     scl_hi(a);
     delays(a, 15);
-    if (const char* f = fault_of_lines(a)) {
+    if (const FaultKind f = fault_of_lines(a); f != FaultKind::None) {
         a.fault = f;
         a.faulted = true;
         return 1;
@@ -163,7 +163,7 @@ void iic_stop(Adapter& a) {
 }  // namespace i2c
 
 bool bus_cancelled() { return i2c::adapter().was_cancelled; }
-const char* bus_fault() { return i2c::adapter().fault; }
+i2c::FaultKind bus_fault() { return i2c::adapter().fault; }
 
 int IIC_START(unsigned char SlaveAddr) { return i2c::iic_start(i2c::adapter(), SlaveAddr); }
 int IIC_SEND(int data) { return i2c::iic_send(i2c::adapter(), data); }

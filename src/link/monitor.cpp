@@ -2,11 +2,11 @@
 // not answer (with the operator told why and able to cancel).
 #include "link/monitor.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
 #include "link/bus.h"
-#include "link/kernel_bus.h"
 #include "platform/clock.h"
 #include "platform/operator.h"
 #include "platform/reset.h"
@@ -22,25 +22,26 @@ constexpr unsigned char kMonitorRead = 0x6F;
 constexpr unsigned char kSource = 0x50;
 constexpr unsigned char kOpcode = 0x03;
 
-// What the monitor made of the latest frame or probe, for the note of the waits.
-enum class Answer { kTaken, kSilent, kRefused, kBusFault };
-Answer g_answer = Answer::kTaken;
-std::string g_fault;  // the bus's reason when kBusFault
+MonitorAnswer g_answer;
 
-platform::StartValues answer_start(g_answer, g_fault);
+platform::StartValues answer_start(g_answer);
 
 void delay(unsigned ms) { platform::delay_ms(ms); }
 
 // One transfer to the monitor, its answer kept.
 i2c::Result transfer_to_monitor(i2c::Message& m) {
     i2c::Result r = i2c::transfer(i2c::Lead::None, {&m, 1});
-    if (r.fault())
-        g_answer = Answer::kBusFault;
-    else if (!m.address_acked)
-        g_answer = Answer::kSilent;
-    else
-        g_answer = r.ok() ? Answer::kTaken : Answer::kRefused;
-    g_fault = r.reason;
+    g_answer = MonitorAnswer{};
+    if (r.faulted()) {
+        g_answer.kind = MonitorAnswer::kBusFault;
+    } else if (!m.address_acked) {
+        g_answer.kind = MonitorAnswer::kSilent;
+    } else if (r.refused()) {
+        g_answer.kind = MonitorAnswer::kRefused;
+        g_answer.refused_byte = r.refused_byte;
+        g_answer.refused_value = m.data[r.refused_byte - 1];
+    }
+    g_answer.fault = r.fault;
     return r;
 }
 
@@ -100,17 +101,25 @@ std::string short_reason(std::string r, size_t room) {
 // The note of a wait, at the message position: why the monitor does not take what
 // it is sent, for as long as that lasts.
 std::string note_text() {
-    switch (g_answer) {
-    case Answer::kRefused: return " Monitor refuses the command - Esc cancels ";
-    case Answer::kBusFault: {
-        if (g_fault == i2c::BitBangBus::kNoAdapter) return " No adapter on the port - Esc cancels ";
-        if (g_fault == i2c::KernelBus::kNoAdapter) return " No I2C adapter - Esc cancels ";
+    switch (g_answer.kind) {
+    case MonitorAnswer::kRefused: return " Monitor refuses the command - Esc cancels ";
+    case MonitorAnswer::kBusFault: {
+        const i2c::Fault& f = g_answer.fault;
+        if (f.kind == i2c::FaultKind::NoAdapter) {
+            // "no adapter on the port", "no I2C adapter": said as it is, capitalised.
+            std::string text = f.reason;
+            if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+            return " " + text + " - Esc cancels ";
+        }
         const std::string head = " Bus fault: ", tail = " - Esc cancels ";
+        // A reason the notes word in full, however long: the note starts further
+        // left to fit (an address no device may answer acknowledging).
+        if (f.kind == i2c::FaultKind::EveryAddress) return head + f.reason + tail;
         const size_t room = kNoteRoom - head.size() - tail.size();
-        return head + short_reason(g_fault, room) + tail;
+        return head + short_reason(f.reason, room) + tail;
     }
-    case Answer::kTaken:
-    case Answer::kSilent: break;
+    case MonitorAnswer::kTaken:
+    case MonitorAnswer::kSilent: break;
     }
     return " Monitor does not answer - Esc cancels ";
 }
@@ -207,5 +216,9 @@ bool ram_read_request(unsigned char p) {
 
 bool read_phase(uint8_t* buf, int n) {
     i2c::Message m = i2c::read_msg(kMonitorRead, buf, n, i2c::ReadAcks::Short);
-    return !i2c::transfer(i2c::Lead::None, {&m, 1}).fault() && m.address_acked;
+    return !i2c::transfer(i2c::Lead::None, {&m, 1}).faulted() && m.address_acked;
 }
+
+const MonitorAnswer& monitor_answer() { return g_answer; }
+
+std::string monitor_note() { return g_answer.kind == MonitorAnswer::kTaken ? std::string() : note_text(); }

@@ -13,6 +13,8 @@
 #pragma once
 #include <cstdint>
 
+#include "link/bus.h"
+
 namespace bus {
 class Port;
 }
@@ -51,7 +53,7 @@ struct Adapter {
     bool in_transfer = false;       // between a start and its stop
     bool cancelled = false;         // the rest of this transfer given up (until its stop)
     bool was_cancelled = false;     // the latest transfer was given up (until the next start)
-    const char* fault = nullptr;    // the bus was not free at a start of the latest transfer
+    FaultKind fault = FaultKind::None;  // the bus was not free at a start of the latest transfer
     bool faulted = false;           // ... and this transfer has not reached its stop
     int64_t last_look = 0;          // start of the transfer, or the last look for an Esc
 };

@@ -33,13 +33,15 @@ void wait_note(const std::string& text) {
     g_under_note.reset();  // the cells of a shorter or longer note back first
     if (text.empty()) return;
     const int len = static_cast<int>(text.size());
-    g_under_note.emplace(kNoteCol, kNoteRow, kNoteCol + len - 1, kNoteRow);
+    // A note longer than the room right of its column starts further left.
+    const int col = len <= 80 - kNoteCol + 1 ? kNoteCol : 80 - len + 1;
+    g_under_note.emplace(col, kNoteRow, col + len - 1, kNoteRow);
     std::vector<unsigned char> cells(2 * text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         cells[2 * i] = static_cast<unsigned char>(text[i]);
         cells[2 * i + 1] = kNoteAttr;
     }
-    puttext(kNoteCol, kNoteRow, kNoteCol + len - 1, kNoteRow, cells.data());
+    puttext(col, kNoteRow, col + len - 1, kNoteRow, cells.data());
 }
 
 // An Esc: looked at without taking it, or every waiting key taken (an extended key

@@ -131,6 +131,9 @@ protected:
         Outcome o;
         o.verdict = fn(mon);
         for (bus::Transfer t : mon.transfers()) {
+            // The kernel backend's look at the bus, which the port's line check makes
+            // unneeded.
+            if (t.address >> 1 == i2c::KernelBus::kReservedAddress) continue;
             // The last byte of a read: the kernel clocks a not-acknowledge; the 24C21
             // reads of the bit-banged master go straight to the stop, whose clock
             // rises with SDA low and so reads as an acknowledge on the lines.
@@ -184,14 +187,19 @@ TEST_F(BackendsTest, ARefusedByteFailsTheFrameOnBothBuses) {
     EXPECT_EQ(banged.verdict, "0");
     EXPECT_EQ(kernel.verdict, "0");
     ASSERT_EQ(banged.transfers.size(), 1u);
-    ASSERT_EQ(kernel.transfers.size(), 1u);
     EXPECT_EQ(banged.transfers[0].substr(0, 36), "S  6E+ 50+ 84- 03+ E4+ 00+ 00+ D9+ P");
+    // The kernel's refusal is looked into: the address alone, then the frame's
+    // beginnings until one is refused.
+    ASSERT_EQ(kernel.transfers.size(), 4u);
     EXPECT_EQ(kernel.transfers[0].substr(0, 16), "S  6E+ 50+ 84- P");
+    EXPECT_EQ(kernel.transfers[1], "S  6E+ P  probe");
+    EXPECT_EQ(kernel.transfers[2].substr(0, 12), "S  6E+ 50+ P");
+    EXPECT_EQ(kernel.transfers[3].substr(0, 16), "S  6E+ 50+ 84- P");
 
     const auto fixed = [](sim::SimMonitor&) { return std::to_string(device_write(0xAE, 0x7A, 0xFF, true)); };
     EXPECT_EQ(run(Kind::BitBanged, "nack:2", fixed).verdict, "0");
     EXPECT_EQ(run(Kind::Kernel, "nack:2", fixed).verdict, "0");
-    EXPECT_EQ(run(Kind::BitBanged, "nack:2", fixed).transfers, run(Kind::Kernel, "nack:2", fixed).transfers);
+    EXPECT_EQ(run(Kind::BitBanged, "nack:2", fixed).transfers[0], run(Kind::Kernel, "nack:2", fixed).transfers[0]);
 }
 
 // What a transaction comes to, on both buses: acknowledged, refused at the first
@@ -200,31 +208,30 @@ TEST_F(BackendsTest, ARefusedByteFailsTheFrameOnBothBuses) {
 TEST_F(BackendsTest, TransactionsAnswerWithTheirResult) {
     struct Want {
         const char* fault;
-        i2c::Result banged, kernel;
+        i2c::Result result;
     };
     const Want wants[] = {
-        {"", i2c::Result::acknowledged(), i2c::Result::acknowledged()},
-        {"absent", i2c::Result::refused(0), i2c::Result::refused(0)},
-        // The kernel says only that a data byte was refused: from the first one on.
-        {"nack:2", i2c::Result::refused(2), i2c::Result::refused(1)},
-        {"stuck-sda", i2c::Result::bus_fault("SDA held low"), {}},
+        {"", i2c::Result::acknowledged()},
+        {"absent", i2c::Result::refused(0)},
+        {"nack:2", i2c::Result::refused(2)},
+        {"nack:6", i2c::Result::refused(6)},
+        {"stuck-sda", i2c::Result::bus_fault(i2c::fault_of(i2c::FaultKind::SdaLow))},
     };
     for (const Want& w : wants) {
         SCOPED_TRACE(w.fault);
-        i2c::Result got[2];
         for (Kind kind : {Kind::BitBanged, Kind::Kernel}) {
+            i2c::Result got;
             run(kind, w.fault, [&](sim::SimMonitor&) {
                 uint8_t frame[] = {0x50, 0x84, 0x03, 0x10, 0x00, 0x20, 0x00};
                 i2c::Message m = i2c::write_msg(0x6E, frame, 7);
-                got[kind == Kind::Kernel] = i2c::transfer(i2c::Lead::None, {&m, 1});
+                got = i2c::transfer(i2c::Lead::None, {&m, 1});
                 return std::string();
             });
+            if (kind == Kind::Kernel && w.result.faulted())
+                EXPECT_TRUE(got.faulted()) << "the kernel's words for a line held low are its own";
+            else
+                EXPECT_EQ(got, w.result) << (kind == Kind::Kernel ? "kernel" : "bit-banged");
         }
-        EXPECT_EQ(got[0], w.banged);
-        if (std::string(w.fault) == "stuck-sda")
-            EXPECT_TRUE(got[1].fault());  // the kernel's words for a lost bus
-        else
-            EXPECT_EQ(got[1], w.kernel);
     }
 }
 

@@ -10,21 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "bus/transfer.h"
+#include "link/bus.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 
-namespace bus {
+namespace i2c {
 // A transaction's result as a failed expectation shows it.
 inline void PrintTo(const Result& r, std::ostream* os) {
     switch (r.outcome) {
     case Result::Outcome::kAcknowledged: *os << "acknowledged"; break;
     case Result::Outcome::kRefused: *os << "refused at byte " << r.refused_byte; break;
-    case Result::Outcome::kBusFault: *os << "bus fault: " << r.reason; break;
+    case Result::Outcome::kBusFault: *os << "bus fault: " << r.fault.reason; break;
     }
 }
-}  // namespace bus
+}  // namespace i2c
 
 namespace testing_support {
 
