@@ -63,7 +63,7 @@ const std::vector<Option> kOptions = {
          if (!sim::parse_fault(v, probe)) throw UsageError{"unknown fault \"" + v + "\" (one of " + kFaultKinds + ")"};
          s.backend.faults.push_back(v);
      }},
-    {"sim-eeprom-cycle", 0, "MS", kBackendOpts,
+    {"sim-eeprom-cycle", 0, "MS", kTopLevel,
      "the simulated 24C21's write cycle: how long it\nrefuses its address after a write, 3 to 10 ms\n(default 5)",
      [](Settings& s, const std::string& v) {
          if (!parse_number(v, sim::SimMonitor::kMinDdcCycleMs, sim::SimMonitor::kMaxDdcCycleMs,
