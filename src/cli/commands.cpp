@@ -10,6 +10,7 @@ const std::vector<Command>& commands() {
         add_model_commands(t);
         add_bus_commands(t);
         add_journal_commands(t);
+        add_report_command(t);
         add_scan_command(t);
         return t;
     }();

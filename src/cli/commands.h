@@ -27,6 +27,7 @@ void add_model_commands(std::vector<Command>& t);   // model_commands.cpp
 void add_bus_commands(std::vector<Command>& t);     // bus_commands.cpp
 void add_journal_commands(std::vector<Command>& t); // journal_command.cpp
 void add_scan_command(std::vector<Command>& t);     // scan.cpp
+void add_report_command(std::vector<Command>& t);   // report_command.cpp
 
 // The scan on the bus in use (i2c::bus()): what it prints, and its exit code. held:
 // per address, the kernel driver that holds it (shown UU, not offered anything), or

@@ -25,12 +25,13 @@ enum OptionGroup : unsigned {
     kListOpts = 1u << 6,     // the journal listing's filters and formats
     kStationOpts = 1u << 7,  // the program and the commands that keep a journal
     kScanOpts = 1u << 8,     // the bus scan: the choice of bus, and no files
+    kReportOpts = 1u << 12,  // the line report: its journals, period, filters and files
 };
 
 // Each group is a bit of its own: two groups on one bit would give every command of
 // the one the options of the other.
 constexpr unsigned kAllGroups[] = {kGeneral,     kTopLevel, kBackendOpts, kFixOpts, kWaitOpts,
-                                   kJournalOpts, kListOpts, kStationOpts, kScanOpts};
+                                   kJournalOpts, kListOpts, kStationOpts, kScanOpts, kReportOpts};
 constexpr bool groups_are_distinct_bits() {
     unsigned seen = 0;
     for (const unsigned g : kAllGroups) {
@@ -56,6 +57,11 @@ struct Settings {
     // The listing: since (in the stored form), model and event filters, and format.
     std::string since, model, event;
     enum class ListFormat { kTable, kCsv, kJson } list_format = ListFormat::kTable;
+    // The report: every --journal given (in order), its period's end, one station,
+    // where the page and the CSV files go, and the hours its shifts begin.
+    std::vector<std::string> journals;
+    std::string until, only_station, output, csv_dir;
+    std::vector<int> shift_starts = {360, 840, 1320};
     std::vector<std::string> args;  // the arguments that are not options, in order
 };
 

@@ -156,7 +156,7 @@ TEST(Options, RefusalsPointToTheHelpOfWhatWasTyped) {
         {{"vcp", "1", "2", "--sim-fault", "x"}, "unknown fault \"x\"", "iicadj vcp"},
         {{"model", "frob"}, "unknown action 'frob' of model (one of show, export, import)", "iicadj model"},
         {{"model"}, "model needs one of show, export, import", "iicadj model"},
-        {{"frob"}, "unknown command 'frob' (one of model, edid, ddc, vcp, journal, scan)", "iicadj"},
+        {{"frob"}, "unknown command 'frob' (one of model, edid, ddc, vcp, journal, report, scan)", "iicadj"},
         {{"--frob"}, "unrecognized option '--frob'", "iicadj"},
     };
     for (const auto& c : cases) {
