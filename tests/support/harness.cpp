@@ -6,14 +6,23 @@
 #include <unistd.h>
 
 #include "bus/port.h"
+#include "cli/cli.h"
 #include "link/bus.h"
 #include "platform/conio.h"
 #include "platform/frontend.h"
 #include "platform/reset.h"
-#include "screen/operator_hooks.h"
 #include "platform/textmem.h"
+#include "screen/operator_hooks.h"
 
 namespace testing_support {
+
+int run_cli(std::vector<std::string> words) {
+    words.insert(words.begin(), "iicadj");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return cli::run(static_cast<int>(words.size()), argv.data());
+}
 
 void reset_program_state() {
     platform::reset_all_state();
