@@ -90,4 +90,6 @@ Result BitBangBus::transfer(Lead lead, std::span<Message> msgs) {
     return answer_of(msgs);
 }
 
+void BitBangBus::let_go() { bus_let_go(adapter_); }
+
 }  // namespace i2c

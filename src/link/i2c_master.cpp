@@ -160,6 +160,21 @@ void iic_stop(Adapter& a) {
     a.faulted = false;
 }
 
+// The end of the program, perhaps in the middle of a transfer: see i2c_master.h.
+void bus_let_go(Adapter& a) {
+    if (!a.in_transfer && a.wdata == 0) return;
+    scl_lo(a);
+    sda_hi(a);
+    for (int i = 0; i < 9 && get_sda(a) == 0; ++i) {
+        delays(a, 5);
+        scl_hi(a);
+        delays(a, 5);
+        scl_lo(a);
+    }
+    delays(a, 5);
+    iic_stop(a);
+}
+
 }  // namespace i2c
 
 bool bus_cancelled() { return i2c::adapter().was_cancelled; }
@@ -171,3 +186,4 @@ int IIC_RECEIVE() { return i2c::iic_receive(i2c::adapter()); }
 void IIC_SENDACK() { i2c::iic_sendack(i2c::adapter()); }
 void IIC_ACKBIT(int ack) { i2c::iic_ackbit(i2c::adapter(), ack); }
 void IIC_STOP() { i2c::iic_stop(i2c::adapter()); }
+void bus_let_go() { i2c::bus_let_go(i2c::adapter()); }
