@@ -4,7 +4,8 @@
 // second ending signal before that is the same request while it comes within two
 // seconds of the first (a closing terminal hangs up twice); later, the program is
 // stuck elsewhere: the handler writes the restore sequence, puts the terminal modes
-// back directly and ends the process.
+// back directly, lets the port go (the abrupt-end hook) and ends the process.
+// The commands use the same handlers without a terminal.
 #pragma once
 #include <string>
 
@@ -16,13 +17,15 @@ void install();
 // What the second-signal path writes to standard output (at most 255 bytes kept).
 void set_restore_sequence(const std::string& seq);
 // SIGWINCH's handler as it was before install; the pipe closed. The ending signals
-// stay caught but change nothing from now on: the program is ending, and a hang-up
-// that comes while it writes its last files (the journal's end, the state file)
-// does not cut them short.
+// stay caught: the program is ending, and a hang-up that comes while it writes its
+// last files (the journal's end, the state file) does not cut them short, unless
+// that has taken two seconds already (then it ends the process as above).
 void uninstall();
 
 // The ending signal that arrived, or 0; taking it clears it.
 int take_signal();
+// What an ending signal is said as: "ended by SIGTERM".
+const char* ending_reason(int sig);
 // Whether the window changed size since the last take_resize (which clears it).
 bool resize_pending();
 bool take_resize();
