@@ -62,6 +62,8 @@ private:
     bool fail(const std::string& what, std::string* err);
     bool exec(const char* sql, std::string* err);
     bool make_schema(std::string* err);
+    bool chain_upgraded(std::string* err);
+    bool select(const Filter& f, const EachEvent& take, std::string* err);
     std::string uri_;
     pg_conn* conn_ = nullptr;
     std::mutex cancel_mutex_;

@@ -140,7 +140,7 @@ TEST_F(JournalMountTest, AReadOnlyJournalKeepsTheEventsAndSaysWhyAtTheEnd) {
         // The reason, then every event that could not be written, as JSON lines.
         EXPECT_NE(report.find("iicadj: journal small/j.sqlite: "), std::string::npos) << report;
         EXPECT_NE(report.find("3 events could not be recorded:\n"), std::string::npos) << report;
-        EXPECT_NE(report.find(R"("event":"tool","subject":"WRITE EDID","outcome":"EDID Write OK !!","detail":{"serial":1234}})"),
+        EXPECT_NE(report.find(R"("event":"tool","subject":"WRITE EDID","outcome":"EDID Write OK !!","detail":{"serial":1234},)"),
                   std::string::npos)
             << report;
         EXPECT_NE(report.find(R"("event":"session-end")"), std::string::npos) << report;
@@ -167,7 +167,7 @@ TEST_F(JournalServerTest, ALineServerGetsEveryEventOnceAndTheStationKeepsItsCopy
     const auto local = read_file_journal();
     EXPECT_EQ(kinds(local), (std::vector<std::string>{"session-start", "store DRIVE ADJ", "session-end"}));
     EXPECT_EQ(db.ids(), ids_of(local));
-    EXPECT_EQ(db.column("SELECT version FROM journal_schema"), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(db.column("SELECT version FROM journal_schema"), (std::vector<std::string>{"2"}));
     EXPECT_EQ(db.column("SELECT station || ' ' || model_file || ' ' || outcome FROM events WHERE event = 'store'"),
               (std::vector<std::string>{"line1-st04 .SFD stored"}));
     EXPECT_TRUE(notes.empty());
@@ -175,7 +175,9 @@ TEST_F(JournalServerTest, ALineServerGetsEveryEventOnceAndTheStationKeepsItsCopy
     journal::PgStore server(db.uri());
     std::vector<journal::StoredEvent> out;
     std::string err;
-    ASSERT_TRUE(server.query({"", "", "store"}, &out, &err)) << err;
+    journal::Filter stores;
+    stores.event = "store";
+    ASSERT_TRUE(server.query(stores, &out, &err)) << err;
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].e.subject, "DRIVE ADJ");
 }

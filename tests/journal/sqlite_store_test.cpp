@@ -58,7 +58,7 @@ TEST_F(JournalFile, IsCreatedOnFirstUseWithItsSchemaInWalMode) {
     ASSERT_TRUE(db.open("j.sqlite", false, &err)) << err;
     ASSERT_TRUE(db.append(ev("a-1", "2026-12-24T06:00:00.000Z", "store", "DEMO"), false, &err)) << err;
     db.close();
-    EXPECT_EQ(sql_value("j.sqlite", "SELECT version FROM journal_schema"), "1");
+    EXPECT_EQ(sql_value("j.sqlite", "SELECT version FROM journal_schema"), "2");
     EXPECT_EQ(sql_value("j.sqlite", "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(sql_value("j.sqlite", "SELECT count(*) FROM events"), "1");
     // Opened again, it keeps its one schema row and its events.
@@ -74,10 +74,10 @@ TEST_F(JournalFile, ANewerSchemaOrAnotherFileIsLeftAlone) {
     db.close();
     sqlite3* raw = nullptr;
     sqlite3_open("j.sqlite", &raw);
-    sqlite3_exec(raw, "UPDATE journal_schema SET version = 2", nullptr, nullptr, nullptr);
+    sqlite3_exec(raw, "UPDATE journal_schema SET version = 3", nullptr, nullptr, nullptr);
     sqlite3_close(raw);
     EXPECT_FALSE(db.open("j.sqlite", false, &err));
-    EXPECT_NE(err.find("schema version 2 is newer than this program's 1"), std::string::npos) << err;
+    EXPECT_NE(err.find("schema version 3 is newer than this program's 2"), std::string::npos) << err;
 
     const std::string text = "not a database at all, just some text that is long enough to be looked at\n";
     write_text("notes.txt", text);
@@ -127,33 +127,48 @@ TEST_F(JournalFile, TheListingFiltersWithBoundValuesOnly) {
     SqliteStore db;
     std::string err;
     ASSERT_TRUE(db.open("j.sqlite", false, &err)) << err;
-    const Event evs[] = {
+    Event evs[] = {
         ev("a-1", "2026-12-23T23:59:59.999Z", "store", "DEMO"),
         ev("a-2", "2026-12-24T06:00:00.000Z", "tool", "DEMO"),
         ev("a-3", "2026-12-24T07:00:00.000Z", "store", "K17"),
         ev("a-4", "2026-12-24T08:00:00.000Z", "store", "O'BRIEN"),
     };
-    for (const Event& e : evs) ASSERT_TRUE(db.append(e, false, &err)) << err;
+    evs[2].station = "st2";
+    evs[2].unit = "4711";
+    for (Event& e : evs) ASSERT_TRUE(db.append(e, false, &err)) << err;
     struct Case {
-        Filter f;
+        std::string since, model, event, until, station, unit;
         std::vector<std::string> ids;
     } cases[] = {
-        {{}, {"a-1", "a-2", "a-3", "a-4"}},
-        {{"2026-12-24T00:00:00.000Z", "", ""}, {"a-2", "a-3", "a-4"}},
-        {{"", "demo", ""}, {"a-1", "a-2"}},
-        {{"", "K17.SFD", ""}, {"a-3"}},
-        {{"", "K17.DAT", ""}, {"a-3"}},
-        {{"", "", "store"}, {"a-1", "a-3", "a-4"}},
-        {{"2026-12-24T00:00:00.000Z", "DEMO", "store"}, {}},
-        {{"", "O'BRIEN", ""}, {"a-4"}},
-        {{"", "x' OR '1'='1", ""}, {}},
+        {"", "", "", "", "", "", {"a-1", "a-2", "a-3", "a-4"}},
+        {"2026-12-24T00:00:00.000Z", "", "", "", "", "", {"a-2", "a-3", "a-4"}},
+        {"", "demo", "", "", "", "", {"a-1", "a-2"}},
+        {"", "K17.SFD", "", "", "", "", {"a-3"}},
+        {"", "K17.DAT", "", "", "", "", {"a-3"}},
+        {"", "", "store", "", "", "", {"a-1", "a-3", "a-4"}},
+        {"2026-12-24T00:00:00.000Z", "DEMO", "store", "", "", "", {}},
+        {"", "O'BRIEN", "", "", "", "", {"a-4"}},
+        {"", "x' OR '1'='1", "", "", "", "", {}},
+        // until is the first moment left out
+        {"2026-12-24T00:00:00.000Z", "", "", "2026-12-24T07:00:00.000Z", "", "", {"a-2"}},
+        {"", "", "", "", "st2", "", {"a-3"}},
+        {"", "", "", "", "", "4711", {"a-3"}},
+        {"", "", "", "", "st", "4711", {}},
     };
     for (const Case& c : cases) {
+        Filter f;
+        f.since = c.since;
+        f.model = c.model;
+        f.event = c.event;
+        f.until = c.until;
+        f.station = c.station;
+        f.unit = c.unit;
         std::vector<journal::StoredEvent> out;
-        ASSERT_TRUE(db.query(c.f, &out, &err)) << err;
+        ASSERT_TRUE(db.query(f, &out, &err)) << err;
         std::vector<std::string> ids;
         for (const auto& se : out) ids.push_back(se.e.event_id);
-        EXPECT_EQ(ids, c.ids) << c.f.since << "|" << c.f.model << "|" << c.f.event;
+        EXPECT_EQ(ids, c.ids) << c.since << "|" << c.model << "|" << c.event << "|" << c.until << "|" << c.station
+                              << "|" << c.unit;
     }
 }
 
