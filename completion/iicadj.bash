@@ -19,7 +19,11 @@ _iicadj() {
             COMPREPLY=($(compgen -W "absent nack: stuck-sda stuck-scl stretch slow no-2421" -- "$cur"))
             [[ ${COMPREPLY[*]} == nack: ]] && compopt -o nospace
             return ;;
-        --bus-unit-ns | --wait)
+        --bus-unit-ns | --wait | --note)
+            return ;;
+        --models | --to | --from)
+            COMPREPLY=($(compgen -W "postgresql://" -- "$cur"))
+            compopt -o nospace
             return ;;
     esac
 
@@ -54,6 +58,13 @@ _iicadj() {
         _filedir json
     elif [[ $action == import ]] && ((cword == first_arg)); then
         _filedir
+    elif [[ $cmd == model && $action =~ ^(history|diff|release|pull)$ ]]; then
+        # A model of the repository by its name: the model files here name the likely ones.
+        if ((cword == first_arg)); then
+            local f names=()
+            for f in $(compgen -G '*.[Ss][Ff][Dd]'); do names+=("${f%.*}"); done
+            COMPREPLY=($(compgen -W "${names[*]^^}" -- "${cur^^}"))
+        fi
     elif [[ -n $action ]]; then
         _filedir '@(SFD|sfd)'
     fi

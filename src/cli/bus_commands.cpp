@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/conio.h"
 #include "platform/dosfile.h"
+#include "platform/sha256.h"
 
 namespace cli {
 
@@ -97,7 +98,8 @@ int edid_write(const Settings& s) {
     Backend b(s.backend);
     if (!open_bus(b)) return kBadUsage;
     // The journal names the model file by its name, wherever the script keeps it.
-    start_journal(s, "edid write", std::filesystem::path(s.args[0]).filename().string());
+    start_journal(s, "edid write", std::filesystem::path(s.args[0]).filename().string(),
+                  platform::sha256_hex(&record, sizeof record));
     const journal::Detail identity = edid_identity(sent);
     if (!monitor_answers(s.wait_ms)) {
         say(kRefused, "the monitor does not answer at 0x6E (waited " + std::to_string(s.wait_ms / 1000) + " s)");

@@ -89,7 +89,8 @@ int run_command(const Command& c, int argc, char** argv) {
         if (!conflict.empty()) throw UsageError{conflict};
         const std::string journal_problem = c.groups & kStationOpts ? journal_conflict(s) : std::string();
         if (!journal_problem.empty()) throw UsageError{journal_problem};
-        if (s.args.size() != static_cast<size_t>(c.nargs))
+        if (s.args.size() < static_cast<size_t>(c.nargs) ||
+            s.args.size() > static_cast<size_t>(c.nargs + c.optional_args))
             throw UsageError{std::string(s.args.size() < static_cast<size_t>(c.nargs) ? "too few" : "too many") +
                              " arguments: iicadj " + synopsis(c)};
     } catch (const UsageError& e) {

@@ -1,5 +1,6 @@
 // The table of commands: `iicadj WORD [ACTION] ARGUMENT... [OPTION]...`.
 #pragma once
+#include <string>
 #include <vector>
 
 namespace cli {
@@ -14,6 +15,7 @@ struct Command {
     unsigned groups;      // its options (OptionGroup bits; --help always)
     const char* summary;  // one line of the usage
     int (*run)(const Settings& s);
+    int optional_args = 0;  // further arguments it may take
 };
 
 const std::vector<Command>& commands();
@@ -23,6 +25,11 @@ void add_model_commands(std::vector<Command>& t);   // model_commands.cpp
 void add_bus_commands(std::vector<Command>& t);     // bus_commands.cpp
 void add_journal_commands(std::vector<Command>& t); // journal_command.cpp
 void add_scan_command(std::vector<Command>& t);     // scan.cpp
+void add_repo_commands(std::vector<Command>& t);    // repo_commands.cpp
+
+// What a terminal shows of a stored text: control characters (another station's, or
+// a hand-edited row's) as '?', so that no escape sequence reaches the terminal.
+std::string shown(const std::string& s);
 
 // The scan on the bus in use (i2c::bus()): what it prints, and its exit code.
 int scan_bus();

@@ -20,15 +20,6 @@ namespace cli {
 
 namespace {
 
-// What a terminal shows of a stored text: control characters (another station's, or
-// a hand-edited row's) as '?', so that no escape sequence reaches the terminal.
-std::string shown(const std::string& s) {
-    std::string out = s;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return out;
-}
-
 std::string csv_field(const std::string& s) {
     if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
     std::string out = "\"";
@@ -37,12 +28,15 @@ std::string csv_field(const std::string& s) {
 }
 
 std::string as_table(const std::vector<journal::StoredEvent>& evs) {
-    static const char* const kHeads[] = {"TIME", "STATION", "MODEL", "EVENT", "SUBJECT", "OUTCOME", "DETAIL"};
-    constexpr size_t kCols = 7;
+    static const char* const kHeads[] = {"TIME",    "STATION", "MODEL",   "SHA-256",
+                                         "EVENT",   "SUBJECT", "OUTCOME", "DETAIL"};
+    constexpr size_t kCols = 8;
     std::vector<std::vector<std::string>> rows;
     for (const auto& se : evs) {
         const journal::Event& e = se.e;
-        rows.push_back({e.time, e.station, e.model_file, e.event, e.subject, e.outcome, e.detail == "{}" ? "" : e.detail});
+        // The record's hash by its first 12 digits, as the model repository's history shows it.
+        rows.push_back({e.time, e.station, e.model_file, e.model_sha256.substr(0, 12), e.event, e.subject, e.outcome,
+                        e.detail == "{}" ? "" : e.detail});
         for (std::string& cell : rows.back()) cell = shown(cell);
     }
     size_t width[kCols];
@@ -122,7 +116,15 @@ std::string host_name() {
 
 }  // namespace
 
-void start_journal(const Settings& s, const std::string& command, const std::string& model_file) {
+std::string shown(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return out;
+}
+
+void start_journal(const Settings& s, const std::string& command, const std::string& model_file,
+                   const std::string& model_sha256) {
     if (s.no_journal) return;
     journal::Settings js;
     js.target = s.journal;
@@ -133,6 +135,7 @@ void start_journal(const Settings& s, const std::string& command, const std::str
     js.version = kVersion;
     js.command = command;
     js.model_file = model_file;
+    js.model_sha256 = model_sha256;
     journal::start(js);
 }
 

@@ -25,6 +25,9 @@ enum OptionGroup : unsigned {
     kListOpts = 1u << 6,     // the journal listing's filters and formats
     kStationOpts = 1u << 7,  // the program and the commands that keep a journal
     kScanOpts = 1u << 7,     // the bus scan: the choice of bus, and no files
+    kToOpts = 1u << 8,       // the model repository's commands that change it (--to)
+    kFromOpts = 1u << 9,     // the model repository's commands that read it (--from)
+    kNoteOpts = 1u << 10,    // model publish (--note)
 };
 
 // Everything the command line can set.
@@ -41,6 +44,11 @@ struct Settings {
     // The listing: since (in the stored form), model and event filters, and format.
     std::string since, model, event;
     enum class ListFormat { kTable, kCsv, kJson } list_format = ListFormat::kTable;
+    // The line's model repository: the server of a repository command (--to, --from)
+    // and of the station (--models), and the note of a published version.
+    std::string repo;
+    std::string models;
+    std::string note;
     std::vector<std::string> args;  // the arguments that are not options, in order
 };
 

@@ -10,6 +10,7 @@
 #include "cli/options.h"
 #include "cli/startup.h"
 #include "journal/journal.h"
+#include "journal/station_models.h"
 #include "platform/clock.h"
 #include "platform/exit.h"
 #include "platform/frontend.h"
@@ -59,8 +60,10 @@ int run_program(const Settings& s) {
         platform::set_side_panel(panel.get());
     }
 
-    // The journal, from the first wait of the screens on.
+    // The journal, from the first wait of the screens on; the model repository, from
+    // the start of the screens on.
     if (display_ok) start_journal(s, "", "");
+    journal::set_model_server(s.models);
 
     int code = 3;
     try {
@@ -82,6 +85,8 @@ int run_program(const Settings& s) {
     std::fflush(stdout);
     if (!video_problem.empty()) std::fprintf(stderr, "%s\n", video_problem.c_str());
     finish_journal(code);
+    const std::string models_report = journal::model_server_report();
+    if (!models_report.empty()) std::fputs(models_report.c_str(), stderr);
 
     platform::set_side_panel(nullptr);
     backend.finish(display_ok);

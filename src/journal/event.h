@@ -16,6 +16,7 @@ struct Event {
     std::string station;     // host name or --station NAME
     std::string model_file;  // NAME.SFD in use
     std::string work_name;   // the work name shown in the title line
+    std::string model_sha256;  // SHA-256 of the model record in use (64 hex digits), or empty
     std::string backend;     // "simulated", "port /dev/parport0", ...
     std::string event;       // the kind: session-start, store, command, tool, ...
     std::string subject;     // which screen, command, tool or table
@@ -24,10 +25,10 @@ struct Event {
 };
 
 // The columns, in the order of the schema (the local row number "id" first).
-inline constexpr const char* kColumns[] = {"event_id", "session", "time",    "station",
-                                           "model_file", "work_name", "backend", "event",
-                                           "subject",  "outcome", "detail"};
-inline constexpr int kColumnCount = 11;
+inline constexpr const char* kColumns[] = {"event_id",   "session",   "time",         "station",
+                                           "model_file", "work_name", "model_sha256", "backend",
+                                           "event",      "subject",   "outcome",      "detail"};
+inline constexpr int kColumnCount = 12;
 
 // The columns of an event in the order of kColumns.
 std::vector<const std::string*> fields(const Event& e);

@@ -14,7 +14,8 @@ namespace journal {
 
 namespace {
 
-const std::string kSchema = schema_sql("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY");
+// The line's server holds the journal and the model repository, under one version.
+const std::string kSchema = schema_sql("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY") + models_schema_sql();
 
 // Any number: the lock that keeps two stations from making the schema at once.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7317501)";
@@ -174,11 +175,15 @@ bool PgStore::make_schema(std::string* err) {
         ok = fail("journal schema version " + std::to_string(version) + " is newer than this program's " +
                       std::to_string(kSchemaVersion),
                   err);
-    if (ok && version == 0) {
+    // An older schema is brought up to this program's in place.
+    if (ok && version > 0 && version < kSchemaVersion) ok = exec(upgrade_sql(version).c_str(), err);
+    if (ok && version < kSchemaVersion) {
         const std::string v = std::to_string(kSchemaVersion);
         const char* params[] = {v.c_str()};
-        Result r(PQexecParams(conn_, "INSERT INTO journal_schema (version) VALUES ($1::integer)", 1, nullptr, params,
-                              nullptr, nullptr, 0));
+        Result r(PQexecParams(conn_,
+                              version == 0 ? "INSERT INTO journal_schema (version) VALUES ($1::integer)"
+                                           : "UPDATE journal_schema SET version = $1::integer",
+                              1, nullptr, params, nullptr, nullptr, 0));
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) ok = fail(trimmed(PQerrorMessage(conn_)), err);
     }
     return ok && exec("COMMIT", err);

@@ -124,6 +124,13 @@ bool SqliteStore::open(const std::string& path, bool read_only, std::string* err
         ok = false;
     }
     if (ok && began && version == 0) ok = exec(("INSERT INTO journal_schema (version) VALUES (" + std::to_string(kSchemaVersion) + ");").c_str(), err);
+    // An older journal is brought up to this program's schema in place; one only read
+    // is read as it stands.
+    if (ok && began && version > 0 && version < kSchemaVersion)
+        ok = exec((upgrade_sql(version) + "UPDATE journal_schema SET version = " + std::to_string(kSchemaVersion) + ";")
+                      .c_str(),
+                  err);
+    version_ = began || version == 0 ? kSchemaVersion : version;
     if (began) ok = finish(ok, err);
     if (!ok) close();
     return ok;
@@ -216,7 +223,7 @@ bool SqliteStore::query(const Filter& f, std::vector<StoredEvent>* out, std::str
     out->clear();
     if (!db_) return fail("not open", err);
     std::vector<std::string> params;
-    const std::string sql = select_sql(f, '?', &params);
+    const std::string sql = select_sql(f, '?', &params, version_);
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return fail("cannot read", err);
     Stmt s(raw);

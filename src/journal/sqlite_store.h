@@ -41,6 +41,7 @@ private:
     bool finish(bool ok, std::string* err);
     sqlite3* db_ = nullptr;
     std::string path_;
+    int version_ = kSchemaVersion;  // the schema of the file opened
 };
 
 }  // namespace journal
