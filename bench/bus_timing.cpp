@@ -22,12 +22,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bus/bus_phases.h"
+#include "bus/port.h"
 #include "eeprom/ddc2421.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
 #include "platform/clock.h"
-#include "platform/port.h"
-#include "sim/bus_phases.h"
 #include "sim/sim.h"
 
 namespace {
@@ -46,7 +46,7 @@ void session_round(int round) {
 }
 
 // The session recorded on the clock in use; false with a reason on failure.
-bool record(int rounds, sim::BusTiming* out, std::string* error) {
+bool record(int rounds, bus::BusTiming* out, std::string* error) {
     char path[] = "/tmp/iicadj-bus-timing-XXXXXX";
     const int fd = mkstemp(path);
     if (fd < 0) {
@@ -54,25 +54,25 @@ bool record(int rounds, sim::BusTiming* out, std::string* error) {
         return false;
     }
     close(fd);
-    std::vector<sim::LineLevels> levels;
+    std::vector<bus::LineLevels> levels;
     bool ok = true;
     {
         sim::SimMonitor sim;
-        platform::set_port(&sim);
+        bus::set_port(&sim);
         port_chk();
         sim.vcd_to(path);
         for (int r = 0; r < rounds; ++r) session_round(r);
         sim.vcd_to("");
         const std::string problem = sim.problem();
-        platform::set_port(nullptr);
+        bus::set_port(nullptr);
         if (!problem.empty()) {
             *error = problem;
             ok = false;
         }
     }
-    ok = ok && sim::read_vcd(path, &levels, error);
+    ok = ok && bus::read_vcd(path, &levels, error);
     std::remove(path);
-    if (ok) *out = sim::measure_bus(levels);
+    if (ok) *out = bus::measure_bus(levels);
     return ok;
 }
 
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     platform::set_bus_unit_ns(unit_ns);
 
     // What the bus should do: the same session where only the master's waits take time.
-    sim::BusTiming ideal, real;
+    bus::BusTiming ideal, real;
     std::string error;
     platform::VirtualClock vclock;
     platform::set_clock(&vclock);
@@ -129,8 +129,8 @@ int main(int argc, char** argv) {
     // where each phase lasts exactly the longer of its units and its floor.
     std::printf("\n%-22s %7s %9s %9s %9s %9s %9s  %s\n", "phase (us)", "count", "floor", "nominal", "shortest",
                 "median", "longest", "");
-    for (int k = 0; k < sim::kPhaseKinds; ++k) {
-        const auto p = static_cast<sim::Phase>(k);
+    for (int k = 0; k < bus::kPhaseKinds; ++k) {
+        const auto p = static_cast<bus::Phase>(k);
         std::vector<double> v, want;
         for (const auto& ph : real.phases)
             if (ph.phase == p) v.push_back(static_cast<double>(ph.len_ns));
@@ -139,10 +139,10 @@ int main(int argc, char** argv) {
         if (v.empty()) continue;
         const double lo = *std::min_element(v.begin(), v.end());
         const double hi = *std::max_element(v.begin(), v.end());
-        const double floor = static_cast<double>(sim::phase_floor_ns(p));
+        const double floor = static_cast<double>(bus::phase_floor_ns(p));
         const bool below = lo < floor;
         if (below) ok = false;
-        std::printf("%-22s %7zu %9.3f %9.3f %9.3f %9.3f %9.3f  %s\n", sim::phase_name(p), v.size(), floor / 1000,
+        std::printf("%-22s %7zu %9.3f %9.3f %9.3f %9.3f %9.3f  %s\n", bus::phase_name(p), v.size(), floor / 1000,
                     median(want) / 1000, lo / 1000, median(v) / 1000, hi / 1000, below ? "BELOW ITS FLOOR" : "ok");
     }
 
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
     // The read rate of the read phase: its clock periods inside the bytes.
     std::vector<double> periods;
     for (const auto& ph : real.phases)
-        if (ph.phase == sim::Phase::scl_period) periods.push_back(static_cast<double>(ph.len_ns));
+        if (ph.phase == bus::Phase::scl_period) periods.push_back(static_cast<double>(ph.len_ns));
     std::printf("\nmedian SCL period %.3f us (%.1f kHz)\n", median(periods) / 1000, 1e6 / median(periods));
     if (read_median > 0)
         std::printf("read rate, 9 clocks per median read byte: %.1f kHz\n", 9e6 / read_median);

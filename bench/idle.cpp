@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "pty_program.h"
@@ -21,6 +19,7 @@
 namespace fs = std::filesystem;
 using bench::Clock;
 using bench::drain;
+using bench::cpu_seconds;
 using bench::seconds_since;
 
 namespace {
@@ -28,24 +27,6 @@ namespace {
 constexpr double kLimitPercent = 1.0;
 constexpr double kSettleSeconds = 1.0;
 constexpr double kMeasureSeconds = 4.0;
-
-// Processor time (user + system) of a running process, in seconds.
-bool cpu_seconds(pid_t pid, double* out) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    const size_t close = all.rfind(')');
-    if (close == std::string::npos) return false;
-    std::istringstream rest(all.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    // After the name: state is field 3; utime and stime are fields 14 and 15.
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
-    }
-    *out = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    return true;
-}
 
 }  // namespace
 

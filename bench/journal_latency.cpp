@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/port.h"
 #include "editors/editors.h"
 #include "journal/journal.h"
 #include "journal/pg_store.h"
@@ -35,7 +36,6 @@
 #include "platform/frontend.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
-#include "platform/port.h"
 #include "platform/reset.h"
 #include "platform/wait_hook.h"
 #include "sim/sim.h"
@@ -104,9 +104,9 @@ private:
 };
 
 // The simulated monitor, with the time of the first port access after each key.
-class StampPort final : public platform::Port {
+class StampPort final : public bus::Port {
 public:
-    StampPort(platform::Port& inner, KeyMark* mark) : inner_(inner), mark_(mark) {}
+    StampPort(bus::Port& inner, KeyMark* mark) : inner_(inner), mark_(mark) {}
     std::vector<int64_t> latency_ns;
     void write_data(uint8_t v) override {
         stamp();
@@ -123,7 +123,7 @@ private:
         mark_->armed = false;
         latency_ns.push_back(now_ns() - mark_->due);
     }
-    platform::Port& inner_;
+    bus::Port& inner_;
     KeyMark* mark_;
 };
 
@@ -149,7 +149,7 @@ Run run_screen(const std::string& target, bool with_journal, int rights, int64_t
     StampPort port(monitor, &mark);
     platform::set_frontend(&fe);
     platform::set_clock(&clock);
-    platform::set_port(&port);
+    bus::set_port(&port);
     port_chk();
     FDATA = make_demo_model();
     std::snprintf(workname, sizeof workname, "%s", "DEMO.DAT");
@@ -185,7 +185,7 @@ Run run_screen(const std::string& target, bool with_journal, int rights, int64_t
     }
     r.latency = port.latency_ns;
     r.hook = fe.hook_ns;
-    platform::set_port(nullptr);
+    bus::set_port(nullptr);
     platform::set_clock(nullptr);
     platform::set_frontend(nullptr);
     return r;

@@ -13,10 +13,10 @@
 #include <fstream>
 #include <string>
 
+#include "bus/port.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
 #include "platform/clock.h"
-#include "platform/port.h"
 #include "sim/sim.h"
 
 namespace {
@@ -56,7 +56,7 @@ int main() {
     platform::VirtualClock clock;
     platform::set_clock(&clock);
     sim::SimMonitor sim;
-    platform::set_port(&sim);
+    bus::set_port(&sim);
     port_chk();
     sim.trace_to("/dev/null");
     sim.vcd_to("/dev/null");
@@ -72,7 +72,7 @@ int main() {
         presence_chk();
         platform::delay_ms(50);
     }) && pass;
-    platform::set_port(nullptr);
+    bus::set_port(nullptr);
     platform::set_clock(nullptr);
 
     std::printf("%s\n", pass ? "PASS" : "FAIL");

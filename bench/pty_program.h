@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -89,6 +91,31 @@ inline void stop(Program& p) {
     }
     close(p.master);
     p.pid = -1;
+}
+
+// Processor time of a running process, in seconds: from the scheduler's own count
+// (nanoseconds) where the kernel keeps it, else user + system time in clock ticks.
+inline bool cpu_seconds(pid_t pid, double* out) {
+    std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
+    unsigned long long run_ns = 0;
+    if (sched >> run_ns) {
+        *out = static_cast<double>(run_ns) / 1e9;
+        return true;
+    }
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const size_t close = all.rfind(')');
+    if (close == std::string::npos) return false;
+    std::istringstream rest(all.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    *out = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return true;
 }
 
 }  // namespace bench

@@ -21,12 +21,12 @@
 #include <fstream>
 #include <string>
 
+#include "bus/port.h"
 #include "eeprom/memory_tools.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
 #include "platform/clock.h"
 #include "platform/conio.h"
-#include "platform/port.h"
 #include "sim/sim.h"
 
 namespace {
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     double session = 0;
     {
         sim::SimMonitor sim;
-        platform::set_port(&sim);
+        bus::set_port(&sim);
         port_chk();
         std::string err;
         if (!sim.vcd_to(path, &err)) {
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
         while (static_cast<double>(clock.now_ns() - start) < seconds * 1e9) station_round();
         session = static_cast<double>(clock.now_ns() - start) / 1e9;
         sim.vcd_to("");
-        platform::set_port(nullptr);
+        bus::set_port(nullptr);
     }
     platform::set_clock(nullptr);
 

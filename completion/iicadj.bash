@@ -19,7 +19,10 @@ _iicadj() {
             COMPREPLY=($(compgen -W "absent nack: stuck-sda stuck-scl stretch slow no-2421" -- "$cur"))
             [[ ${COMPREPLY[*]} == nack: ]] && compopt -o nospace
             return ;;
-        --bus-unit-ns | --wait | --note)
+        --eeprom-pace)
+            COMPREPLY=($(compgen -W "paged fixed" -- "$cur"))
+            return ;;
+        --bus-unit-ns | --wait | --sim-eeprom-cycle | --note)
             return ;;
         --models | --to | --from)
             COMPREPLY=($(compgen -W "postgresql://" -- "$cur"))

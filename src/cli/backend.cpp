@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+#include "bus/i2c_dev.h"
+#include "bus/ppdev_port.h"
+#include "bus/recording_i2c.h"
+#include "bus/recording_port.h"
 #include "cli/startup.h"
 #include "link/kernel_bus.h"
 #include "model/demo_model.h"
 #include "model/sfd.h"
 #include "platform/clock.h"
-#include "platform/i2c_dev.h"
-#include "platform/ppdev_port.h"
-#include "sim/recording_i2c.h"
-#include "sim/recording_port.h"
 #include "sim/sim.h"
 
 namespace cli {
@@ -43,6 +43,7 @@ void seed_sim(sim::SimMonitor& m) {
 std::string backend_conflict(const BackendSettings& s) {
     if (!s.sim && !s.sim_state.empty()) return "--sim-state needs --sim";
     if (!s.sim && !s.faults.empty()) return "--sim-fault needs --sim";
+    if (!s.sim && s.sim_eeprom_cycle_ms != 0) return "--sim-eeprom-cycle needs --sim";
     if (s.sim && s.port_given) return "--port and --sim cannot be used together";
     if (!s.i2c.empty() && s.port_given) return "--i2c and --port cannot be used together";
     if (!s.i2c.empty() && s.sim) return "--i2c and --sim cannot be used together";
@@ -55,7 +56,7 @@ Backend::Backend(const BackendSettings& s) : s_(s) {}
 
 Backend::~Backend() {
     if (!attached_) return;
-    platform::set_port(nullptr);
+    bus::set_port(nullptr);
     i2c::set_bus(nullptr);
 }
 
@@ -74,16 +75,17 @@ bool Backend::prepare(std::string* error) {
         }
     }
     for (const std::string& kind : s_.faults) sim::parse_fault(kind, simulated_->faults);
+    if (s_.sim_eeprom_cycle_ms != 0) simulated_->set_ddc_write_cycle_ms(static_cast<int>(s_.sim_eeprom_cycle_ms));
     return true;
 }
 
 bool Backend::attach(std::string* error) {
     if (!s_.i2c.empty()) {
-        platform::I2cOpenResult r = platform::open_i2c_dev(s_.i2c);
+        bus::I2cOpenResult r = bus::open_i2c_dev(s_.i2c);
         adapter_problem_ = r.problem;
         // Recorded even without a trace file, and without an adapter: the bus panel
         // shows the transfers, or the state.
-        auto rec = std::make_unique<sim::RecordingI2cDev>(std::move(r.file), s_.i2c);
+        auto rec = std::make_unique<bus::RecordingI2cDev>(std::move(r.file), s_.i2c);
         if (!rec->trace_to(s_.trace, error)) return false;
         i2c_recording_ = rec.get();
         recorder_ = &rec->recorder();
@@ -91,18 +93,18 @@ bool Backend::attach(std::string* error) {
     } else if (simulated_) {
         if (!simulated_->trace_to(s_.trace, error) || !simulated_->vcd_to(s_.vcd, error)) return false;
         recorder_ = &simulated_->recorder();
-        platform::set_port(simulated_.get());
+        bus::set_port(simulated_.get());
         bus_ = std::make_unique<i2c::BitBangBus>("simulated monitor");
     } else {
-        real_ = platform::open_ppdev(s_.port);
+        real_ = bus::open_ppdev(s_.port);
         adapter_problem_ = real_->problem();
         // Recorded even without a trace or VCD file: the bus panel shows what the
         // recorder decodes.
-        auto rec = std::make_unique<sim::RecordingPort>(std::move(real_));
+        auto rec = std::make_unique<bus::RecordingPort>(std::move(real_));
         if (!rec->trace_to(s_.trace, error) || !rec->vcd_to(s_.vcd, error)) return false;
         recorder_ = &rec->recorder();
         real_ = std::move(rec);
-        platform::set_port(real_.get());
+        bus::set_port(real_.get());
         bus_ = std::make_unique<i2c::BitBangBus>("parallel port " + s_.port);
     }
     i2c::set_bus(bus_.get());
@@ -113,7 +115,7 @@ bool Backend::attach(std::string* error) {
 
 std::string Backend::problem() const {
     if (!attached_) return {};
-    if (s_.i2c.empty()) return platform::port().problem();
+    if (s_.i2c.empty()) return bus::port().problem();
     std::string p = bus_->problem();
     const std::string rec = i2c_recording_ ? i2c_recording_->take_error() : std::string();
     if (!rec.empty()) p += (p.empty() ? "" : "; ") + rec;

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "bus/port.h"
 #include "link/bus.h"
-#include "platform/port.h"
 
-namespace sim {
+namespace bus {
 class BusRecorder;
-class SimMonitor;
 class RecordingI2cDev;
+}  // namespace bus
+namespace sim {
+class SimMonitor;
 }
 
 namespace cli {
@@ -25,6 +27,7 @@ struct BackendSettings {
     std::string i2c;  // a kernel I2C adapter's device; empty: none
     std::string sim_state;
     std::vector<std::string> faults;
+    long long sim_eeprom_cycle_ms = 0;  // the simulated 24C21's write cycle; 0: its own
     std::string trace;
     std::string vcd;
     long long bus_unit_ns = 1000;
@@ -61,7 +64,7 @@ public:
     std::string title() const;
     // Once attached: the recording of the bus (the panel reads it), and why the
     // adapter could not be opened or claimed (empty when it was).
-    const sim::BusRecorder* recorder() const { return recorder_; }
+    const bus::BusRecorder* recorder() const { return recorder_; }
     const std::string& adapter_problem() const { return adapter_problem_; }
     // The bus in use once attached.
     i2c::Bus& bus() { return *bus_; }
@@ -70,11 +73,11 @@ public:
 private:
     BackendSettings s_;
     std::unique_ptr<sim::SimMonitor> simulated_;
-    std::unique_ptr<platform::Port> real_;
+    std::unique_ptr<bus::Port> real_;
     std::unique_ptr<i2c::Bus> bus_;
-    sim::RecordingI2cDev* i2c_recording_ = nullptr;
+    bus::RecordingI2cDev* i2c_recording_ = nullptr;
     bool attached_ = false;
-    const sim::BusRecorder* recorder_ = nullptr;
+    const bus::BusRecorder* recorder_ = nullptr;
     std::string adapter_problem_;
 };
 

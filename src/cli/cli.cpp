@@ -52,6 +52,16 @@ std::string journal_conflict(const Settings& s) {
 // The name of a command as typed: "model show".
 std::string full_name(const Command& c) { return c.action ? std::string(c.word) + " " + c.action : c.word; }
 
+// A command's line in a usage: its synopsis, then its summary from column 43 (on a
+// line of its own when the synopsis reaches that far).
+std::string summary_line(const std::string& synopsis, const char* summary) {
+    constexpr size_t kSummaryColumn = 42;
+    std::string line = "  " + synopsis;
+    line += line.size() + 2 > kSummaryColumn ? "\n" + std::string(kSummaryColumn, ' ')
+                                             : std::string(kSummaryColumn - line.size(), ' ');
+    return line + summary + "\n";
+}
+
 std::string synopsis(const Command& c) {
     std::string line = full_name(c);
     if (c.args[0]) line += std::string(" ") + c.args;
@@ -60,8 +70,10 @@ std::string synopsis(const Command& c) {
     return line;
 }
 
-void bad_usage(const std::string& what) {
-    std::fprintf(stderr, "iicadj: %s\nTry 'iicadj --help' for more information.\n", what.c_str());
+// A bad command line: what is wrong, and the help that says how it goes ("iicadj",
+// "iicadj model", "iicadj model export").
+void bad_usage(const std::string& what, const std::string& help_of = "iicadj") {
+    std::fprintf(stderr, "iicadj: %s\nTry '%s --help' for more information.\n", what.c_str(), help_of.c_str());
 }
 
 // The help or the version on standard output; a text that cannot be written there
@@ -73,9 +85,30 @@ int print(const std::string& text) {
     return kBadUsage;
 }
 
+// "Usage: iicadj " and the synopsis, broken before a "[" where it would pass column
+// 79, the further lines under the first word after the command's name.
+std::string usage_line(const Command& c) {
+    constexpr size_t kWidth = 79;
+    const std::string head = "Usage: iicadj " + full_name(c) + " ";
+    std::string rest = synopsis(c).substr(full_name(c).size() + 1);
+    std::string out = head;
+    size_t column = head.size();
+    while (column + rest.size() > kWidth) {
+        const size_t cut = rest.rfind(" [", kWidth - column);
+        if (cut == std::string::npos || cut == 0) break;
+        out += rest.substr(0, cut) + "\n" + std::string(head.size(), ' ');
+        rest = rest.substr(cut + 1);
+        column = head.size();
+    }
+    return out + rest + "\n";
+}
+
 std::string command_usage(const Command& c) {
-    std::string out = "Usage: iicadj " + synopsis(c) + "\n" + c.summary + "\n";
+    std::string out = usage_line(c) + c.summary + "\n";
     if (c.groups & kBackendOpts) out += "BACKEND is --port DEVICE, --i2c DEVICE or --sim, with their options below.\n";
+    if (std::strstr(c.args, ".json") || std::strstr(c.args, ".bin"))
+        out += "A FILE.json, EDID.bin or IMAGE.bin of - is standard input or output (where\n"
+               "an export goes when none is given).\n";
     out += "\nOptions:\n" + option_help(c.groups | kGeneral);
     return out;
 }
@@ -89,33 +122,56 @@ int run_command(const Command& c, int argc, char** argv) {
         if (!conflict.empty()) throw UsageError{conflict};
         const std::string journal_problem = c.groups & kStationOpts ? journal_conflict(s) : std::string();
         if (!journal_problem.empty()) throw UsageError{journal_problem};
-        if (s.args.size() < static_cast<size_t>(c.nargs) ||
-            s.args.size() > static_cast<size_t>(c.nargs + c.optional_args))
-            throw UsageError{std::string(s.args.size() < static_cast<size_t>(c.nargs) ? "too few" : "too many") +
+        const size_t least = static_cast<size_t>(c.nargs), most = least + static_cast<size_t>(c.optional_args);
+        if (s.args.size() < least || s.args.size() > most)
+            throw UsageError{std::string(s.args.size() < least ? "too few" : "too many") +
                              " arguments: iicadj " + synopsis(c)};
     } catch (const UsageError& e) {
-        bad_usage(e.what);
+        bad_usage(e.what, "iicadj " + full_name(c));
         return kBadUsage;
     }
-    return c.run(s);
+    // A command may find an argument it cannot use only when it looks at it.
+    try {
+        return c.run(s);
+    } catch (const UsageError& e) {
+        bad_usage(e.what, "iicadj " + full_name(c));
+        return kBadUsage;
+    }
+}
+
+// The commands' words, each once, in the order of the usage: "model, edid, ...".
+std::string command_words() {
+    std::string words;
+    for (const Command& c : commands())
+        if ((", " + words + ",").find(", " + std::string(c.word) + ",") == std::string::npos)
+            words += std::string(words.empty() ? "" : ", ") + c.word;
+    return words;
+}
+
+// The usage of a command with actions (`iicadj model --help`): each action's line.
+std::string actions_usage(const std::string& word) {
+    std::string out = "Usage: iicadj " + word + " ACTION ARGUMENT... [OPTION]...\n\nActions:\n";
+    for (const Command& c : commands()) {
+        if (word != c.word) continue;
+        out += summary_line(synopsis(c).substr(word.size() + 1), c.summary);
+    }
+    out += "\n'iicadj " + word + " ACTION --help' shows the options of one action.\n";
+    return out;
 }
 
 }  // namespace
 
 std::string usage() {
-    std::string out = "Usage: iicadj [OPTION]...\n  or:  iicadj COMMAND ARGUMENT... [OPTION]...\n";
+    std::string out = "Usage: iicadj [OPTION]...\n  or:  iicadj COMMAND [ARGUMENT]... [OPTION]...\n";
     out += kAbout;
     out += "\nOptions:\n" + option_help(~0u);
     if (!commands().empty()) {
         // Exports write to standard output, imports replace the model file.
         out += "\nCommands (no terminal needed; BACKEND is --port, --i2c or --sim):\n";
-        constexpr size_t kSummaryColumn = 42;
         for (const Command& c : commands()) {
-            std::string line = "  " + synopsis(c);
-            line += line.size() + 2 > kSummaryColumn ? "\n" + std::string(kSummaryColumn, ' ')
-                                                     : std::string(kSummaryColumn - line.size(), ' ');
-            out += line + c.summary + "\n";
+            out += summary_line(synopsis(c), c.summary);
         }
+        out += "A FILE.json, EDID.bin or IMAGE.bin of - is standard input or output.\n";
     }
     out += "\n";
     out += kExitCodes;
@@ -135,13 +191,15 @@ int run(int argc, char** argv) {
             if (action == c.action) return run_command(c, argc - 2, argv + 2);
         }
         if (known_word) {
+            if (action == "--help" || action == "-h") return print(actions_usage(word));
             std::string actions;
             for (const Command& c : commands())
                 if (word == c.word) actions += std::string(actions.empty() ? "" : ", ") + c.action;
             bad_usage(action.empty() ? word + " needs one of " + actions
-                                     : "unknown action '" + action + "' of " + word + " (one of " + actions + ")");
+                                     : "unknown action '" + action + "' of " + word + " (one of " + actions + ")",
+                      "iicadj " + word);
         } else {
-            bad_usage("unknown command '" + word + "'");
+            bad_usage("unknown command '" + word + "' (one of " + command_words() + ")");
         }
         return kBadUsage;
     }

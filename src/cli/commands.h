@@ -1,5 +1,6 @@
 // The table of commands: `iicadj WORD [ACTION] ARGUMENT... [OPTION]...`.
 #pragma once
+#include <array>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ struct Command {
     unsigned groups;      // its options (OptionGroup bits; --help always)
     const char* summary;  // one line of the usage
     int (*run)(const Settings& s);
-    int optional_args = 0;  // further arguments it may take
+    int optional_args = 0;  // how many more it may take (an export's output file)
 };
 
 const std::vector<Command>& commands();
@@ -31,7 +32,9 @@ void add_repo_commands(std::vector<Command>& t);    // repo_commands.cpp
 // a hand-edited row's) as '?', so that no escape sequence reaches the terminal.
 std::string shown(const std::string& s);
 
-// The scan on the bus in use (i2c::bus()): what it prints, and its exit code.
-int scan_bus();
+// The scan on the bus in use (i2c::bus()): what it prints, and its exit code. held:
+// per address, the kernel driver that holds it (shown UU, not offered anything), or
+// empty.
+int scan_bus(const std::array<std::string, 128>& held = {});
 
 }  // namespace cli

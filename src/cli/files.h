@@ -8,8 +8,16 @@
 
 namespace cli {
 
-// Reads the regular file at path, at most max bytes (a longer file is refused: its
-// reason says "too large"). False with *error saying why, naming the file.
+// Whether a file argument names standard input ("-" or /dev/stdin, which may be a
+// pipe), or standard output ("-" or /dev/stdout).
+bool names_stdin(const std::string& path);
+bool names_stdout(const std::string& path);
+// The name of an input file in a message: "standard input" for "-".
+std::string input_name(const std::string& path);
+
+// Reads the regular file at path, or standard input for "-" (not a terminal), at
+// most max bytes (a longer file is refused: its reason says "too large"). False with
+// *error saying why, naming the file.
 bool read_file(const std::string& path, size_t max, std::string* out, std::string* error);
 
 // Reads a model file: exactly the 1253 bytes of the record.
@@ -21,5 +29,9 @@ bool write_model(const std::string& path, const SFD& record, std::string* error)
 // Writes the bytes to standard output and flushes; false with *error when a write
 // failed (a full disk, a closed pipe).
 bool write_stdout(const void* data, size_t len, std::string* error);
+
+// Writes the bytes to standard output for "-" (or no name), else replaces the file
+// at path by them, atomically.
+bool write_output(const std::string& path, const void* data, size_t len, std::string* error);
 
 }  // namespace cli

@@ -225,12 +225,15 @@ int model_show(const Settings& s) {
 
 // ---- model export and import
 
+// Where an export goes: the file given after the model file, or standard output.
+std::string output_of(const Settings& s) { return s.args.size() > 1 ? s.args[1] : std::string(); }
+
 int model_export(const Settings& s) {
     SFD r{};
     std::string err;
     if (!read_model(s.args[0], &r, &err)) return fail(err);
     const std::string text = model_to_json(r);
-    if (!write_stdout(text.data(), text.size(), &err)) return fail(err);
+    if (!write_output(output_of(s), text.data(), text.size(), &err)) return fail(err);
     return kDone;
 }
 
@@ -238,7 +241,7 @@ int model_import(const Settings& s) {
     std::string text, err;
     if (!read_file(s.args[0], kJsonMax, &text, &err)) return fail(err);
     SFD r{};
-    if (!model_from_json(text, &r, &err)) return fail(s.args[0] + ": " + err);
+    if (!model_from_json(text, &r, &err)) return fail(input_name(s.args[0]) + ": " + err);
     if (!write_model(s.args[1], r, &err)) return fail(err);
     return kDone;
 }
@@ -249,18 +252,20 @@ int block_export(const Settings& s) {
     SFD r{};
     std::string err;
     if (!read_model(s.args[0], &r, &err)) return fail(err);
-    if (::isatty(STDOUT_FILENO)) return fail("standard output is a terminal; send the 128 bytes to a file");
+    const std::string out = output_of(s);
+    if ((out.empty() || names_stdout(out)) && ::isatty(STDOUT_FILENO))
+        return fail("standard output is a terminal; send the 128 bytes to a file");
     uint8_t b[128];
     edid_block_of(r, b);
-    if (!write_stdout(b, sizeof b, &err)) return fail(err);
+    if (!write_output(out, b, sizeof b, &err)) return fail(err);
     return kDone;
 }
 
 int block_import(const Settings& s) {
-    const std::string& bin = s.args[0];
+    const std::string bin = input_name(s.args[0]);
     const std::string& sfd = s.args[1];
     std::string data, err;
-    if (!read_file(bin, 128, &data, &err) || data.size() != 128) {
+    if (!read_file(s.args[0], 128, &data, &err) || data.size() != 128) {
         if (err.empty() || err.find("too large") != std::string::npos)
             err = bin + ": not a 128-byte block (" + (err.empty() ? std::to_string(data.size()) + " bytes" : "longer") + ")";
         return fail(err);
@@ -287,13 +292,13 @@ int block_import(const Settings& s) {
 
 void add_model_commands(std::vector<Command>& t) {
     t.push_back({"model", "show", "FILE.SFD", 1, 0, "every field of a model file", model_show});
-    t.push_back({"model", "export", "FILE.SFD", 1, 0, "the model file as JSON", model_export});
+    t.push_back({"model", "export", "FILE.SFD [FILE.json]", 1, 0, "the model file as JSON", model_export, 1});
     t.push_back({"model", "import", "FILE.json FILE.SFD", 2, 0, "a model file from its JSON", model_import});
-    t.push_back({"edid", "export", "FILE.SFD", 1, 0, "its 128-byte EDID block", block_export});
+    t.push_back({"edid", "export", "FILE.SFD [EDID.bin]", 1, 0, "its 128-byte EDID block", block_export, 1});
     t.push_back({"edid", "import", "EDID.bin FILE.SFD", 2, kFixOpts, "an EDID block into a model file",
                  block_import});
-    t.push_back({"ddc", "export", "FILE.SFD", 1, 0, "its 24C21 image (the EDID block)",
-                 block_export});
+    t.push_back({"ddc", "export", "FILE.SFD [IMAGE.bin]", 1, 0, "its 24C21 image (the EDID block)",
+                 block_export, 1});
     t.push_back({"ddc", "import", "IMAGE.bin FILE.SFD", 2, kFixOpts, "a 24C21 image into a model file",
                  block_import});
 }

@@ -42,6 +42,9 @@ void list_format(Settings& s, Settings::ListFormat f) {
     s.list_format = f;
 }
 
+// What --sim-fault takes, as its help says it.
+constexpr const char* kFaultKinds = "absent, nack:N, stuck-sda, stuck-scl, stretch, slow, no-2421";
+
 const std::vector<Option> kOptions = {
     {"help", 'h', nullptr, kGeneral, "show this help and end",
      [](Settings& s, const std::string&) { s.help = true; }},
@@ -65,8 +68,15 @@ const std::vector<Option> kOptions = {
      "no-2421 (repeatable)",
      [](Settings& s, const std::string& v) {
          sim::Faults probe;
-         if (!sim::parse_fault(v, probe)) throw UsageError{"unknown fault \"" + v + "\""};
+         if (!sim::parse_fault(v, probe)) throw UsageError{"unknown fault \"" + v + "\" (one of " + kFaultKinds + ")"};
          s.backend.faults.push_back(v);
+     }},
+    {"sim-eeprom-cycle", 0, "MS", kBackendOpts,
+     "the simulated 24C21's write cycle: how long it\nrefuses its address after a write, 3 to 10 ms\n(default 5)",
+     [](Settings& s, const std::string& v) {
+         if (!parse_number(v, sim::SimMonitor::kMinDdcCycleMs, sim::SimMonitor::kMaxDdcCycleMs,
+                           &s.backend.sim_eeprom_cycle_ms))
+             throw UsageError{"--sim-eeprom-cycle needs a whole number of milliseconds from 3 to 10"};
      }},
     {"trace", 0, "FILE", kBackendOpts, "write every bus transfer to FILE, one line each",
      [](Settings& s, const std::string& v) { s.backend.trace = need_name(v, "--trace", "a file name"); }},
@@ -78,6 +88,13 @@ const std::vector<Option> kOptions = {
      [](Settings& s, const std::string& v) {
          if (!parse_number(v, 1, bus_timing::kMaxUnitNs, &s.backend.bus_unit_ns))
              throw UsageError{"--bus-unit-ns needs a whole number of nanoseconds from 1 to 100000"};
+     }},
+    {"eeprom-pace", 0, "PACE", kTopLevel,
+     "how WRITE 2421 waits for the 24C21's write cycle:\npaged (default: 8 bytes a write, the chip asked\n"
+     "until it answers) or fixed (a byte a write, 10 ms\napart, for a chip that needs it)",
+     [](Settings& s, const std::string& v) {
+         if (v != "paged" && v != "fixed") throw UsageError{"--eeprom-pace needs paged or fixed"};
+         s.eeprom_pace_fixed = v == "fixed";
      }},
     {"wait", 0, "SECONDS", kWaitOpts, "(edid write) how long to wait for the monitor to answer\n(default 5)",
      [](Settings& s, const std::string& v) {

@@ -24,11 +24,26 @@ enum OptionGroup : unsigned {
     kJournalOpts = 1u << 5,  // the program and the journal listing (--journal)
     kListOpts = 1u << 6,     // the journal listing's filters and formats
     kStationOpts = 1u << 7,  // the program and the commands that keep a journal
-    kScanOpts = 1u << 7,     // the bus scan: the choice of bus, and no files
-    kToOpts = 1u << 8,       // the model repository's commands that change it (--to)
-    kFromOpts = 1u << 9,     // the model repository's commands that read it (--from)
-    kNoteOpts = 1u << 10,    // model publish (--note)
+    kScanOpts = 1u << 8,     // the bus scan: the choice of bus, and no files
+    kToOpts = 1u << 9,       // the model repository's commands that change it (--to)
+    kFromOpts = 1u << 10,    // the model repository's commands that read it (--from)
+    kNoteOpts = 1u << 11,    // model publish (--note)
 };
+
+// Each group is a bit of its own: two groups on one bit would give every command of
+// the one the options of the other.
+constexpr unsigned kAllGroups[] = {kGeneral,     kTopLevel, kBackendOpts, kFixOpts, kWaitOpts,
+                                   kJournalOpts, kListOpts, kStationOpts, kScanOpts, kToOpts,
+                                   kFromOpts,    kNoteOpts};
+constexpr bool groups_are_distinct_bits() {
+    unsigned seen = 0;
+    for (const unsigned g : kAllGroups) {
+        if (g == 0 || (g & (g - 1)) != 0 || (seen & g) != 0) return false;
+        seen |= g;
+    }
+    return true;
+}
+static_assert(groups_are_distinct_bits(), "every option group needs a bit of its own");
 
 // Everything the command line can set.
 struct Settings {
@@ -36,6 +51,7 @@ struct Settings {
     bool version = false;
     BackendSettings backend;
     bool fix_checksum = false;
+    bool eeprom_pace_fixed = false;  // WRITE 2421 byte by byte, 10 ms apart
     long long wait_ms = 5000;  // how long a command waits for the monitor to answer
     // The station journal: a file, a postgresql:// URI, or empty for the default file.
     std::string journal;

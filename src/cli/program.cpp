@@ -5,10 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "cli/bus_panel.h"
 #include "cli/cli.h"
+#include "cli/link_panel.h"
 #include "cli/options.h"
 #include "cli/startup.h"
+#include "eeprom/ddc2421.h"
 #include "journal/journal.h"
 #include "journal/station_models.h"
 #include "platform/clock.h"
@@ -26,6 +27,7 @@ int run_program(const Settings& s) {
     std::signal(SIGXFSZ, SIG_IGN);
     // The simulated monitor and its state file come first: a state file that cannot be
     // read is a bad argument, said before anything else happens.
+    set_eeprom_pace(s.eeprom_pace_fixed ? EepromPace::Fixed : EepromPace::Paged);
     Backend backend(s.backend);
     std::string err;
     if (!backend.prepare(&err)) {

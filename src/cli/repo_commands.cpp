@@ -77,16 +77,6 @@ std::string need_repo(const Settings& s, const char* option) {
     return s.repo;
 }
 
-// Runs a command body; a bad argument found there is a usage error as on the command line.
-int guarded(int (*body)(const Settings&), const Settings& s) {
-    try {
-        return body(s);
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "iicadj: %s\nTry 'iicadj --help' for more information.\n", e.what.c_str());
-        return kBadUsage;
-    }
-}
-
 int publish(const Settings& s) {
     const std::string uri = need_repo(s, "--to");
     const std::string file = std::filesystem::path(s.args[0]).filename().string();
@@ -207,23 +197,18 @@ int pull(const Settings& s) {
                  v.sha256.substr(0, 12) + "\n");
 }
 
-template <int (*Body)(const Settings&)>
-int run(const Settings& s) {
-    return guarded(Body, s);
-}
-
 }  // namespace
 
 void add_repo_commands(std::vector<Command>& t) {
     t.push_back({"model", "publish", "FILE.SFD --to URI [--note TEXT]", 1, kToOpts | kNoteOpts,
-                 "store it as its model's next version", run<publish>});
-    t.push_back({"model", "history", "NAME --from URI", 1, kFromOpts, "the versions of a model", run<history>});
+                 "store it as its model's next version", publish});
+    t.push_back({"model", "history", "NAME --from URI", 1, kFromOpts, "the versions of a model", history});
     t.push_back({"model", "diff", "NAME V1 V2 --from URI", 3, kFromOpts, "the fields two versions differ in",
-                 run<diff>});
+                 diff});
     t.push_back({"model", "release", "NAME VERSION --to URI", 2, kToOpts, "make a version the one the line uses",
-                 run<release>});
+                 release});
     t.push_back({"model", "pull", "NAME [VERSION] --from URI", 1, kFromOpts,
-                 "NAME.SFD here (the released version)", run<pull>, 1});
+                 "NAME.SFD here (the released version)", pull, 1});
 }
 
 }  // namespace cli

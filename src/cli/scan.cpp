@@ -1,8 +1,11 @@
 // `iicadj scan`: a look at the bench before the operator starts. On the program's
 // own port lines, each line is tried first; then every address from 0x08 to 0x77 is
-// offered an address-only write, and the ones that acknowledge are shown in a grid
-// (the monitor's microcontroller answers at 37, the 24C21 at 50). Standard output
-// only; no file is written.
+// offered a transfer (a read of one byte where an EEPROM may sit, else a write of no
+// bytes; none where a kernel driver holds the address), and the ones that
+// acknowledge are shown in a grid laid out as i2cdetect -y lays it out (the
+// monitor's microcontroller answers at 37, the 24C21 at 50). Standard output only;
+// no file is written.
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "cli/options.h"
 #include "link/bus.h"
 #include "link/port_lines.h"
+#include "platform/i2c_sysfs.h"
 
 namespace cli {
 
@@ -22,6 +26,32 @@ constexpr int kFirst = 0x08;
 constexpr int kLast = 0x77;
 constexpr int kMonitor = 0x37;  // 0x6E/0x6F
 constexpr int kDdc = 0x50;      // 0xA0/0xA1
+
+// Where an EEPROM may sit (DDC, SPD, and 0x30-0x37 where some of them answer their
+// write protection): a write of no bytes can change what such a chip holds, so these
+// are offered a read of one byte instead, as i2cdetect does.
+bool read_to_probe(int a) { return (a >= 0x30 && a <= 0x37) || (a >= 0x50 && a <= 0x5F); }
+
+// One address offered a transfer: a read of one byte where read_to_probe says so and
+// the adapter can make it, else a write of no bytes. An adapter that fails the read
+// but makes the write cannot read: *reads is cleared and the rest go without. Returns
+// empty (*answered set) or the bus fault.
+std::string probe(int a, bool* reads, bool* answered) {
+    const auto addr = static_cast<uint8_t>(a << 1);
+    if (*reads && read_to_probe(a)) {
+        uint8_t byte = 0xFF;
+        i2c::Message r = i2c::read_msg(addr, &byte, 1, i2c::ReadAcks::Short);
+        if (i2c::transfer(i2c::Lead::None, {&r, 1}).empty()) {
+            *answered = r.address_acked;
+            return {};
+        }
+    }
+    i2c::Message w = i2c::write_msg(addr, nullptr, 0);
+    const std::string fault = i2c::transfer(i2c::Lead::None, {&w, 1});
+    if (fault.empty() && read_to_probe(a)) *reads = false;
+    *answered = fault.empty() && w.address_acked;
+    return fault;
+}
 
 // The two lines, each released and each pulled low alone, as the status register
 // shows them.
@@ -90,12 +120,15 @@ int scan(const Settings& s) {
         return kBadUsage;
     }
     port_chk();  // the port lines take their addresses from the backend
-    return scan_bus();
+    std::array<std::string, 128> held;
+    if (!s.backend.i2c.empty())
+        held = platform::i2c_drivers_holding(platform::i2c_adapter_number(s.backend.i2c));
+    return scan_bus(held);
 }
 
 }  // namespace
 
-int scan_bus() {
+int scan_bus(const std::array<std::string, 128>& held) {
     i2c::Bus& bus = i2c::bus();
     std::printf("Bus: %s\n", bus.name().c_str());
 
@@ -114,28 +147,31 @@ int scan_bus() {
     bool answers[0x80] = {};
     std::string fault;
     if (usable) {
-        std::printf("     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f");
-        for (int a = 0; a <= kLast; ++a) {
-            if (a % 16 == 0) std::printf("\n%02x:", a);
-            if (a < kFirst) {
+        bool reads = true;
+        // As i2cdetect -y lays it out: a cell of three characters per address, the
+        // addresses not offered anything left blank, 0x78 to 0x7f included.
+        std::printf("     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n");
+        for (int a = 0; a < 0x80; ++a) {
+            if (a % 16 == 0) std::printf("%02x: ", a);
+            if (a < kFirst || a > kLast) {
                 std::printf("   ");
-                continue;
+            } else if (!held[static_cast<size_t>(a)].empty()) {
+                std::printf("UU ");
+            } else {
+                if (fault.empty()) fault = probe(a, &reads, &answers[a]);
+                if (!fault.empty())
+                    std::printf("XX ");
+                else if (answers[a])
+                    std::printf("%02x ", a);
+                else
+                    std::printf("-- ");
             }
-            i2c::Message m = i2c::write_msg(static_cast<uint8_t>(a << 1), nullptr, 0);
-            if (fault.empty()) fault = i2c::transfer(i2c::Lead::None, {&m, 1});
-            answers[a] = fault.empty() && m.address_acked;
-            if (!fault.empty())
-                std::printf(" XX");
-            else if (answers[a])
-                std::printf(" %02x", a);
-            else
-                std::printf(" --");
+            if (a % 16 == 15) std::printf("\n");
         }
-        std::printf("\n");
         // A bit-banging kernel adapter makes its start whatever SDA reads, so with SDA
         // held low every acknowledge reads as given.
         bool all = fault.empty();
-        for (int a = kFirst; a <= kLast; ++a) all = all && answers[a];
+        for (int a = kFirst; a <= kLast; ++a) all = all && (answers[a] || !held[static_cast<size_t>(a)].empty());
         if (all) {
             fault = "every address answers: SDA held low, or the adapter does not read it";
             for (bool& a : answers) a = false;
@@ -145,9 +181,13 @@ int scan_bus() {
         std::printf("Addresses: not scanned, the bus cannot be used\n");
     }
 
+    const auto said = [&](int a) -> std::string {
+        if (!held[static_cast<size_t>(a)].empty()) return "held by the kernel driver " + held[static_cast<size_t>(a)];
+        return answers[a] ? "answers" : "does not answer";
+    };
     const bool monitor = answers[kMonitor];
-    std::printf("Monitor (37, 0x6E/0x6F): %s\n", monitor ? "answers" : "does not answer");
-    std::printf("24C21 EEPROM (50, 0xA0/0xA1): %s\n", answers[kDdc] ? "answers" : "does not answer");
+    std::printf("Monitor (37, 0x6E/0x6F): %s\n", said(kMonitor).c_str());
+    std::printf("24C21 EEPROM (50, 0xA0/0xA1): %s\n", said(kDdc).c_str());
     std::fflush(stdout);
     return monitor && fault.empty() ? kDone : kRefused;
 }

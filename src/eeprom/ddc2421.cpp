@@ -2,6 +2,7 @@
 // it, and the model record is only read.
 #include "eeprom/ddc2421.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -10,7 +11,9 @@
 #include "journal/journal.h"
 #include "link/bus.h"
 #include "model/sfd.h"
+#include "platform/clock.h"
 #include "platform/conio.h"
+#include "platform/reset.h"
 #include "screen/draw.h"
 #include "screen/key_reader.h"
 #include "screen/screen.h"
@@ -22,6 +25,14 @@ constexpr unsigned char kRead = 0xA1;
 constexpr int kSize = 128;
 constexpr int kPerRow = 10;
 constexpr int kFirstRow = 9;
+constexpr int kPage = 8;          // bytes the chip takes in one write
+constexpr int kWriteCycleMs = 10;  // the chip's longest write cycle
+// Between two offers of the address while the chip is busy: the bus is left idle
+// this long, so that the wait costs neither the processor nor a flood of transfers.
+constexpr int64_t kPollGapNs = 200000;
+
+EepromPace g_pace = EepromPace::Paged;
+platform::StartValues start_values(g_pace);
 
 uint8_t record_byte(int addr) { return static_cast<uint8_t>(FDATA.DDC_Data.DATA[addr]); }
 
@@ -73,6 +84,94 @@ bool read_2421_chip(uint8_t out[128]) {
     return i2c::transfer(i2c::Lead::Stop, ms).empty() && i2c::all_acked(ms);
 }
 
+void set_eeprom_pace(EepromPace pace) { g_pace = pace; }
+
+namespace {
+
+// One page of the record from base (a multiple of 8) in one write; true when the
+// chip acknowledged its address and every byte.
+bool write_page(int base) {
+    uint8_t bytes[1 + kPage];
+    bytes[0] = static_cast<uint8_t>(base);
+    for (int i = 0; i < kPage; ++i) bytes[1 + i] = record_byte(base + i);
+    i2c::Message m = i2c::write_msg(kWrite, bytes, 1 + kPage);
+    m.pause_units = 2;  // as in a byte write
+    return i2c::transfer(i2c::Lead::None, {&m, 1}).empty() && i2c::all_acked({&m, 1});
+}
+
+// After a write's stop the chip refuses its address until its write cycle is over:
+// the address alone is offered until it is acknowledged, for at most 10 ms. An
+// adapter that cannot make the address-only transfer (a bus fault) waits the 10 ms
+// out instead. A chip that never answers is left to the read-back to show.
+void wait_write_cycle() {
+    platform::Clock& clock = platform::clock();
+    const int64_t deadline = clock.now_ns() + static_cast<int64_t>(kWriteCycleMs) * 1000000;
+    for (;;) {
+        i2c::Message probe = i2c::write_msg(kWrite, nullptr, 0);
+        const bool fault = !i2c::transfer(i2c::Lead::None, {&probe, 1}).empty();
+        if (!fault && probe.address_acked) return;
+        const int64_t left = deadline - clock.now_ns();
+        if (left <= 0) return;
+        clock.sleep_ns(fault ? left : std::min(left, kPollGapNs));
+    }
+}
+
+// The page from base read back with one random read of 8 bytes; true when the chip
+// acknowledged it. Bytes it did not send read 0xFF.
+bool read_page(int base, uint8_t out[kPage]) {
+    uint8_t word = static_cast<uint8_t>(base);
+    for (int i = 0; i < kPage; ++i) out[i] = 0xFF;
+    i2c::Message ms[2] = {i2c::write_msg(kWrite, &word, 1),
+                          i2c::read_msg(kRead, out, kPage, i2c::ReadAcks::Sequential)};
+    return i2c::transfer(i2c::Lead::EightClocks, ms).empty() && i2c::all_acked(ms);
+}
+
+// The cell of one address, its row label first when it starts a row; the byte read
+// goes into the checksum.
+void show_cell(int addr, uint8_t written, uint8_t read, uint8_t* checksum) {
+    const int row = kFirstRow + addr / kPerRow;
+    if (addr % kPerRow == 0) {
+        cursor_to(6, row);
+        stdout_printf("%03d  :", addr);
+    }
+    show_pair(13 + 6 * (addr % kPerRow), row, written, read);
+    *checksum = static_cast<uint8_t>(*checksum + read);
+}
+
+// The record written byte by byte, a 10 ms pause after each. True when the chip
+// acknowledged everything; false also when given up.
+bool write_bytes(uint8_t* checksum) {
+    bool acked = true;
+    for (int addr = 0; addr < kSize; ++addr) {
+        const uint8_t written = record_byte(addr);
+        acked = write_byte(static_cast<unsigned char>(addr), written) && acked;
+        delay(kWriteCycleMs);
+        uint8_t read = 0xFF;
+        acked = read_byte(static_cast<unsigned char>(addr), &read) && acked;
+        show_cell(addr, written, read, checksum);
+        if (i2c::given_up()) return false;  // Esc: the key after the tool takes it
+    }
+    return acked;
+}
+
+// The record written page by page, each page's write cycle waited for by offering
+// the chip's address, then the page read back and shown.
+bool write_pages(uint8_t* checksum) {
+    bool acked = true;
+    for (int base = 0; base < kSize; base += kPage) {
+        acked = write_page(base) && acked;
+        if (i2c::given_up()) return false;
+        wait_write_cycle();
+        uint8_t read[kPage];
+        acked = read_page(base, read) && acked;
+        for (int i = 0; i < kPage; ++i) show_cell(base + i, record_byte(base + i), read[i], checksum);
+        if (i2c::given_up()) return false;
+    }
+    return acked;
+}
+
+}  // namespace
+
 int write_2421() {
     // One clock pulse, then the chip's address alone, held 5 ms before the stop.
     i2c::Message wake = i2c::write_msg(kWrite, nullptr, 0);
@@ -82,22 +181,7 @@ int write_2421() {
 
     frame_box(1, 15, {4, 8, 73, 22});
     uint8_t checksum = 0;
-    bool acked = true;
-    for (int addr = 0; addr < kSize; ++addr) {
-        const uint8_t written = record_byte(addr);
-        acked = write_byte(static_cast<unsigned char>(addr), written) && acked;
-        delay(10);  // the chip's write cycle
-        uint8_t read = 0xFF;
-        acked = read_byte(static_cast<unsigned char>(addr), &read) && acked;
-        const int row = kFirstRow + addr / kPerRow;
-        if (addr % kPerRow == 0) {
-            cursor_to(6, row);
-            stdout_printf("%03d  :", addr);
-        }
-        show_pair(13 + 6 * (addr % kPerRow), row, written, read);
-        checksum = static_cast<uint8_t>(checksum + read);
-        if (i2c::given_up()) break;  // Esc: the key below takes it
-    }
+    const bool acked = g_pace == EepromPace::Fixed ? write_bytes(&checksum) : write_pages(&checksum);
     // The checksum reads 00 for a right read-back of a whole EDID block; a chip that
     // did not take every byte is said first, so no failure passes for that.
     if (!acked && !i2c::given_up()) transmission_error();

@@ -12,5 +12,13 @@ unsigned char Read2421(unsigned char addr);
 // transfer). True when the chip acknowledged it; a chip that did not reads 0xFF.
 bool read_2421_chip(uint8_t out[128]);
 
+// How WRITE 2421 waits for the chip's write cycle. Paged (the default): eight bytes
+// a write, the chip's address offered after each write's stop until it answers (at
+// most 10 ms), then the page read back. Fixed: a byte a write, each followed by a
+// 10 ms pause and its read-back, for a chip that needs it. The bytes stored and the
+// screen are the same either way.
+enum class EepromPace { Paged, Fixed };
+void set_eeprom_pace(EepromPace pace);
+
 int write_2421();
 int read_2421();

@@ -226,7 +226,9 @@ std::string finish(int exit_code) {
     write_all(false);
     std::string report;
     if (!s.queue.empty()) {
-        report += "iicadj: journal " + s.local_path + ": " + s.local_problem;
+        // The store's reasons begin with the file's name already.
+        const bool named = s.local_problem.rfind(s.local_path + ": ", 0) == 0;
+        report += "iicadj: journal " + (named ? "" : s.local_path + ": ") + s.local_problem;
         if (s.server) report += "; server " + s.server_problem;
         report += "\niicadj: " + std::to_string(s.queue.size()) + " events could not be recorded:\n";
         for (const Event& e : s.queue) report += event_json(e) + "\n";

@@ -1,10 +1,15 @@
 #include "journal/sqlite_store.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace journal {
@@ -14,6 +19,34 @@ namespace {
 // The station's file has the queue for the server besides the shared schema.
 const std::string kSchema =
     schema_sql("INTEGER PRIMARY KEY") + "CREATE TABLE IF NOT EXISTS pending (event_id TEXT PRIMARY KEY);";
+
+// What the station can do when its journal file cannot be used.
+constexpr const char* kWayOut = "; --journal FILE names another journal, --no-journal keeps none";
+
+// Why this user may not use the journal at path, in the system's words ("permission
+// denied"), or empty when nothing is in the way: a file that is there must be
+// readable (and writable, with its directory, where it is written: the write-ahead
+// log goes beside it); a new one needs a directory it may write.
+std::string access_problem(const std::string& path, bool read_only) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    auto said = [](int e) {
+        std::string t = std::strerror(e);
+        if (!t.empty()) t[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(t[0])));
+        return t;
+    };
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (::faccessat(AT_FDCWD, path.c_str(), read_only ? R_OK : R_OK | W_OK, AT_EACCESS) != 0) return said(errno);
+        if (read_only) return {};
+    } else if (errno != ENOENT) {
+        return said(errno);
+    }
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return errno == ENOENT ? "the directory " + dir + " does not exist"
+                               : said(errno) + " (the directory " + dir + " cannot be written)";
+    return {};
+}
 
 struct StmtDeleter {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -93,7 +126,8 @@ bool SqliteStore::open(const std::string& path, bool read_only, std::string* err
         rc = sqlite3_open_v2(immutable_uri(path).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     }
     if (rc != SQLITE_OK) {
-        fail("cannot be opened", err);
+        const std::string why = access_problem(path, read_only);
+        *err = path + ": cannot be opened: " + (why.empty() ? std::string(sqlite3_errstr(rc)) : why + (read_only ? "" : kWayOut));
         close();
         return false;
     }
@@ -132,6 +166,12 @@ bool SqliteStore::open(const std::string& path, bool read_only, std::string* err
                   err);
     version_ = began || version == 0 ? kSchemaVersion : version;
     if (began) ok = finish(ok, err);
+    // SQLite opens a file it may not write for reading and says so only at the first
+    // write: the cause in the system's words, and what else the station can do.
+    if (!ok && !read_only) {
+        const std::string why = access_problem(path, read_only);
+        if (!why.empty()) *err = path + ": cannot be written: " + why + kWayOut;
+    }
     if (!ok) close();
     return ok;
 }

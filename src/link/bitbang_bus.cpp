@@ -3,10 +3,10 @@
 // always sent.
 #include "link/bus.h"
 
+#include "bus/port.h"
 #include "link/i2c_master.h"
 #include "link/port_lines.h"
 #include "platform/clock.h"
-#include "platform/port.h"
 
 namespace i2c {
 
@@ -68,9 +68,9 @@ void read_message(Message& m) {
 
 }  // namespace
 
-std::string BitBangBus::problem() const { return platform::port().problem(); }
-std::string BitBangBus::open_problem() const { return platform::port().open_problem(); }
-std::string BitBangBus::recording_problem() const { return platform::port().recording_problem(); }
+std::string BitBangBus::problem() const { return bus::port().problem(); }
+std::string BitBangBus::open_problem() const { return bus::port().open_problem(); }
+std::string BitBangBus::recording_problem() const { return bus::port().recording_problem(); }
 
 std::string BitBangBus::transfer(Lead lead, std::span<Message> msgs) {
     lead_steps(lead);

@@ -3,7 +3,9 @@
 //   refused transfer (ENXIO, the address; EREMOTEIO, a data byte, or EIO, as the
 //   bit-banging adapters say it) counts as refused from its first data byte, and
 //   the bytes of a refused read as 0xFF. A refused data byte comes after the first
-//   address, so that address counts as taken; any later one as not.
+//   address, so that address counts as taken; any later one as not. A transfer that
+//   begins with a read or with a write of no bytes has nothing but that address to
+//   refuse: then it is the address, whatever the code.
 // - It sends a message as given, so a check byte over the acknowledged bytes is the
 //   XOR of every byte before it: what the monitor acknowledges in full.
 // - It stops at the first byte not acknowledged, whatever the message asked.
@@ -31,7 +33,7 @@ std::string fault_text(int err) {
 }
 }  // namespace
 
-KernelBus::KernelBus(std::string device, std::unique_ptr<platform::I2cDevFile> file, std::string problem,
+KernelBus::KernelBus(std::string device, std::unique_ptr<bus::I2cDevFile> file, std::string problem,
                      std::string open_problem)
     : device_(std::move(device)),
       owned_(std::move(file)),
@@ -42,7 +44,7 @@ KernelBus::KernelBus(std::string device, std::unique_ptr<platform::I2cDevFile> f
     if (!file_ && open_problem_.empty()) open_problem_ = problem_ + "\n";
 }
 
-KernelBus::KernelBus(std::string device, platform::I2cDevFile& file) : device_(std::move(device)), file_(&file) {}
+KernelBus::KernelBus(std::string device, bus::I2cDevFile& file) : device_(std::move(device)), file_(&file) {}
 
 std::string KernelBus::transfer(Lead, std::span<Message> msgs) {
     // An adapter that cannot be used: every transfer is a bus fault, as on a port
@@ -73,8 +75,9 @@ std::string KernelBus::transfer(Lead, std::span<Message> msgs) {
     const bool done = err == 0;
     const bool byte_refused = err == EREMOTEIO || err == EIO;
     if (!done && !byte_refused && err != ENXIO) return device_ + ": " + fault_text(err);
+    const bool first_taken = byte_refused && !(msgs[0].address & 1) && msgs[0].len > 0;
     for (Message& m : msgs) {
-        m.address_acked = done || (byte_refused && &m == &msgs[0]);
+        m.address_acked = done || (first_taken && &m == &msgs[0]);
         if (m.address & 1) {
             if (!done)
                 for (int k = 0; k < m.len; ++k) m.data[k] = 0xFF;

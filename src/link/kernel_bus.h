@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "bus/i2c_dev.h"
 #include "link/bus.h"
-#include "platform/i2c_dev.h"
 
 namespace i2c {
 
@@ -17,10 +17,10 @@ public:
     // With a problem (the adapter could not be opened or cannot serve; file may
     // then be empty, or a recording of nothing) every transfer is a bus fault,
     // kNoAdapter, and nothing is acknowledged, as on a port that is not there.
-    KernelBus(std::string device, std::unique_ptr<platform::I2cDevFile> file, std::string problem = {},
+    KernelBus(std::string device, std::unique_ptr<bus::I2cDevFile> file, std::string problem = {},
               std::string open_problem = {});
     // A stand-in for the device file that the caller keeps (tests, the simulator).
-    KernelBus(std::string device, platform::I2cDevFile& file);
+    KernelBus(std::string device, bus::I2cDevFile& file);
 
     std::string name() const override { return "kernel I2C adapter " + device_; }
     std::string problem() const override { return problem_; }
@@ -30,8 +30,8 @@ public:
 
 private:
     std::string device_;
-    std::unique_ptr<platform::I2cDevFile> owned_;
-    platform::I2cDevFile* file_;
+    std::unique_ptr<bus::I2cDevFile> owned_;
+    bus::I2cDevFile* file_;
     std::string problem_;
     std::string open_problem_;
 };

@@ -1,9 +1,9 @@
 #include "link/port_lines.h"
 
+#include "bus/port.h"
 #include "link/bus.h"
 #include "platform/clock.h"
 #include "platform/conio.h"
-#include "platform/port.h"
 #include "platform/reset.h"
 
 using namespace bus_timing;
@@ -72,7 +72,7 @@ void begin_op(int64_t floor_end) {
 }
 
 void write_shadow() {
-    platform::outportb(static_cast<uint16_t>(wport), static_cast<uint8_t>(wdata & 0xFF));
+    bus::outportb(static_cast<uint16_t>(wport), static_cast<uint8_t>(wdata & 0xFF));
 }
 
 bool scl_released() { return (wdata & kSclBit) == 0; }
@@ -142,9 +142,9 @@ void sda_set(bool high) {
 // Always 1; the caller does not look at it.
 int port_chk() {
     if (!i2c::bus().port_lines()) return 1;  // a kernel adapter: no port of ours
-    wport = static_cast<int16_t>(platform::lpt1_base());
+    wport = static_cast<int16_t>(bus::lpt1_base());
     rport = static_cast<int16_t>(wport + 1);
-    const uint8_t status = platform::inportb(static_cast<uint16_t>(rport));
+    const uint8_t status = bus::inportb(static_cast<uint16_t>(rport));
     if (status & kSelect) stdout_puts("Sorry, LPT1 not installed!");
     return 1;
 }
@@ -153,14 +153,14 @@ int port_chk() {
 // for the units before it, as a line change does.
 int getSCL() {
     wait_until(units_end());
-    rdata = platform::inportb(static_cast<uint16_t>(rport));
+    rdata = bus::inportb(static_cast<uint16_t>(rport));
     return (rdata & kSclSense) ? 0 : 1;
 }
 
 // 1 when SDA is high, 0 when low; the status byte stays in rdata.
 int getSDA() {
     wait_until(units_end());
-    rdata = platform::inportb(static_cast<uint16_t>(rport));
+    rdata = bus::inportb(static_cast<uint16_t>(rport));
     return (rdata & kSdaSense) ? 0 : 1;
 }
 

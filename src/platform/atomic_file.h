@@ -13,14 +13,22 @@ extern bool fail_file_writes;
 // directory (".NAME.XXXXXX", locked while it is written), every write checked,
 // flushed to disk, renamed over the old one, the directory flushed. A new file gets
 // the usual mode (0666 less the umask), a replaced one keeps its own. A file that is
-// there already must be a regular file the user may write. false when any of it
+// there already must be a regular file the user may write. Where path is a symbolic
+// link, the file it leads to is replaced, in its own directory, and the link stays;
+// a link to nothing or a loop of links is refused. false when any of it
 // failed: the old file is then as it was, no temporary file is left, and error (when
 // given) says what went wrong.
 bool replace_file(const std::string& path, const void* data, size_t len, std::string* error = nullptr);
 
-// Whether replace_file could put a file at path now: its directory can be entered
-// and written, and what stands at path already (if anything) is a regular file the
-// user may write. false with the reason in *error otherwise.
+// Where replace_file puts the file named path: path itself, or, where path is a
+// symbolic link, the file at the end of its links (a relative link read from its own
+// directory). false, with the reason in *error, for a link that leads nowhere or a
+// loop of links.
+bool replacement_target(const std::string& path, std::string* target, std::string* error);
+
+// Whether replace_file could put a file at path now (at the end of its links): its
+// directory can be entered and written, and what stands there already (if anything)
+// is a regular file the user may write. false with the reason in *error otherwise.
 bool can_replace(const std::string& path, std::string* error);
 // The same for a file that is written in place (a recording): a device or a pipe the
 // user may write will do as well.

@@ -39,27 +39,29 @@ bool read_regular(const std::string& path, size_t max_size, std::string* text, s
                             std::to_string(max_size) + ")";
         return false;
     }
+    const bool ok = read_bounded(fd, path, max_size, text, error);
+    ::close(fd);
+    return ok;
+}
+
+bool read_bounded(int fd, const std::string& name, size_t max_size, std::string* text, std::string* error) {
     std::string out;
     char buf[8192];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            const int e = errno;
-            ::close(fd);
-            if (error) *error = "cannot read " + path + ": " + std::strerror(e);
+            if (error) *error = "cannot read " + name + ": " + std::strerror(errno);
             return false;
         }
         if (n == 0) break;
         out.append(buf, static_cast<size_t>(n));
-        // The file may grow while it is read.
+        // A file may grow while it is read; a pipe says its size only by ending.
         if (out.size() > max_size) {
-            ::close(fd);
-            if (error) *error = path + " is too large (more than " + std::to_string(max_size) + " bytes)";
+            if (error) *error = name + " is too large (more than " + std::to_string(max_size) + " bytes)";
             return false;
         }
     }
-    ::close(fd);
     *text = std::move(out);
     return true;
 }

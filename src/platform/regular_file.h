@@ -16,4 +16,9 @@ int open_regular(const std::string& path, std::string* why);
 // false with the reason in *error (naming the file) otherwise.
 bool read_regular(const std::string& path, size_t max_size, std::string* text, std::string* error);
 
+// The whole of what the open descriptor fd gives until its end (a pipe, a file) in
+// *text when it is at most max_size bytes; name is what the reason (in *error) calls
+// it ("standard input"). The descriptor stays open.
+bool read_bounded(int fd, const std::string& name, size_t max_size, std::string* text, std::string* error);
+
 }  // namespace platform

@@ -1,15 +1,18 @@
 #include "sim/devices.h"
 
+#include "bus/frame.h"
 #include "platform/clock.h"
-#include "sim/frame.h"
 
 namespace sim {
+
+using bus::FrameInfo;
+using bus::code_name;
+using bus::describe_frame;
 
 namespace {
 constexpr int64_t kMs = 1000000;
 constexpr int64_t kReadReadyNs = 50 * kMs;
 constexpr int64_t kSlowReadReadyNs = 200 * kMs;
-constexpr int64_t kWriteCycleNs = 5 * kMs;
 }  // namespace
 
 MonitorMemory::MonitorMemory() {
@@ -213,7 +216,7 @@ void Ddc2421::end(bool stopped) {
     // The write cycle starts at the stop; a repeated start leaves nothing written.
     if (stopped && selected_ && !pending_.empty()) {
         for (auto [a, v] : pending_) mem_.ddc[a] = v;
-        busy_until_ = platform::clock().now_ns() + kWriteCycleNs;
+        busy_until_ = platform::clock().now_ns() + write_cycle_ns_;
     }
     pending_.clear();
     selected_ = false;

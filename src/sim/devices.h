@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "bus/window.h"
 #include "sim/sim.h"
-#include "sim/window.h"
 
 namespace sim {
 
@@ -46,8 +46,8 @@ public:
 // The monitor's microcontroller at 0x6E/0x6F.
 class MonitorMcu final : public I2cDevice {
 public:
-    MonitorMcu(MonitorMemory& mem, const Faults& faults, Window<MonitorFrame>& frames,
-               Window<SaveEvent>& saves)
+    MonitorMcu(MonitorMemory& mem, const Faults& faults, bus::Window<MonitorFrame>& frames,
+               bus::Window<SaveEvent>& saves)
         : mem_(mem), faults_(faults), frames_(frames), saves_(saves) {}
     bool start(uint8_t address) override;
     bool write(uint8_t byte) override;
@@ -60,8 +60,8 @@ private:
 
     MonitorMemory& mem_;
     const Faults& faults_;
-    Window<MonitorFrame>& frames_;
-    Window<SaveEvent>& saves_;
+    bus::Window<MonitorFrame>& frames_;
+    bus::Window<SaveEvent>& saves_;
 
     bool reading_ = false;
     std::vector<uint8_t> bytes_;  // the write frame so far, address first
@@ -76,10 +76,14 @@ private:
     uint8_t serve_pos_ = 0;
 };
 
-// The 24C21 DDC EEPROM at 0xA0/0xA1: 128 bytes, 8-byte write pages.
+// The 24C21 DDC EEPROM at 0xA0/0xA1: 128 bytes, 8-byte write pages. A write takes
+// effect at its stop; then the chip is busy with its write cycle and refuses its
+// address until the cycle is over. Bytes past the end of a page wrap to its start.
 class Ddc2421 final : public I2cDevice {
 public:
+    static constexpr int kDefaultWriteCycleMs = 5;
     explicit Ddc2421(MonitorMemory& mem) : mem_(mem) {}
+    void set_write_cycle_ns(int64_t ns) { write_cycle_ns_ = ns; }
     bool start(uint8_t address) override;
     bool write(uint8_t byte) override;
     uint8_t read() override;
@@ -93,6 +97,7 @@ private:
     bool have_word_address_ = false;
     std::vector<std::pair<uint8_t, uint8_t>> pending_;  // address, data: written at the stop
     int64_t busy_until_ = 0;
+    int64_t write_cycle_ns_ = kDefaultWriteCycleMs * 1000000LL;
 };
 
 }  // namespace sim

@@ -1,15 +1,22 @@
 #include "sim/sim.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
+#include "bus/decoder.h"
+#include "bus/recorder.h"
 #include "platform/clock.h"
-#include "sim/decoder.h"
 #include "sim/devices.h"
-#include "sim/recorder.h"
 #include "sim/state_file.h"
 
 namespace sim {
+
+using bus::BusRecorder;
+using bus::ByteTarget;
+using bus::LineDecoder;
+using bus::Transfer;
+using bus::Window;
 
 namespace {
 // Status register of an idle PC printer port with the select input clear; the adapter
@@ -132,7 +139,7 @@ struct SimMonitor::Impl final : ByteTarget {
 
 // The kernel's view of the bus: whole messages, delivered to the devices byte by
 // byte in the order an adapter clocks them.
-class SimMonitor::DevFile final : public platform::I2cDevFile {
+class SimMonitor::DevFile final : public bus::I2cDevFile {
 public:
     explicit DevFile(SimMonitor::Impl& m) : m_(m) {}
     int funcs(unsigned long* mask) override {
@@ -187,7 +194,7 @@ private:
 SimMonitor::SimMonitor() : impl_(std::make_unique<Impl>(&faults)) {}
 SimMonitor::~SimMonitor() = default;
 
-platform::I2cDevFile& SimMonitor::i2c_dev() {
+bus::I2cDevFile& SimMonitor::i2c_dev() {
     if (!dev_file_) dev_file_ = std::make_unique<DevFile>(*impl_);
     return *dev_file_;
 }
@@ -228,6 +235,10 @@ uint8_t SimMonitor::chip(uint8_t dev, uint8_t reg) const {
 }
 void SimMonitor::set_ddc(uint8_t addr, uint8_t value) { impl_->mem.ddc[addr & 0x7F] = value; }
 uint8_t SimMonitor::ddc(uint8_t addr) const { return impl_->mem.ddc[addr & 0x7F]; }
+void SimMonitor::set_ddc_write_cycle_ms(int ms) {
+    ms = std::clamp(ms, kMinDdcCycleMs, kMaxDdcCycleMs);
+    impl_->ddc.set_write_cycle_ns(static_cast<int64_t>(ms) * 1000000);
+}
 uint8_t SimMonitor::ram(uint8_t offset) const { return impl_->mem.ram[offset]; }
 void SimMonitor::set_ram(uint8_t offset, uint8_t value) { impl_->mem.ram[offset] = value; }
 

@@ -10,26 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/i2c_dev.h"
-#include "platform/port.h"
+#include "bus/i2c_dev.h"
+#include "bus/port.h"
+#include "bus/transfer.h"
+
+namespace bus {
+class BusRecorder;
+}
 
 namespace sim {
-
-class BusRecorder;
-
-// One I2C transfer as the decoder saw it: from a start (or repeated start) to the
-// next start or the stop.
-struct Transfer {
-    int64_t start_ns = 0;
-    int64_t end_ns = 0;
-    bool repeated_start = false;
-    uint8_t address = 0;             // the first byte, read/write bit included
-    bool address_acked = false;
-    std::vector<uint8_t> bytes;      // bytes after the address (written or read)
-    std::vector<bool> acked;         // per byte: acknowledged by the receiver
-    bool stopped = false;            // ended with a stop condition (not a repeated start)
-    std::string note;                // what the device made of it, where that needs saying
-};
 
 // A write frame to the monitor at 0x6E, as the microcontroller took it at its stop.
 struct MonitorFrame {
@@ -62,7 +51,7 @@ struct Faults {
 // no-2421. Sets it in f and returns true; false (f unchanged) for an unknown kind.
 bool parse_fault(const std::string& kind, Faults& f);
 
-class SimMonitor final : public platform::Port {
+class SimMonitor final : public bus::Port {
 public:
     SimMonitor();
     ~SimMonitor() override;
@@ -84,6 +73,12 @@ public:
     void set_chip(uint8_t dev, uint8_t reg, uint8_t value);     // dev 0x8C, 0x88
     uint8_t chip(uint8_t dev, uint8_t reg) const;
     void set_ddc(uint8_t addr, uint8_t value);                 // 24C21, 0..127
+    // The 24C21's write cycle: how long it refuses its address after the stop of a
+    // write (kMinDdcCycleMs to kMaxDdcCycleMs, 5 ms unless set; out of range is
+    // taken as the nearest end).
+    static constexpr int kMinDdcCycleMs = 3;
+    static constexpr int kMaxDdcCycleMs = 10;
+    void set_ddc_write_cycle_ms(int ms);
     uint8_t ddc(uint8_t addr) const;
     uint8_t ram(uint8_t offset) const;
     void set_ram(uint8_t offset, uint8_t value);
@@ -103,10 +98,10 @@ public:
     // commands, oldest first (a bounded window each; the trace has them all).
     static constexpr size_t kRecentFrames = 1024;
     static constexpr size_t kRecentSaves = 64;
-    const std::deque<Transfer>& transfers() const;
+    const std::deque<bus::Transfer>& transfers() const;
     const std::deque<MonitorFrame>& frames() const;
     // The recorder behind them (the window, its count, the trace's time origin).
-    const BusRecorder& recorder() const;
+    const bus::BusRecorder& recorder() const;
     void clear_log();                                  // forget transfers and frames
 
     // Recording: a line of text per transfer, and every line level with its time,
@@ -124,7 +119,7 @@ public:
     // would clock them (it stops at the first byte not acknowledged and reports
     // ENXIO for a refused address, EREMOTEIO for a refused byte). No line levels go
     // to the VCD; the trace gets its lines.
-    platform::I2cDevFile& i2c_dev();
+    bus::I2cDevFile& i2c_dev();
 
     // Wire levels now (true = high).
     bool scl() const;

@@ -11,11 +11,11 @@
 
 #include "alignment/adjust.h"
 #include "alignment/adjust_screens.h"
+#include "bus/port.h"
 #include "link/port_lines.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
 #include "platform/keys.h"
-#include "platform/port.h"
 #include "platform/textmem.h"
 #include "sim/sim.h"
 #include "support/sim_test.h"

@@ -2,12 +2,17 @@
 // line check, the two summary lines and the exit code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "link/kernel_bus.h"
+#include "platform/i2c_sysfs.h"
 #include "support/harness.h"
 
 namespace {
@@ -36,8 +41,54 @@ protected:
     std::string out;
 };
 
+// The grid as i2cdetect -y prints it for a bus where only the given addresses
+// acknowledge (and the held ones show UU): every cell three characters wide, the
+// addresses below 0x08 and above 0x77 blank.
+std::string i2cdetect_grid(std::vector<int> answering, std::vector<int> held = {}) {
+    std::string g = "     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n";
+    for (int a = 0; a < 0x80; ++a) {
+        char cell[8];
+        if (a % 16 == 0) {
+            std::snprintf(cell, sizeof cell, "%02x: ", a);
+            g += cell;
+        }
+        if (a < 0x08 || a > 0x77) {
+            g += "   ";
+        } else if (std::find(held.begin(), held.end(), a) != held.end()) {
+            g += "UU ";
+        } else if (std::find(answering.begin(), answering.end(), a) != answering.end()) {
+            std::snprintf(cell, sizeof cell, "%02x ", a);
+            g += cell;
+        } else {
+            g += "-- ";
+        }
+        if (a % 16 == 15) g += "\n";
+    }
+    return g;
+}
+
+// The grid part of the output: from its header line to the line after the row 70.
+std::string grid_of(const std::string& out) {
+    const size_t from = out.find("     0  1  2");
+    const size_t row70 = out.find("\n70: ", from);
+    if (from == std::string::npos || row70 == std::string::npos) return "(no grid)";
+    return out.substr(from, out.find('\n', row70 + 1) + 1 - from);
+}
+
+// What i2cdetect -y prints for a bus with the monitor and the 24C21, verbatim (each
+// line ends in a blank).
+const char* const kBenchGrid =
+    "     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n"
+    "00:                         -- -- -- -- -- -- -- -- \n"
+    "10: -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- \n"
+    "20: -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- \n"
+    "30: -- -- -- -- -- -- -- 37 -- -- -- -- -- -- -- -- \n"
+    "40: -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- \n"
+    "50: 50 -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- \n"
+    "60: -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- \n"
+    "70: -- -- -- -- -- -- -- --                         \n";
+
 TEST_F(ScanTest, TheSimulatedBenchWithAndWithoutFaults) {
-    const std::string none = " -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- --";
     struct Case {
         const char* fault;
         int code;
@@ -50,14 +101,112 @@ TEST_F(ScanTest, TheSimulatedBenchWithAndWithoutFaults) {
         EXPECT_EQ(scan(args), c.code) << out;
         EXPECT_TRUE(has("Bus: simulated monitor\n")) << out;
         EXPECT_TRUE(has("Lines: SCL and SDA high when released, each low only when pulled: good\n")) << out;
-        EXPECT_EQ(row(0x30), std::string("30:") + (c.monitor ? " -- -- -- -- -- -- -- 37 -- -- -- -- -- -- -- --" : none));
-        EXPECT_EQ(row(0x50), std::string("50:") + (c.ddc ? " 50 -- -- -- -- -- -- -- -- -- -- -- -- -- -- --" : none));
-        EXPECT_EQ(row(0x00), "00:                         -- -- -- -- -- -- -- --");
-        EXPECT_EQ(row(0x70), "70: -- -- -- -- -- -- -- --");
-        for (int r : {0x10, 0x20, 0x40, 0x60}) EXPECT_EQ(row(r).substr(3), none);
+        std::vector<int> answering;
+        if (c.monitor) answering.push_back(0x37);
+        if (c.ddc) answering.push_back(0x50);
+        EXPECT_EQ(grid_of(out), i2cdetect_grid(answering));
+        if (c.monitor && c.ddc) {
+            EXPECT_EQ(grid_of(out), kBenchGrid);
+        }
         EXPECT_TRUE(has(std::string("Monitor (37, 0x6E/0x6F): ") + (c.monitor ? "answers\n" : "does not answer\n")));
         EXPECT_TRUE(has(std::string("24C21 EEPROM (50, 0xA0/0xA1): ") + (c.ddc ? "answers\n" : "does not answer\n")));
     }
+}
+
+// A kernel adapter with the monitor at 0x37 and a 24C21 at 0x50 that refuses the
+// other addresses with the code it is given, and keeps each message it was handed.
+// With cannot_read it fails every read as an adapter without reads does.
+class Bench final : public bus::I2cDevFile {
+public:
+    explicit Bench(int refusal, bool cannot_read = false) : refusal_(refusal), cannot_read_(cannot_read) {}
+    int funcs(unsigned long* mask) override {
+        *mask = I2C_FUNC_I2C | I2C_FUNC_SMBUS_QUICK;
+        return 0;
+    }
+    int rdwr(i2c_rdwr_ioctl_data* d) override {
+        const i2c_msg& m = d->msgs[0];
+        const bool read = m.flags & I2C_M_RD;
+        sent.push_back({m.addr, read, m.len});
+        if (read && cannot_read_) return EOPNOTSUPP;
+        if (m.addr != 0x37 && m.addr != 0x50) return refusal_;
+        if (read) m.buf[0] = 0x00;
+        return 0;
+    }
+    struct Sent {
+        int addr;
+        bool read;
+        int len;
+    };
+    std::vector<Sent> sent;
+
+private:
+    int refusal_;
+    bool cannot_read_;
+};
+
+TEST_F(ScanTest, EepromAddressesAreReadAndHeldOnesLeftAloneWhateverCodeTheAdapterRefusesWith) {
+    for (int refusal : {ENXIO, EREMOTEIO, EIO}) {
+        SCOPED_TRACE(refusal);
+        Bench dev(refusal);
+        i2c::KernelBus bus("/dev/i2c-4", dev);
+        i2c::set_bus(&bus);
+        std::array<std::string, 128> held;
+        held[0x51] = "at24";
+        testing::internal::CaptureStdout();
+        const int code = cli::scan_bus(held);
+        out = testing::internal::GetCapturedStdout();
+        i2c::set_bus(nullptr);
+        EXPECT_EQ(code, 0) << out;
+        EXPECT_EQ(grid_of(out), i2cdetect_grid({0x37, 0x50}, {0x51}));
+        EXPECT_TRUE(has("Monitor (37, 0x6E/0x6F): answers\n")) << out;
+        EXPECT_TRUE(has("24C21 EEPROM (50, 0xA0/0xA1): answers\n")) << out;
+        // One transfer per address but the held one: a read of one byte at 0x30-0x37
+        // and 0x50-0x5F, a write of no bytes elsewhere.
+        ASSERT_EQ(dev.sent.size(), 0x77u - 0x08u);
+        int want = 0x08;
+        for (const Bench::Sent& m : dev.sent) {
+            if (want == 0x51) ++want;
+            EXPECT_EQ(m.addr, want);
+            const bool eeprom = (want >= 0x30 && want <= 0x37) || (want >= 0x50 && want <= 0x5F);
+            EXPECT_EQ(m.read, eeprom) << want;
+            EXPECT_EQ(m.len, eeprom ? 1 : 0) << want;
+            ++want;
+        }
+    }
+}
+
+TEST_F(ScanTest, AnAdapterThatCannotReadIsOfferedWritesOfNoBytes) {
+    Bench dev(ENXIO, true);
+    i2c::KernelBus bus("/dev/i2c-4", dev);
+    i2c::set_bus(&bus);
+    testing::internal::CaptureStdout();
+    const int code = cli::scan_bus();
+    out = testing::internal::GetCapturedStdout();
+    i2c::set_bus(nullptr);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(grid_of(out), i2cdetect_grid({0x37, 0x50}));
+    EXPECT_FALSE(has("Bus fault")) << out;
+    int reads = 0;
+    for (const Bench::Sent& m : dev.sent) reads += m.read;
+    EXPECT_EQ(reads, 1) << "one failed read is enough to know";
+}
+
+TEST_F(ScanTest, TheAddressesAKernelDriverHoldsComeFromSysfs) {
+    namespace fs = std::filesystem;
+    const fs::path sys = dir / "sys";
+    fs::create_directories(sys / "bus/i2c/drivers/at24");
+    fs::create_directories(sys / "bus/i2c/devices/3-0050");
+    fs::create_directories(sys / "bus/i2c/devices/3-0037");  // declared, no driver bound
+    fs::create_directories(sys / "bus/i2c/devices/4-0051");  // another adapter
+    fs::create_directory_symlink("../../../../bus/i2c/drivers/at24", sys / "bus/i2c/devices/3-0050/driver");
+    fs::create_directory_symlink("../../../../bus/i2c/drivers/at24", sys / "bus/i2c/devices/4-0051/driver");
+    const auto held = platform::i2c_drivers_holding(3, sys.string());
+    for (int a = 0; a < 128; ++a) EXPECT_EQ(held[static_cast<size_t>(a)], a == 0x50 ? "at24" : "") << a;
+
+    // Which adapter: the device's number (a path that is not a device: its name).
+    EXPECT_EQ(platform::i2c_adapter_number("/no/such/i2c-12"), 12);
+    EXPECT_EQ(platform::i2c_adapter_number("/no/such/adapter"), -1);
+    EXPECT_EQ(platform::i2c_adapter_number("/no/such/i2c-x"), -1);
 }
 
 TEST_F(ScanTest, AStuckDataLineIsNamedAndNoAddressIsTried) {
@@ -87,7 +236,7 @@ TEST_F(ScanTest, FileOptionsAndABackendPairAreBadUsage) {
 // A kernel adapter that takes every transfer, as a bit-banging one does with SDA held
 // low (it reads the low line as every acknowledge): no bench has a device at every
 // address, so the bus is said to be faulty.
-class TakesEverything final : public platform::I2cDevFile {
+class TakesEverything final : public bus::I2cDevFile {
 public:
     int funcs(unsigned long* mask) override {
         *mask = I2C_FUNC_I2C;
@@ -105,7 +254,7 @@ TEST_F(ScanTest, EveryAddressAnsweringIsABusFault) {
     out = testing::internal::GetCapturedStdout();
     i2c::set_bus(nullptr);
     EXPECT_EQ(code, 1) << out;
-    EXPECT_EQ(row(0x30), "30: 30 31 32 33 34 35 36 37 38 39 3a 3b 3c 3d 3e 3f");
+    EXPECT_EQ(row(0x30), "30: 30 31 32 33 34 35 36 37 38 39 3a 3b 3c 3d 3e 3f ");
     EXPECT_TRUE(has("Bus fault: every address answers: SDA held low, or the adapter does not read it\n")) << out;
     EXPECT_TRUE(has("Monitor (37, 0x6E/0x6F): does not answer\n")) << out;
 }

@@ -33,6 +33,37 @@ expect 2 model import bad.json COPY.SFD
 grep -q "MData\[0\].Work: must be a whole number" err.txt || e2e_fail "the refusal did not name the member: $(cat err.txt)"
 cmp DEMO.SFD COPY.SFD || e2e_fail "a refused import changed the model file"
 
+# Through a pipe: - is standard input or output, /dev/stdin a pipe as well; an
+# export may also name its file. A JSON over 1 MiB is refused, the target untouched.
+"$E2E_BIN" model export DEMO.SFD - | sed 's/"Work": 0/"Work": 1/' | "$E2E_BIN" model import - PIPED.SFD ||
+    e2e_fail "model export - | model import - failed"
+"$E2E_BIN" model export PIPED.SFD piped.json || e2e_fail "model export into a file failed"
+[ "$(grep -c '"Work": 1' piped.json)" -eq 30 ] || e2e_fail "the filtered JSON did not come through the pipe"
+sed 's/"Work": 1/"Work": 0/' piped.json | "$E2E_BIN" model import /dev/stdin PIPED.SFD ||
+    e2e_fail "model import /dev/stdin from a pipe failed"
+[ "$("$E2E_BIN" model export PIPED.SFD | grep -c '"Work": 0')" -eq 30 ] || e2e_fail "/dev/stdin: not what came through"
+"$E2E_BIN" edid export DEMO.SFD - | "$E2E_BIN" edid import - PIPED.SFD || e2e_fail "edid export - | edid import - failed"
+cp PIPED.SFD piped.before
+head -c 1100000 /dev/zero | "$E2E_BIN" model import - PIPED.SFD 2>err.txt && e2e_fail "a JSON over 1 MiB was taken"
+grep -q "standard input is too large (more than 1048576 bytes)" err.txt || e2e_fail "over 1 MiB: $(cat err.txt)"
+cmp PIPED.SFD piped.before || e2e_fail "a refused import from a pipe changed the model file"
+expect 2 model import piped.json -
+grep -q "is standard input or output, not a model file" err.txt || e2e_fail "import into -: $(cat err.txt)"
+
+# What a killed import left in a directory goes with the next command that writes
+# there, unless a running one still holds it; other dot-files stay.
+mkdir -p killed
+printf stale > killed/.PIPED.SFD.ab12CD
+printf stale > killed/.OTHER.SFD.Q1w2E3
+printf keep > killed/.held.SFD.x9y8z7
+printf keep > killed/.notes.abc123
+exec 9<killed/.held.SFD.x9y8z7
+flock 9
+expect 0 model import piped.json killed/NEW.SFD
+exec 9<&-
+[ "$(ls -A killed | sort | tr '\n' ' ')" = ".held.SFD.x9y8z7 .notes.abc123 NEW.SFD " ] ||
+    e2e_fail "the stale temporaries were not removed (or too many were): $(ls -A killed)"
+
 # The EDID block goes out as 128 bytes that edid-decode accepts ...
 "$E2E_BIN" edid export DEMO.SFD > edid.bin || e2e_fail "edid export failed"
 [ "$(stat -c %s edid.bin)" -eq 128 ] || e2e_fail "edid export wrote $(stat -c %s edid.bin) bytes"

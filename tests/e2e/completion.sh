@@ -37,6 +37,8 @@ expect() {
 
 expect "stretch stuck-scl stuck-sda" --sim --sim-fault st
 expect "slow" scan --sim --sim-fault sl
+expect "fixed" --eeprom-pace f
+expect "--eeprom-pace" --eep
 touch "$work/i2c-3" "$work/i2c-12" "$work/parport0"
 expect "$work/i2c-12 $work/i2c-3" --i2c "$work/i2c"
 expect "$work/i2c-12 $work/i2c-3" scan --i2c "$work/i2c"

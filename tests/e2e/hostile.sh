@@ -50,7 +50,7 @@ refused=(
     "--sim --sim-state nodir/s.json|nodir: No such file or directory"
     "--sim --sim-state adir|adir is a directory"
     "--sim --sim-state $long|File name too long"
-    "--sim --sim-state loop|Too many levels of symbolic links"
+    "--sim --sim-state loop|its symbolic links go round in a loop"
     "--sim --sim-state big.json|--sim-state: big.json is too large"
     "--sim --sim-state pipe.json|not a regular file"
 )

@@ -75,12 +75,24 @@ e2e_wait_gone "<< FOS  ADJUSTMENT >>"
 sleep 0.5
 e2e_screen | grep -q "Journal can't be written" && e2e_fail "the note came a second time"
 [ "$(e2e_quit)" -eq 1 ] || e2e_fail "QUIT with a journal that cannot be written"
-grep -q "^iicadj: journal no-such-dir/j.sqlite: .*unable to open database file" stderr.txt ||
+grep -q "^iicadj: journal no-such-dir/j.sqlite: cannot be opened: the directory no-such-dir does not exist; --journal FILE names another journal, --no-journal keeps none$" stderr.txt ||
     e2e_fail "no reason on standard error: $(cat stderr.txt)"
 grep -q "^iicadj: 3 events could not be recorded:" stderr.txt || e2e_fail "no count: $(cat stderr.txt)"
 grep -q '"event":"store","subject":"FOS ADJUSTMENT","outcome":"stored"' stderr.txt ||
     e2e_fail "the store is not on standard error: $(cat stderr.txt)"
 [ "$(od -An -tu1 -j1223 -N1 DEMO.SFD | tr -d ' ')" = $((before + 1)) ] || e2e_fail "the store did not reach the model file"
+# A journal this user may not make or write: the cause and the way out.
+mkdir -p closed && chmod 755 . && chmod 555 closed && cp DEMO.SFD closed/
+if [ "$(id -u)" -eq 0 ]; then as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups); else as_user=(); fi
+(cd closed && "${as_user[@]}" "$E2E_BIN" vcp 0x10 1 --sim >/dev/null 2>../err.txt) ||
+    e2e_fail "vcp with a journal that cannot be made: $(cat err.txt)"
+grep -qx "iicadj: journal iicadj.journal.sqlite: cannot be opened: permission denied (the directory . cannot be written); --journal FILE names another journal, --no-journal keeps none" err.txt ||
+    e2e_fail "a directory the user may not write: $(head -1 err.txt)"
+chmod 755 closed && (cd closed && "$E2E_BIN" vcp 0x10 1 --sim >/dev/null 2>&1) && chmod 644 closed/iicadj.journal.sqlite
+(cd closed && "${as_user[@]}" "$E2E_BIN" vcp 0x10 1 --sim >/dev/null 2>../err.txt)
+grep -qx "iicadj: journal iicadj.journal.sqlite: cannot be written: permission denied; --journal FILE names another journal, --no-journal keeps none" err.txt ||
+    e2e_fail "a journal file the user may not write: $(head -1 err.txt)"
+
 # A password given in a server URI is not left for every user of the machine to read
 # in the process list: the program's command line shows it as stars.
 e2e_new_server

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "eeprom/ddc2421.h"
+#include "link/bus.h"
+#include "link/kernel_bus.h"
 #include "link/port_lines.h"
 #include "model/sfd.h"
 #include "platform/keys.h"
@@ -68,7 +70,6 @@ TEST_F(Ddc2421Test, WriteCopiesRecordAndShowsPairsAndChecksum) {
         EXPECT_EQ(screen_text(12 + 6 * 8, 20, 1), " ") << "the last row holds 8 bytes";
         EXPECT_EQ(screen_text(61, 20, 11), "chksum = 00");
         EXPECT_EQ(screen_attr(61, 20), 0x9D);
-        EXPECT_GE(platform::now_ms(), 1780);
     };
     fe.keys({platform::kKeyEnter});
     write_2421();
@@ -79,25 +80,93 @@ TEST_F(Ddc2421Test, WriteCopiesRecordAndShowsPairsAndChecksum) {
     EXPECT_EQ(screen_attr(5, 8) & 0x70, 0x70);
 }
 
+// Both paces on both backends leave the same bytes in the chip and the same screen.
+// Fixed: a write of one byte per address, 10 ms apart. Paged: a write of 8 bytes per
+// page, the chip's address offered until its write cycle is over, then one read-back
+// of the page.
+TEST_F(Ddc2421Test, PagedAndFixedPaceStoreTheSameBytesOnBothBackends) {
+    fill_record();
+    FDATA.DDC_Data.DATA[9] = 0x00;  // a byte the erased chip does not already hold
+    struct Case {
+        const char* name;
+        EepromPace pace;
+        bool kernel;
+        int cycle_ms;
+    } cases[] = {
+        {"fixed, port", EepromPace::Fixed, false, 5},   {"paged, port", EepromPace::Paged, false, 5},
+        {"paged, port, 3 ms", EepromPace::Paged, false, 3}, {"paged, port, 10 ms", EepromPace::Paged, false, 10},
+        {"fixed, kernel", EepromPace::Fixed, true, 5},  {"paged, kernel", EepromPace::Paged, true, 5},
+    };
+    std::string first_screen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 128; ++i) sim.set_ddc(static_cast<uint8_t>(i), 0xFF);
+        sim.set_ddc_write_cycle_ms(c.cycle_ms);
+        set_eeprom_pace(c.pace);
+        i2c::KernelBus kernel("/dev/i2c-9", sim.i2c_dev());
+        if (c.kernel) i2c::set_bus(&kernel);
+        sim.clear_log();
+        std::string shown;
+        fe.on_wait = [&] { shown = screen_dump(); };
+        fe.keys({platform::kKeyEnter});
+        const int64_t t0 = platform::now_ms();
+        write_2421();
+        const int64_t took = platform::now_ms() - t0;
+        i2c::set_bus(nullptr);
+        for (int i = 0; i < 128; ++i) ASSERT_EQ(sim.ddc(static_cast<uint8_t>(i)), rec(i)) << i;
+        if (first_screen.empty()) first_screen = shown;
+        EXPECT_EQ(shown, first_screen);
+
+        // What went to the chip: the writes and how long the tool waited for them.
+        int writes = 0;
+        bool refused_probe = false;
+        for (const auto& t : sim.transfers()) {
+            if (t.address == 0xA0 && t.bytes.size() > 1) {
+                ++writes;
+                EXPECT_EQ(t.bytes.size(), c.pace == EepromPace::Paged ? 9u : 2u);
+            }
+            if (t.address == 0xA0 && t.bytes.empty() && !t.address_acked) refused_probe = true;
+        }
+        EXPECT_EQ(writes, c.pace == EepromPace::Paged ? 16 : 128);
+        if (c.pace == EepromPace::Fixed) {
+            EXPECT_GE(took, 505 + 128 * 10);
+        } else {
+            // The chip was asked while busy, and each page took its write cycle and
+            // little more.
+            EXPECT_TRUE(refused_probe);
+            EXPECT_GE(took, 505 + 16 * c.cycle_ms);
+            EXPECT_LT(took, 505 + 16 * (c.cycle_ms + 4));
+        }
+    }
+}
+
 TEST_F(Ddc2421Test, WriteWithChipAbsentReadsFFAndChecksum80) {
     sim.faults.no_2421 = true;
     fill_record();
-    bool error_note = false;
-    watch.on_pause = [&](int64_t ms) {
-        if (ms == 1000)
-            error_note = screen_text(10, 15, 51) == " Data transmission ERROR! Please check your system!";
-    };
-    int waits = 0;
-    fe.on_wait = [&] {
-        ++waits;
-        EXPECT_EQ(screen_text(12, 8, 5), hex(rec(0)) + ":FF");
-        EXPECT_EQ(screen_text(12 + 6 * 7, 20, 5), hex(rec(127)) + ":FF");
-        EXPECT_EQ(screen_text(61, 20, 11), "chksum = 80");
-    };
-    fe.keys({platform::kKeyEnter});
-    write_2421();
-    EXPECT_GT(waits, 0);
-    EXPECT_TRUE(error_note);  // a chip that took nothing is said before the checksum
+    for (EepromPace pace : {EepromPace::Paged, EepromPace::Fixed}) {
+        set_eeprom_pace(pace);
+        bool error_note = false;
+        watch.on_pause = [&](int64_t ms) {
+            if (ms == 1000)
+                error_note = screen_text(10, 15, 51) == " Data transmission ERROR! Please check your system!";
+        };
+        int waits = 0;
+        fe.on_wait = [&] {
+            ++waits;
+            EXPECT_EQ(screen_text(12, 8, 5), hex(rec(0)) + ":FF");
+            EXPECT_EQ(screen_text(12 + 6 * 7, 20, 5), hex(rec(127)) + ":FF");
+            EXPECT_EQ(screen_text(61, 20, 11), "chksum = 80");
+        };
+        fe.keys({platform::kKeyEnter});
+        const int64_t t0 = platform::now_ms();
+        write_2421();
+        EXPECT_GT(waits, 0);
+        EXPECT_TRUE(error_note);  // a chip that took nothing is said before the checksum
+        // A chip that never answers is waited for 10 ms a page at most.
+        if (pace == EepromPace::Paged) {
+            EXPECT_LT(platform::now_ms() - t0, 505 + 16 * 14 + 1000);
+        }
+    }
 }
 
 TEST_F(Ddc2421Test, ReadComparesChipWithRecord) {

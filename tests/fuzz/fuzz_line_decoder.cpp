@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "support.h"
+#include "bus/port.h"
 #include "platform/clock.h"
-#include "platform/port.h"
 #include "sim/sim.h"
+#include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::fresh_start();

@@ -5,12 +5,12 @@
 #include <memory>
 #include <unistd.h>
 
+#include "bus/port.h"
 #include "link/bus.h"
 #include "link/port_lines.h"
 #include "platform/clock.h"
 #include "platform/frontend.h"
 #include "platform/headless.h"
-#include "platform/port.h"
 #include "platform/reset.h"
 #include "sim/sim.h"
 
@@ -34,7 +34,7 @@ void enter_scratch_dir() {
 
 void fresh_start() {
     if (g_fe == nullptr) enter_scratch_dir();
-    platform::set_port(nullptr);
+    bus::set_port(nullptr);
     i2c::set_bus(nullptr);
     g_sim.reset();
     delete g_fe;
@@ -46,7 +46,7 @@ void fresh_start() {
     platform::set_bus_unit_ns(1000);
     platform::reset_all_state();
     g_sim = std::make_unique<sim::SimMonitor>();
-    platform::set_port(g_sim.get());
+    bus::set_port(g_sim.get());
     port_chk();
 }
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "bus/port.h"
+#include "bus/recorder.h"
 #include "eeprom/ddc2421.h"
 #include "link/bus.h"
 #include "link/kernel_bus.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
 #include "platform/clock.h"
-#include "platform/port.h"
-#include "sim/recorder.h"
 #include "sim/sim.h"
 #include "support/harness.h"
 
@@ -124,22 +124,22 @@ protected:
         if (*fault) {
             EXPECT_TRUE(sim::parse_fault(fault, mon.faults));
         }
-        platform::set_port(&mon);
+        bus::set_port(&mon);
         port_chk();
         i2c::KernelBus kernel("/dev/i2c-1", mon.i2c_dev());
         i2c::set_bus(kind == Kind::Kernel ? static_cast<i2c::Bus*>(&kernel) : nullptr);
         Outcome o;
         o.verdict = fn(mon);
-        for (sim::Transfer t : mon.transfers()) {
+        for (bus::Transfer t : mon.transfers()) {
             // The last byte of a read: the kernel clocks a not-acknowledge; the 24C21
             // reads of the bit-banged master go straight to the stop, whose clock
             // rises with SDA low and so reads as an acknowledge on the lines.
             if ((t.address & 1) && !t.acked.empty()) t.acked.back() = false;
-            o.transfers.push_back(sim::describe_transfer(t));
+            o.transfers.push_back(bus::describe_transfer(t));
             if (!t.repeated_start) o.addresses += hex(&t.address, 1) + " ";
         }
         i2c::set_bus(nullptr);
-        platform::set_port(nullptr);
+        bus::set_port(nullptr);
         return o;
     }
 };

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "bus/bus_phases.h"
+#include "bus/port.h"
 #include "eeprom/ddc2421.h"
 #include "link/i2c_master.h"
 #include "link/monitor.h"
@@ -13,8 +15,6 @@
 #include "platform/clock.h"
 #include "platform/conio.h"
 #include "platform/keys.h"
-#include "platform/port.h"
-#include "sim/bus_phases.h"
 #include "sim/sim.h"
 #include "support/harness.h"
 
@@ -28,7 +28,7 @@ constexpr int64_t kVcdOrderNs = 2;
 struct Session {
     const char* name;
     std::function<void()> run;
-    sim::Phase must_have;  // a phase the session is there to show
+    bus::Phase must_have;  // a phase the session is there to show
 };
 
 void sequential_2421_read() {
@@ -38,7 +38,7 @@ void sequential_2421_read() {
 
 const Session kSessions[] = {
     {"set-value frames", [] { for (int i = 0; i < 4; ++i) set_vcp(0x10, static_cast<unsigned char>(i)); },
-     sim::Phase::bus_free},
+     bus::Phase::bus_free},
     {"memory read request and its 128-byte read phase",
      [] {
          memory_read_request(0xAE, 0x80);
@@ -46,7 +46,7 @@ const Session kSessions[] = {
          uint8_t data[128];
          read_phase(data, 128);
      },
-     sim::Phase::stop_setup},
+     bus::Phase::stop_setup},
     {"24C21 byte writes and random reads (repeated starts)",
      [] {
          for (int a = 0; a < 3; ++a) {
@@ -55,26 +55,26 @@ const Session kSessions[] = {
              Read2421(static_cast<unsigned char>(a));
          }
      },
-     sim::Phase::restart_setup},
-    {"24C21 sequential read", sequential_2421_read, sim::Phase::data_setup},
+     bus::Phase::restart_setup},
+    {"24C21 sequential read", sequential_2421_read, bus::Phase::data_setup},
 };
 
 class BusRecordingTest : public testing_support::AppTest {
 protected:
-    sim::BusTiming record(const Session& s) {
-        std::vector<sim::LineLevels> levels;
+    bus::BusTiming record(const Session& s) {
+        std::vector<bus::LineLevels> levels;
         {
             sim::SimMonitor monitor;
-            platform::set_port(&monitor);
+            bus::set_port(&monitor);
             port_chk();
             monitor.vcd_to("bus.vcd");
             s.run();
             monitor.vcd_to("");
-            platform::set_port(nullptr);
+            bus::set_port(nullptr);
         }
         std::string error;
-        EXPECT_TRUE(sim::read_vcd("bus.vcd", &levels, &error)) << error;
-        return sim::measure_bus(levels);
+        EXPECT_TRUE(bus::read_vcd("bus.vcd", &levels, &error)) << error;
+        return bus::measure_bus(levels);
     }
 };
 
@@ -84,24 +84,24 @@ TEST_P(BusTimingTest, EveryRecordedPhaseKeepsItsFloor) {
     platform::set_bus_unit_ns(GetParam());
     for (const Session& s : kSessions) {
         SCOPED_TRACE(s.name);
-        const sim::BusTiming t = record(s);
+        const bus::BusTiming t = record(s);
         ASSERT_FALSE(t.bytes.empty());
-        int seen[sim::kPhaseKinds] = {};
-        for (const sim::PhaseLength& p : t.phases) {
+        int seen[bus::kPhaseKinds] = {};
+        for (const bus::PhaseLength& p : t.phases) {
             ++seen[static_cast<int>(p.phase)];
-            ASSERT_GE(p.len_ns, sim::phase_floor_ns(p.phase) - kVcdOrderNs)
-                << sim::phase_name(p.phase) << " ending at " << p.t_ns << " ns";
+            ASSERT_GE(p.len_ns, bus::phase_floor_ns(p.phase) - kVcdOrderNs)
+                << bus::phase_name(p.phase) << " ending at " << p.t_ns << " ns";
         }
-        EXPECT_GT(seen[static_cast<int>(s.must_have)], 0) << sim::phase_name(s.must_have);
+        EXPECT_GT(seen[static_cast<int>(s.must_have)], 0) << bus::phase_name(s.must_have);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(UnitLengths, BusTimingTest, testing::Values(int64_t{1000}, int64_t{250}));
 
 TEST_F(BusRecordingTest, AtTheDefaultUnitAByteWriteStaysAtItsNominalLength) {
-    const sim::BusTiming t = record(kSessions[0]);
+    const bus::BusTiming t = record(kSessions[0]);
     int writes = 0;
-    for (const sim::ByteLength& b : t.bytes) {
+    for (const bus::ByteLength& b : t.bytes) {
         if (b.read || b.address) continue;
         ++writes;
         EXPECT_NEAR(static_cast<double>(b.len_ns), 98 * 1000.0, kVcdOrderNs) << "byte ending at " << b.t_ns;
@@ -119,7 +119,7 @@ class LongUnitTest : public testing_support::AppTest {};
 TEST_F(LongUnitTest, EscBetweenBytesGivesUpALongTransferAndStaysForTheScreen) {
     platform::set_bus_unit_ns(bus_timing::kMaxUnitNs);
     sim::SimMonitor monitor;
-    platform::set_port(&monitor);
+    bus::set_port(&monitor);
     port_chk();
     fe.key(platform::kKeyEsc);
     const int64_t t0 = clk.now_ns();
@@ -133,18 +133,18 @@ TEST_F(LongUnitTest, EscBetweenBytesGivesUpALongTransferAndStaysForTheScreen) {
     EXPECT_TRUE(monitor.scl() && monitor.sda());
     EXPECT_EQ(Read2421(0), monitor.ddc(0));
     EXPECT_FALSE(bus_cancelled());
-    platform::set_port(nullptr);
+    bus::set_port(nullptr);
 }
 
 TEST_F(LongUnitTest, AtTheDefaultUnitATransferLeavesTheKeysAlone) {
     sim::SimMonitor monitor;
-    platform::set_port(&monitor);
+    bus::set_port(&monitor);
     port_chk();
     fe.key(platform::kKeyEsc);
     sequential_2421_read();
     EXPECT_FALSE(bus_cancelled());
     EXPECT_EQ(fe.keys_left(), 1u);  // not even taken into the queue
-    platform::set_port(nullptr);
+    bus::set_port(nullptr);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/port.h"
+#include "bus/port.h"
 
 namespace link_test {
 
@@ -27,7 +27,7 @@ inline std::string show(const std::vector<Access>& log) {
 }
 
 // Status bytes come from the script; when it is used up, the last one repeats.
-class ScriptedPort final : public platform::Port {
+class ScriptedPort final : public bus::Port {
 public:
     explicit ScriptedPort(std::deque<uint8_t> status) : status_(std::move(status)) {}
     void write_data(uint8_t v) override { log.push_back({'W', v}); }
@@ -50,7 +50,7 @@ private:
 
 // The wires with only the master on them: each line is low exactly while the master
 // pulls it; the status register shows that through the inverting adapter.
-class WirePort final : public platform::Port {
+class WirePort final : public bus::Port {
 public:
     void write_data(uint8_t v) override {
         data = v;

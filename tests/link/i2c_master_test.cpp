@@ -3,11 +3,11 @@
 
 #include <functional>
 
+#include "bus/port.h"
 #include "fake_port.h"
 #include "link/bus.h"
 #include "link/i2c_master.h"
 #include "link/port_lines.h"
-#include "platform/port.h"
 #include "support/harness.h"
 
 namespace {
@@ -18,7 +18,7 @@ class I2cMasterTest : public testing_support::AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        platform::set_port(&port);
+        bus::set_port(&port);
         port_chk();
         port.log.clear();
     }
@@ -124,7 +124,7 @@ TEST_F(I2cMasterTest, AcknowledgeClocksDriveSdaAsAsked) {
 namespace {
 
 // The port works, but its recording (trace or VCD) could no longer be written.
-class PortWithBrokenRecording final : public platform::Port {
+class PortWithBrokenRecording final : public bus::Port {
 public:
     void write_data(uint8_t v) override { wires.write_data(v); }
     uint8_t read_status() override { return wires.read_status(); }
@@ -137,11 +137,11 @@ class LinkStateTest : public testing_support::AppTest {};
 
 TEST_F(LinkStateTest, ARecordingThatCannotBeWrittenIsNoFaultOfTheAdapter) {
     PortWithBrokenRecording port;
-    platform::set_port(&port);
+    bus::set_port(&port);
     EXPECT_EQ(i2c::state(), i2c::State::Ready);
     EXPECT_EQ(i2c::fault_reason(), "");
     EXPECT_EQ(i2c::bus().recording_problem(), "trace t.txt: No space left on device");
-    platform::set_port(nullptr);
+    bus::set_port(nullptr);
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST_F(KernelBusTest, AnAdapterThatCouldNotBeOpenedIsABusFaultEveryTime) {
 
 // An adapter whose every transfer fails with one errno; after a second and a half
 // of a wait it keeps what the note's row shows and presses Esc.
-class FailingAdapter final : public platform::I2cDevFile {
+class FailingAdapter final : public bus::I2cDevFile {
 public:
     FailingAdapter(int err, platform::HeadlessFrontend& fe) : err_(err), fe_(fe), t0_(platform::now_ms()) {}
     int funcs(unsigned long* mask) override {

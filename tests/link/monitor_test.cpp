@@ -6,12 +6,12 @@
 #include <random>
 #include <vector>
 
+#include "bus/port.h"
 #include "link/i2c_master.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
 #include "platform/conio.h"
 #include "platform/keys.h"
-#include "platform/port.h"
 #include "sim/sim.h"
 #include "support/harness.h"
 
@@ -22,9 +22,9 @@ using testing_support::screen_attr;
 using testing_support::screen_text;
 
 // Runs actions once the clock has reached their time, at the next port access.
-class TimedPort final : public platform::Port {
+class TimedPort final : public bus::Port {
 public:
-    explicit TimedPort(platform::Port& inner) : inner_(inner) {}
+    explicit TimedPort(bus::Port& inner) : inner_(inner) {}
     void at(int64_t ms, std::function<void()> fn) { events_.push_back({ms, std::move(fn)}); }
     void write_data(uint8_t v) override {
         fire();
@@ -49,7 +49,7 @@ private:
         int64_t ms;
         std::function<void()> fn;
     };
-    platform::Port& inner_;
+    bus::Port& inner_;
     std::vector<Event> events_;
 };
 
@@ -57,7 +57,7 @@ class MonitorTest : public testing_support::AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        platform::set_port(&sim);
+        bus::set_port(&sim);
         port_chk();
     }
     // Only the write frames that carry more than the address byte.
@@ -218,7 +218,7 @@ TEST_F(MonitorTest, WaitForTheMonitorPollsEvery55msAndShowsANoteAfterASecond) {
         note_attr = screen_attr(20, 10);
     });
     tp.at(2000, [&] { sim.faults.absent = false; });
-    platform::set_port(&tp);
+    bus::set_port(&tp);
     EXPECT_TRUE(wait_monitor());
     EXPECT_EQ(note, " Monitor does not answer - Esc cancels ");
     EXPECT_EQ(note_attr, 0x4F);
@@ -243,7 +243,7 @@ TEST_F(MonitorTest, EscAbandonsTheWaitOtherKeysAreDropped) {
     fe.keys({platform::kKeyF1});
     TimedPort tp(sim);
     tp.at(1500, [&] { fe.keys({platform::kKeyEsc, platform::kKeyEnter}); });
-    platform::set_port(&tp);
+    bus::set_port(&tp);
     const int64_t t0 = platform::now_ms();
     EXPECT_FALSE(wait_monitor());
     EXPECT_GE(platform::now_ms() - t0, 1500);
@@ -259,7 +259,7 @@ TEST_F(MonitorTest, RepeatedSetValueUntilAcknowledged) {
     std::string note;
     tp.at(1200, [&] { note = screen_text(20, 10, 43); });
     tp.at(1300, [&] { sim.faults.nack_byte = -1; });
-    platform::set_port(&tp);
+    bus::set_port(&tp);
     EXPECT_TRUE(set_vcp_until_ack(0xE2, 0x00));
     // The monitor takes its address but not the frame.
     EXPECT_EQ(note, " Monitor refuses the command - Esc cancels ");
@@ -274,11 +274,11 @@ TEST_F(MonitorTest, RepeatedSetValueUntilAcknowledged) {
 }
 
 TEST_F(MonitorTest, TheNoteOfAWaitNamesWhyNothingIsTaken) {
-    platform::AbsentPort no_port;
+    bus::AbsentPort no_port;
     struct Case {
         const char* name;
         std::function<void()> fault;
-        platform::Port* port;
+        bus::Port* port;
         const char* note;
     };
     const Case cases[] = {
@@ -296,11 +296,11 @@ TEST_F(MonitorTest, TheNoteOfAWaitNamesWhyNothingIsTaken) {
         TimedPort tp(*c.port);
         tp.at(platform::now_ms() + 1500, [&] { note = screen_text(20, 10, static_cast<int>(want.size())); });
         tp.at(platform::now_ms() + 1600, [&] { fe.keys({platform::kKeyEsc}); });
-        platform::set_port(&tp);
+        bus::set_port(&tp);
         EXPECT_FALSE(wait_monitor());
         EXPECT_EQ(note, want);
         EXPECT_NE(screen_text(20, 10, 8), want.substr(0, 8));  // gone with the wait
-        platform::set_port(&sim);
+        bus::set_port(&sim);
     }
 }
 

@@ -1,10 +1,10 @@
 // The line operations on the parallel port: the exact writes and reads they make.
 #include <gtest/gtest.h>
 
+#include "bus/port.h"
 #include "fake_port.h"
 #include "link/i2c_master.h"
 #include "link/port_lines.h"
-#include "platform/port.h"
 #include "support/harness.h"
 
 namespace {
@@ -45,20 +45,20 @@ TEST_F(PortLinesTest, LineOperationsMakeExactlyTheseAccesses) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedPort port(c.status);
-        platform::set_port(&port);
+        bus::set_port(&port);
         wport = 0x378;
         rport = 0x379;
         wdata = c.shadow;
         c.op();
         EXPECT_EQ(show(port.log), show(c.expected));
         EXPECT_EQ(wdata, c.shadow_after);
-        platform::set_port(nullptr);
+        bus::set_port(nullptr);
     }
 }
 
 TEST_F(PortLinesTest, SclGivesUpSilentlyAfterAThousandReadings) {
     ScriptedPort port({kSclLow});
-    platform::set_port(&port);
+    bus::set_port(&port);
     wport = 0x378;
     rport = 0x379;
     wdata = 0x01;
@@ -79,13 +79,13 @@ TEST_F(PortLinesTest, ReadingsKeepTheStatusByte) {
     const Case cases[] = {{0x87, 1, 1}, {0x8F, 0, 1}, {0xC7, 1, 0}, {0xFF, 0, 0}, {0x00, 1, 1}};
     for (const Case& c : cases) {
         ScriptedPort port({c.status});
-        platform::set_port(&port);
+        bus::set_port(&port);
         wport = 0x378;
         rport = 0x379;
         EXPECT_EQ(getSCL(), c.scl) << int(c.status);
         EXPECT_EQ(rdata, c.status);
         EXPECT_EQ(getSDA(), c.sda) << int(c.status);
-        platform::set_port(nullptr);
+        bus::set_port(nullptr);
     }
 }
 
@@ -97,13 +97,13 @@ TEST_F(PortLinesTest, PortCheckTakesTheBaseAndReportsAMissingPort) {
     for (const Case& c : {Case{0x87, false}, Case{0xFF, true}}) {
         testing_support::reset_program_state();
         ScriptedPort port({c.status});
-        platform::set_port(&port);
+        bus::set_port(&port);
         EXPECT_EQ(port_chk(), 1);
         EXPECT_EQ(wport, 0x378);
         EXPECT_EQ(rport, 0x379);
         EXPECT_EQ(show(port.log), show({{'R', c.status}}));
         EXPECT_EQ(testing_support::screen_text(0, 0, 26) == "Sorry, LPT1 not installed!", c.message);
-        platform::set_port(nullptr);
+        bus::set_port(nullptr);
     }
 }
 
@@ -118,7 +118,7 @@ TEST_F(PortLinesTest, ALineLowBeforeTheStartIsABusFaultAndNothingIsAcknowledged)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         ScriptedPort port({c.status});
-        platform::set_port(&port);
+        bus::set_port(&port);
         port_chk();
         EXPECT_EQ(IIC_START(0x6E), 1);
         ASSERT_NE(bus_fault(), nullptr);
@@ -132,14 +132,14 @@ TEST_F(PortLinesTest, ALineLowBeforeTheStartIsABusFaultAndNothingIsAcknowledged)
         EXPECT_EQ(IIC_RECEIVE(), 0xFF);
         IIC_STOP();
         EXPECT_STREQ(bus_fault(), c.fault);  // said until the next transfer
-        platform::set_port(nullptr);
+        bus::set_port(nullptr);
     }
     ScriptedPort idle({kIdle});
-    platform::set_port(&idle);
+    bus::set_port(&idle);
     IIC_START(0x6E);
     EXPECT_EQ(bus_fault(), nullptr);
     IIC_STOP();
-    platform::set_port(nullptr);
+    bus::set_port(nullptr);
 }
 
 TEST_F(PortLinesTest, DelayUnitsCountFromTheLatestLineOperation) {
@@ -158,7 +158,7 @@ TEST_F(PortLinesTest, AClockChangeWaitsForTheFloorOfThePhaseItEnds) {
     // With a 1 ns unit the floors alone set the pace: SCL low at least 4.7 us, SCL
     // high at least 4.0 us, whatever the units say.
     WirePortForFloors port;
-    platform::set_port(&port);
+    bus::set_port(&port);
     port_chk();
     platform::set_bus_unit_ns(1);
     SCL_LO();
@@ -168,7 +168,7 @@ TEST_F(PortLinesTest, AClockChangeWaitsForTheFloorOfThePhaseItEnds) {
     EXPECT_EQ(rose - fell, 4700);
     SCL_LO();
     EXPECT_EQ(clk.now_ns() - rose, 4000);
-    platform::set_port(nullptr);
+    bus::set_port(nullptr);
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST_F(ModelTest, CanReplaceAndCanCreateSayWhy) {
         {"PIPE", false, true, "PIPE is not a regular file"},
         {"NODIR/X", false, false, "NODIR: No such file or directory"},
         {"OLD.SFD/X", false, false, "Not a directory"},
-        {"LOOP", false, false, "Too many levels of symbolic links"},
+        {"LOOP", false, false, "its symbolic links go round in a loop"},
         {std::string(300, 'x'), false, false, "File name too long"},
     };
     for (const Case& c : cases) {

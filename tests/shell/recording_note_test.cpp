@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "bus/port.h"
 #include "platform/keys.h"
-#include "platform/port.h"
 #include "platform/textmem.h"
 #include "shell/dispatch.h"
 #include "support/harness.h"
@@ -13,7 +13,7 @@ using namespace testing_support;
 
 namespace {
 
-class RecordingStops final : public platform::Port {
+class RecordingStops final : public bus::Port {
 public:
     void write_data(uint8_t) override {}
     uint8_t read_status() override { return 0xFF; }
@@ -24,14 +24,14 @@ public:
 class RecordingNoteTest : public AppTest {
 protected:
     void TearDown() override {
-        platform::set_port(nullptr);
+        bus::set_port(nullptr);
         AppTest::TearDown();
     }
 };
 
 TEST_F(RecordingNoteTest, SaidOnceUntilAKeyAndTheScreenPutBack) {
     RecordingStops port;
-    platform::set_port(&port);
+    bus::set_port(&port);
     dispatch_table[0].operation = [] {};
     std::vector<std::string> notes;
     std::vector<uint8_t> attrs;

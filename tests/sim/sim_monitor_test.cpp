@@ -3,11 +3,11 @@
 
 #include <vector>
 
+#include "bus/port.h"
 #include "link/i2c_master.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
 #include "platform/conio.h"
-#include "platform/port.h"
 #include "sim/sim.h"
 #include "support/harness.h"
 
@@ -19,7 +19,7 @@ class SimMonitorTest : public testing_support::AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        platform::set_port(&sim);
+        bus::set_port(&sim);
         port_chk();
     }
     // A raw write transfer; returns the acknowledge samples (0 = acknowledged).
@@ -196,7 +196,7 @@ TEST_F(SimMonitorTest, Ddc2421RandomAndSequentialReads) {
     EXPECT_EQ(ddc_random_read(0x10), 255 - 0x10);
 }
 
-TEST_F(SimMonitorTest, Ddc2421WritesPagesThenIsBusyFor5ms) {
+TEST_F(SimMonitorTest, Ddc2421WritesPagesThenIsBusyForItsWriteCycle) {
     EXPECT_EQ(send({0xA0, 0x06, 0x11, 0x22, 0x33}), (std::vector<int>{0, 0, 0, 0, 0}));
     EXPECT_EQ(sim.ddc(0x06), 0x11);
     EXPECT_EQ(sim.ddc(0x07), 0x22);
@@ -209,10 +209,29 @@ TEST_F(SimMonitorTest, Ddc2421WritesPagesThenIsBusyFor5ms) {
     EXPECT_EQ(send({0xA0, 0x10, 0x99}), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(sim.ddc(0x10), 0x99);
     // The word address alone starts no write cycle.
-    send({0xA0, 0x20});
     delay(5);
     send({0xA0, 0x20});
     EXPECT_EQ(send({0xA0, 0x21, 0x01})[0], 0);
+
+    // A set cycle, and one out of the range 3-10 ms taken as its nearest end: a 16-byte
+    // write stays in its page, and the address is refused until the cycle is over.
+    const struct {
+        int set_ms, cycle_ms;
+    } cycles[] = {{3, 3}, {10, 10}, {1, 3}, {25, 10}};
+    for (const auto& c : cycles) {
+        SCOPED_TRACE(c.set_ms);
+        delay(10);
+        sim.set_ddc_write_cycle_ms(c.set_ms);
+        Bytes page{0xA0, 0x40};
+        for (int i = 0; i < 16; ++i) page.push_back(static_cast<uint8_t>(c.set_ms + i));
+        send(page);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(sim.ddc(static_cast<uint8_t>(0x40 + i)), c.set_ms + 8 + i) << i;
+        EXPECT_EQ(sim.ddc(0x48), 0xFF);
+        delay(static_cast<unsigned>(c.cycle_ms - 1));
+        EXPECT_EQ(send({0xA0})[0], 1);
+        delay(1);
+        EXPECT_EQ(send({0xA0})[0], 0);
+    }
 }
 
 TEST_F(SimMonitorTest, FaultsAsTheBusShowsThem) {
@@ -251,9 +270,9 @@ TEST_F(SimMonitorTest, FaultsAsTheBusShowsThem) {
 }
 
 // Counts the status readings the master makes.
-class CountingPort final : public platform::Port {
+class CountingPort final : public bus::Port {
 public:
-    explicit CountingPort(platform::Port& inner) : inner_(inner) {}
+    explicit CountingPort(bus::Port& inner) : inner_(inner) {}
     void write_data(uint8_t v) override { inner_.write_data(v); }
     uint8_t read_status() override {
         ++reads;
@@ -262,12 +281,12 @@ public:
     int reads = 0;
 
 private:
-    platform::Port& inner_;
+    bus::Port& inner_;
 };
 
 TEST_F(SimMonitorTest, StretchedClockMakesTheMasterWait) {
     CountingPort counting(sim);
-    platform::set_port(&counting);
+    bus::set_port(&counting);
     int reads[2];
     int64_t took[2];
     for (bool stretch : {false, true}) {

@@ -5,10 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bus/port.h"
 #include "link/bus.h"
 #include "platform/conio.h"
 #include "platform/frontend.h"
-#include "platform/port.h"
 #include "platform/reset.h"
 #include "platform/textmem.h"
 
@@ -50,14 +50,14 @@ void AppTest::SetUp() {
     std::filesystem::current_path(dir);
     platform::set_frontend(&fe);
     platform::set_clock(&clk);
-    platform::set_port(nullptr);
+    bus::set_port(nullptr);
     i2c::set_bus(nullptr);
     platform::set_bus_unit_ns(1000);
     reset_program_state();
 }
 
 void AppTest::TearDown() {
-    platform::set_port(nullptr);
+    bus::set_port(nullptr);
     i2c::set_bus(nullptr);
     platform::set_frontend(nullptr);
     platform::set_clock(nullptr);

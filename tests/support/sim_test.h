@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "bus/port.h"
 #include "link/port_lines.h"
-#include "platform/port.h"
 #include "platform/textmem.h"
 #include "sim/sim.h"
 #include "support/harness.h"
@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         Fixture::SetUp();
         platform::set_clock(&watch);
-        platform::set_port(&sim);
+        bus::set_port(&sim);
         port_chk();  // the lines go to the port in use, as at start-up
         sim.clear_log();
     }

@@ -1,0 +1,33 @@
+#include "cli/link_panel.h"
+
+#include <functional>
+
+#include "bus/recorder.h"
+#include "link/bus.h"
+
+namespace cli {
+
+LinkPanel::LinkPanel(std::string backend, std::string adapter_problem, const bus::BusRecorder* recorder)
+    : backend_(std::move(backend)), adapter_problem_(std::move(adapter_problem)), recorder_(recorder) {}
+
+uint64_t LinkPanel::version() const {
+    // New transfers, or a change of the link's state or fault.
+    const i2c::State s = i2c::state();
+    const uint64_t link = std::hash<std::string>{}(i2c::fault_reason()) * 4 + static_cast<uint64_t>(s);
+    return (recorder_ ? recorder_->recorded() : 0) ^ (link << 20);
+}
+
+bus::LinkStatus LinkPanel::status() {
+    using State = bus::LinkStatus::State;
+    if (recorder_) model_.sync(*recorder_);
+    if (!adapter_problem_.empty()) return {State::kNoAdapter, "no adapter: " + adapter_problem_};
+    if (i2c::state() == i2c::State::BusFault) return {State::kBusFault, "bus fault: " + i2c::fault_reason()};
+    return model_.status();
+}
+
+platform::PanelRows LinkPanel::rows(int width, int height) {
+    const bus::LinkStatus st = status();
+    return model_.rows(backend_, st, width, height);
+}
+
+}  // namespace cli

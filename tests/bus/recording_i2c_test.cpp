@@ -1,0 +1,60 @@
+// The trace of a kernel I2C adapter: a line per message, marked with the kernel's
+// one answer for the transfer.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bus/recording_i2c.h"
+#include "link/bus.h"
+#include "link/kernel_bus.h"
+#include "link/monitor.h"
+#include "sim/sim.h"
+#include "support/harness.h"
+
+namespace {
+
+// The simulated monitor's stand-in, passed through so that the wrapper owns it.
+class Through final : public bus::I2cDevFile {
+public:
+    explicit Through(bus::I2cDevFile& f) : f_(f) {}
+    int funcs(unsigned long* mask) override { return f_.funcs(mask); }
+    int rdwr(i2c_rdwr_ioctl_data* d) override { return f_.rdwr(d); }
+
+private:
+    bus::I2cDevFile& f_;
+};
+
+class RecordingI2cTest : public testing_support::AppTest {};
+
+TEST_F(RecordingI2cTest, EachMessageIsATraceLineWithTheKernelsAnswer) {
+    sim::SimMonitor mon;
+    auto rec = std::make_unique<bus::RecordingI2cDev>(std::make_unique<Through>(mon.i2c_dev()), "/dev/i2c-4");
+    ASSERT_TRUE(rec->trace_to("t.txt"));
+    bus::RecordingI2cDev* r = rec.get();
+    i2c::KernelBus bus("/dev/i2c-4", std::move(rec));
+    i2c::set_bus(&bus);
+
+    presence_chk();
+    set_vcp(0xE2, 0x00);
+    uint8_t buf[2];
+    read_phase(buf, 2);
+    mon.faults.absent = true;
+    presence_chk();
+    ASSERT_TRUE(r->trace_to(""));
+
+    std::ifstream in("t.txt");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l.substr(l.find("ms  ") + 4));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_NE(lines[0].find("kernel I2C adapter /dev/i2c-4"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[2], "S  6E+ P  probe");
+    EXPECT_EQ(lines[3].substr(0, 36), "S  6E+ 50+ 84+ 03+ E2+ 00+ 00+ 5B+ P");
+    EXPECT_EQ(lines[4].substr(0, 14), "S  6F+ FF+ FF-");
+    EXPECT_EQ(lines[5], "S  6E- P  probe, the adapter answered: No such device or address");
+    EXPECT_EQ(r->recorder().recent().size(), 4u);
+}
+
+}  // namespace
