@@ -1,16 +1,19 @@
 // Key-to-frame benchmark: the time from a key to the first port access of the frame it
 // sends, without a journal, with the station's SQLite file, and with a line's
-// PostgreSQL server (when IICADJ_TEST_PG names one). The screen is the direct chip
+// PostgreSQL server (when IICADJ_TEST_PG names one), and with a slow server: a
+// database of the benchmark's own on that server whose every insert of an event
+// sleeps (0.3 s by default). The screen is the direct chip
 // control of the deflection controller, where every Right on the data row sends a
 // register write and is a journal event, so that each key has an event to write in
 // the wait after it. A front end of the benchmark's own hands over one key every
 // 33 ms on the real clock (a held key's repeat), and the time of a key is the time it
 // was due: a journal write still running when the key comes counts against it.
 //
-//   bench_journal_latency [--keys N] [--interval-ms MS] [--dir DIR]
+//   bench_journal_latency [--keys N] [--interval-ms MS] [--slow-ms MS] [--dir DIR]
 //
 // Prints, per journal, the median, 95th percentile and largest key-to-frame time, and
-// how long the writes in the waits took.
+// how long the writes in the waits took. Exits 1 when the median with a journal
+// exceeds the median without one by more than 1 ms.
 #include <time.h>
 #include <unistd.h>
 
@@ -22,6 +25,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <libpq-fe.h>
 
 #include "bus/port.h"
 #include "editors/editors.h"
@@ -191,6 +196,47 @@ Run run_screen(const std::string& target, bool with_journal, int rights, int64_t
     return r;
 }
 
+// A database of the benchmark's own on the server whose inserts into the events table
+// each sleep slow_ms: a server far away or under load. Dropped at the end.
+class SlowDatabase {
+public:
+    SlowDatabase(std::string admin_uri, long long slow_ms) : admin_(std::move(admin_uri)) {
+        if (!run(admin_, "DROP DATABASE IF EXISTS " + std::string(kName) + " WITH (FORCE)") ||
+            !run(admin_, "CREATE DATABASE " + std::string(kName)))
+            return;
+        uri_ = admin_ + (admin_.find('?') == std::string::npos ? "?" : "&") + "dbname=" + kName;
+        journal::PgStore store(uri_);  // the journal's schema, as the first station makes it
+        std::string err;
+        if (!store.connect(&err)) {
+            std::fprintf(stderr, "bench_journal_latency: %s\n", err.c_str());
+            uri_.clear();
+            return;
+        }
+        const std::string seconds = std::to_string(static_cast<double>(slow_ms) / 1000.0);
+        if (!run(uri_, "CREATE FUNCTION slow_insert() RETURNS trigger LANGUAGE plpgsql AS "
+                       "$$BEGIN PERFORM pg_sleep(" + seconds + "); RETURN NEW; END$$") ||
+            !run(uri_, "CREATE TRIGGER slow_insert BEFORE INSERT ON events FOR EACH ROW "
+                       "EXECUTE FUNCTION slow_insert()"))
+            uri_.clear();
+    }
+    ~SlowDatabase() { run(admin_, "DROP DATABASE IF EXISTS " + std::string(kName) + " WITH (FORCE)"); }
+    const std::string& uri() const { return uri_; }
+
+private:
+    static constexpr const char* kName = "iicadj_bench_slow";
+    static bool run(const std::string& uri, const std::string& sql) {
+        PGconn* c = PQconnectdb(uri.c_str());
+        PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+        PGresult* r = PQexec(c, sql.c_str());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!ok) std::fprintf(stderr, "bench_journal_latency: %s: %s", sql.c_str(), PQerrorMessage(c));
+        PQclear(r);
+        PQfinish(c);
+        return ok;
+    }
+    std::string admin_, uri_;
+};
+
 void report(const char* name, const Run& r) {
     std::printf("%-26s key to frame: median %8.1f us, p95 %8.1f us, max %8.1f us   "
                 "writes in the waits: median %8.1f us, max %8.1f us  (%zu keys, %zu chip writes in the journal)\n",
@@ -204,16 +250,20 @@ void report(const char* name, const Run& r) {
 int main(int argc, char** argv) {
     int keys = 150;
     long long interval_ms = 33;
+    long long slow_ms = 300;
     std::string dir;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--keys") && i + 1 < argc) {
             keys = std::max(1, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--interval-ms") && i + 1 < argc) {
             interval_ms = std::max(1LL, std::atoll(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--slow-ms") && i + 1 < argc) {
+            slow_ms = std::max(1LL, std::atoll(argv[++i]));
         } else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc) {
             dir = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--keys N] [--interval-ms MS] [--dir DIR]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--keys N] [--interval-ms MS] [--slow-ms MS] [--dir DIR]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -238,16 +288,37 @@ int main(int argc, char** argv) {
     std::printf("direct chip control on the simulated monitor, real clock, %d keys %lld ms apart\n", keys,
                 interval_ms);
 
-    report("no journal", run_screen("", false, keys, interval));
-    report("SQLite file", run_screen(file, true, keys, interval));
-    if (const char* pg = std::getenv("IICADJ_TEST_PG"); pg && *pg)
-        report("PostgreSQL server", run_screen(pg, true, keys, interval));
-    else
+    const Run bare = run_screen("", false, keys, interval);
+    report("no journal", bare);
+    const double limit_us = pct(bare.latency, 0.5) + 1000.0;
+    bool slower = false;
+    bool broken = false;
+    auto with_journal = [&](const char* name, const std::string& target) {
+        const Run r = run_screen(target, true, keys, interval);
+        report(name, r);
+        if (pct(r.latency, 0.5) > limit_us) {
+            std::printf("  the median is more than 1 ms above the median without a journal\n");
+            slower = true;
+        }
+    };
+    with_journal("SQLite file", file);
+    if (const char* pg = std::getenv("IICADJ_TEST_PG"); pg && *pg) {
+        with_journal("PostgreSQL server", pg);
+        const SlowDatabase slow(pg, slow_ms);
+        if (slow.uri().empty()) {
+            std::fprintf(stderr, "bench_journal_latency: the slow server could not be made\n");
+            broken = true;
+        } else {
+            const std::string name = "server, " + std::to_string(slow_ms) + " ms a row";
+            with_journal(name.c_str(), slow.uri());
+        }
+    } else {
         std::printf("PostgreSQL server          (IICADJ_TEST_PG not set: not measured)\n");
+    }
     if (!made.empty()) {
         std::error_code ec;
         std::filesystem::current_path("..", ec);
         std::filesystem::remove_all(made, ec);
     }
-    return 0;
+    return broken ? 2 : slower ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "alignment/adjust_screens.h"
+#include "journal/journal.h"
 #include "link/monitor.h"
 #include "model/sfd.h"
 #include "platform/conio.h"
@@ -135,7 +136,7 @@ int adjust_cycle(const AdjScreen& screen) {
     for (int i = first; i < first + n; ++i) adjdat[i] = FDATA.SaveADJData[i];
 
     // The monitor must answer before anything is drawn or sent; Esc gives up.
-    if (!wait_monitor()) return kAdjustAbandoned;
+    if (!journal::reached(wait_monitor(), "store", journal::label(screen.title))) return kAdjustAbandoned;
 
     barno = screen.barno;
     box(15, screen.frame_bg, 33 - 1, 6 - 1, screen.frame_right - 1, screen.frame_bottom - 1);

@@ -2,6 +2,7 @@
 // bias and luminance. Each runs the shared cycle and adds its prompt and store sequence.
 #include "alignment/adjust_screens.h"
 
+#include <string>
 #include <vector>
 
 #include "alignment/adjust.h"
@@ -46,9 +47,18 @@ void store_values(const AdjScreen& s) {
         FDATA.SaveADJData[i] = static_cast<uint8_t>(adjdat[i]);
 }
 
+// A store frame the monitor did not take is said at once; the values still go to
+// the model file, and the journal says both.
+bool store_frame(unsigned char code, unsigned char value) {
+    const bool taken = set_vcp(code, value) == 1;
+    if (!taken) transmission_error();
+    return taken;
+}
+
 // The journal's record of a store: the screen, its mode or colour number where it
-// has one, and every value as stored with its maximum.
-void record_store(const AdjScreen& s, const char* number_name, int number, bool saved) {
+// has one, and every value as stored with its maximum; whether the monitor took the
+// store and whether the model file was written.
+void record_store(const AdjScreen& s, const char* number_name, int number, bool taken, bool saved) {
     std::vector<journal::Detail> values;
     for (int i = s.first_item; i < s.first_item + s.items; ++i)
         values.push_back(journal::Detail()
@@ -58,7 +68,9 @@ void record_store(const AdjScreen& s, const char* number_name, int number, bool 
     journal::Detail d;
     if (number_name) d.add(number_name, number);
     d.add("values", values);
-    journal::record("store", journal::label(s.title), saved ? "stored" : "stored; Can't Save File", d);
+    d.add("model_file", saved ? "saved" : "Can't Save File");
+    const std::string outcome = taken ? "stored" : journal::ack_outcome(false);
+    journal::record("store", journal::label(s.title), saved ? outcome : outcome + "; Can't Save File", d);
 }
 
 }  // namespace
@@ -86,9 +98,9 @@ void fos_adj() {
                 FDATA.SaveADJData[i] = static_cast<uint8_t>(adjdat[i]);
             }
         }
-        set_vcp(kSaveGeometry, 0);
+        const bool taken = store_frame(kSaveGeometry, 0);
         delay(150);
-        record_store(kFosScreen, "mode", mode_no, data_save_auto());
+        record_store(kFosScreen, "mode", mode_no, taken, data_save_auto());
     }
     leave();
 }
@@ -98,10 +110,10 @@ namespace {
 // Geometric balance and MCU PWM share their store sequence.
 void balance_screen(const AdjScreen& s) {
     if (adjust_cycle(s) == kEnter) {
-        set_vcp(kSave, 0);
+        const bool taken = store_frame(kSave, 0);
         delay(150);
         store_values(s);
-        record_store(s, nullptr, 0, data_save_auto());
+        record_store(s, nullptr, 0, taken, data_save_auto());
     }
     leave();
 }
@@ -114,9 +126,9 @@ void balance2_adj() { balance_screen(kPwmScreen); }
 void drive_adj() {
     const int color_no = user_input(30, 18, 1, "Color NO. for Adjust (1 or 2..) :");
     if (adjust_cycle(kDriveScreen) == kEnter) {
-        set_vcp(kSaveColour, static_cast<unsigned char>(color_no));
+        const bool taken = store_frame(kSaveColour, static_cast<unsigned char>(color_no));
         store_values(kDriveScreen);
-        record_store(kDriveScreen, "color", color_no, data_save_auto());
+        record_store(kDriveScreen, "color", color_no, taken, data_save_auto());
         delay(200);
     }
     leave();
@@ -125,22 +137,22 @@ void drive_adj() {
 void bias_adj() {
     const int color_no = user_input(30, 18, 1, "Color NO. for Adjust (1 or 2) :");
     if (adjust_cycle(kBiasScreen) == kEnter) {
-        set_vcp(kSaveColour, static_cast<unsigned char>(color_no));
+        bool taken = store_frame(kSaveColour, static_cast<unsigned char>(color_no));
         delay(250);
-        set_vcp(kSave, 0);
+        taken = store_frame(kSave, 0) && taken;
         delay(150);
         store_values(kBiasScreen);
-        record_store(kBiasScreen, "color", color_no, data_save_auto());
+        record_store(kBiasScreen, "color", color_no, taken, data_save_auto());
     }
     leave();
 }
 
 void luminance_adj() {
     if (adjust_cycle(kLuminanceScreen) == kEnter) {
-        set_vcp(kSave, 0);
+        const bool taken = store_frame(kSave, 0);
         delay(250);
         store_values(kLuminanceScreen);
-        record_store(kLuminanceScreen, nullptr, 0, data_save_auto());
+        record_store(kLuminanceScreen, nullptr, 0, taken, data_save_auto());
     }
     leave();
 }

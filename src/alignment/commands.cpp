@@ -30,6 +30,12 @@ void record_command(const char* name, bool acknowledged, uint8_t code, uint8_t v
                     d.add("code", journal::hex_byte(code)).add("value", value));
 }
 
+// A command sent again and again until the monitor takes it; Esc gives up, and the
+// journal says so.
+void send_until_ack(const char* name, unsigned char code, unsigned char value) {
+    if (journal::reached(set_vcp_until_ack(code, value), "command", name)) record_command(name, true, code, value);
+}
+
 // Reads keys until one of the given codes comes; other codes are passed over.
 int key_among(std::initializer_list<int> wanted) {
     for (;;) {
@@ -47,7 +53,8 @@ bool confirmed() { return key_among({kYes, kNo, kEsc}) == kYes; }
 void repeated_command(const char* name, const char* question, const char* title, const char* hint,
                       unsigned char code, unsigned char value) {
     draw_dialog(kDialogA, {34, 12, title}, {23, 15, question}, {{21, 18, hint}});
-    if (confirmed() && wait_monitor()) record_command(name, set_vcp_until_ack(code, value), code, value);
+    if (confirmed() && journal::reached(wait_monitor(), "command", name))
+        send_until_ack(name, code, value);
     close_dialog(kDialogA);
 }
 
@@ -57,13 +64,13 @@ void adj_start() {
     draw_dialog(kDialogA, {34, 12, "<< ADJUST START >>"},
                 {23, 15, " Do you want to Start auto adjust ? "},
                 {{21, 18, "'Y' Key : You can start to adjust !!"}});
-    if (confirmed() && wait_monitor()) {
+    if (confirmed() && journal::reached(wait_monitor(), "command", "PRESET START")) {
         // EEPROM block 0xAC, register 0x8A: the adjust-mode code; acknowledges not looked at.
         device_write(0xAC, 0x8A, kAdjustModeCode, false);
         delay(100);
         set_vcp(0x38, kAdjustModeCode);
         delay(50);
-        record_command("PRESET START", set_vcp_until_ack(0xE0, 0), 0xE0, 0);
+        send_until_ack("PRESET START", 0xE0, 0);
     }
     close_dialog(kDialogA);
 }
@@ -84,7 +91,7 @@ void self_ras() {
                 {{23, 18, "'Y' Key : 06 will change to user's mode!!"},
                  {23, 19, "'N' Key : 05 will return to full white!!"}});
     const int k = key_among({kYes, kNo, kEsc});
-    if (k != kEsc && wait_monitor()) {
+    if (k != kEsc && journal::reached(wait_monitor(), "command", "SELF RASTER")) {
         const uint8_t data = k == kYes ? 0x00 : 0xFF;
         if (device_write(0xAE, 0x7A, data, true)) {
             journal::record("command", "SELF RASTER", journal::ack_outcome(true), journal::Detail().add("data", data));
@@ -104,7 +111,7 @@ void TV_mode() {
                 {{27, 17, " YES: <ENTER>   NO: <ESC> "}});
     int k;
     while ((k = mkeycheck()) != kEnter && k != kEsc) delay(500);
-    if (wait_monitor()) {
+    if (journal::reached(wait_monitor(), "command", "TV MODE")) {
         const uint8_t value = k == kEnter ? 1 : 0;
         record_command("TV MODE", set_vcp(0x66, value) == 1, 0x66, value);
     }
@@ -115,7 +122,7 @@ void degauss_adj() {
     draw_dialog(kDialogB, {31, 11, "<< DEGAUSSING SERVICE >>"},
                 {26, 14, " Do you want to DEGAUSS tube ?"},
                 {{19, 17, " 'Y' KEY: Your monotor will be degussed !!!"}});
-    if (confirmed() && wait_monitor()) {
+    if (confirmed() && journal::reached(wait_monitor(), "command", "DEGAUSS")) {
         // Said done only when the monitor took the command.
         const bool taken = set_vcp(0x00, 0) == 1;
         record_command("DEGAUSS", taken, 0x00, 0);

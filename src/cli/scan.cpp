@@ -16,7 +16,7 @@
 #include "cli/options.h"
 #include "link/bus.h"
 #include "link/port_lines.h"
-#include "platform/i2c_sysfs.h"
+#include "bus/i2c_sysfs.h"
 
 namespace cli {
 
@@ -122,7 +122,7 @@ int scan(const Settings& s) {
     port_chk();  // the port lines take their addresses from the backend
     std::array<std::string, 128> held;
     if (!s.backend.i2c.empty())
-        held = platform::i2c_drivers_holding(platform::i2c_adapter_number(s.backend.i2c));
+        held = bus::i2c_drivers_holding(bus::i2c_adapter_number(s.backend.i2c));
     return scan_bus(held);
 }
 

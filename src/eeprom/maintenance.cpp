@@ -49,15 +49,12 @@ void eeprom_clr() {
     int k;
     while ((k = mkeycheck()) != kYes && k != kNo && k != kEsc) {
     }
-    if (k == kYes && wait_monitor()) {
-        if (set_vcp_until_ack(0xE4, 0)) {
-            delay(100);
-            put_text(25, 20, 0x1E, " All data in EEPROM are erased !!!!");
-            journal::record("tool", "ALL CLEAR", "All data in EEPROM are erased !!!!");
-            delay(100);
-        } else {
-            journal::record("tool", "ALL CLEAR", "not acknowledged");
-        }
+    if (k == kYes && journal::reached(wait_monitor(), "tool", "ALL CLEAR") &&
+        journal::reached(set_vcp_until_ack(0xE4, 0), "tool", "ALL CLEAR")) {
+        delay(100);
+        put_text(25, 20, 0x1E, " All data in EEPROM are erased !!!!");
+        journal::record("tool", "ALL CLEAR", "All data in EEPROM are erased !!!!");
+        delay(100);
     }
     close_dialog(kDialogB);
 }
@@ -69,7 +66,7 @@ void init_eep() {
     // An extended key decides like any other key, as nothing; take its second code
     // too so that it does not reach the menu.
     if (k == 0) mkeycheck();
-    if (wait_monitor()) {
+    if (journal::reached(wait_monitor(), "tool", "INIT EEP")) {
         // No read-back: the journal can say only what was written. No completion
         // text either; a frame the monitor did not take is said.
         const journal::Detail choice =

@@ -59,6 +59,8 @@ std::string write_and_check(unsigned char dev, unsigned char first_reg, const ui
     char text[32];
     std::snprintf(text, sizeof text, "Error bytes = %3d", check.errors);
     put_text(col, row, 0x9D, text);
+    // The note goes after a second; what the journal says stays on the screen.
+    if (!check.acked) put_text(6, row, 0x9D, kNotAcknowledged);
     return check.acked ? std::string(text) : std::string("not acknowledged, ") + text;
 }
 
@@ -114,7 +116,7 @@ int eeprom_dump(unsigned char low_dev, unsigned char high_dev) {
 // records the verdict as shown, with the detail given.
 int write_tool(const char* name, unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n, int vx,
                int vy, const char* ok_text, const journal::Detail& detail) {
-    if (!wait_monitor()) {
+    if (!journal::reached(wait_monitor(), "tool", name)) {
         clear_area(3, 6, 78, 21);
         return 0;
     }

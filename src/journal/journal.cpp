@@ -8,11 +8,11 @@
 #include <random>
 
 #include "journal/pg_store.h"
+#include "journal/server_writer.h"
 #include "journal/sqlite_store.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
 #include "platform/conio.h"
-#include "platform/keyboard.h"
 #include "platform/reset.h"
 #include "platform/sha256.h"
 #include "platform/wait_hook.h"
@@ -22,8 +22,8 @@ namespace journal {
 
 namespace {
 
-// Events sent to the server in one transaction.
-constexpr int kBatch = 100;
+// How long the end of a session waits for the server to take what is left.
+constexpr int64_t kFinishMs = 5000;
 
 struct State {
     bool active = false;
@@ -32,10 +32,9 @@ struct State {
     std::string session;
     long long next = 1;
     std::deque<Event> queue;  // not yet written anywhere
-    bool fresh = false;       // an event came since the last attempt
-    bool connecting = false;  // a connection to the server is under way
+    bool fresh = false;  // an event came since the last attempt
     SqliteStore local;
-    std::unique_ptr<PgStore> server;
+    std::unique_ptr<ServerWriter> server;
     std::string local_problem;  // the last reason the file could not be written
     std::string server_problem;
     bool noted = false;
@@ -100,55 +99,18 @@ void write_local(bool show_note) {
     if (!s.queue.empty() && show_note) note(" Journal can't be written! Events kept in memory ");
 }
 
-// While the program waits for a key, a connection that the server is slow to
-// answer gives way to a key the operator pressed; it goes on in the next wait.
-bool key_waiting() { return platform::key_available(); }
-
-// The file's queue, then what only memory holds, to the server, oldest first.
+// The server's writer is told of what the file now holds (and of what only memory
+// holds); what it took from memory leaves the queue.
 void send_server(bool show_note) {
     State& s = st();
     if (!s.server) return;
-    std::string err;
-    const PgStore::Step step = s.server->connect(show_note ? key_waiting : nullptr, &err);
-    s.connecting = step == PgStore::Step::kPending;
-    if (step == PgStore::Step::kPending) return;
-    bool ok = step == PgStore::Step::kDone;
-    if (ok && s.local.is_open()) {
-        for (;;) {
-            std::vector<Event> batch;
-            if (!s.local.pending(kBatch, &batch, &err)) {
-                s.local_problem = err;
-                break;
-            }
-            if (batch.empty()) break;
-            if (!s.server->insert(batch, &err)) {
-                ok = false;
-                break;
-            }
-            if (!s.local.sent(batch, &err)) {
-                // They are on the server; sending them again later changes nothing.
-                s.local_problem = err;
-                break;
-            }
-            if (batch.size() < static_cast<size_t>(kBatch)) break;
-        }
+    for (const std::string& id : s.server->take_sent_from_memory()) {
+        const auto it = std::find_if(s.queue.begin(), s.queue.end(), [&](const Event& e) { return e.event_id == id; });
+        if (it != s.queue.end()) s.queue.erase(it);
     }
-    // Events the file could not take go to the server straight from memory.
-    while (ok && !s.queue.empty()) {
-        const auto n = static_cast<long>(std::min(s.queue.size(), static_cast<size_t>(kBatch)));
-        std::vector<Event> batch(s.queue.begin(), s.queue.begin() + n);
-        if (!s.server->insert(batch, &err)) {
-            ok = false;
-            break;
-        }
-        s.queue.erase(s.queue.begin(), s.queue.begin() + n);
-    }
-    if (ok) {
-        s.server_problem.clear();
-    } else {
-        s.server_problem = err;
-        if (show_note) note(" Journal server unreachable! Events kept locally ");
-    }
+    if (s.fresh) s.server->kick(std::vector<Event>(s.queue.begin(), s.queue.end()));
+    s.server_problem = s.server->problem();
+    if (!s.server_problem.empty() && show_note) note(" Journal server unreachable! Events kept locally ");
 }
 
 Event make_event(long long number, int64_t ms, std::string_view event, std::string_view subject,
@@ -182,10 +144,10 @@ void write_all(bool show_note) {
                                       Detail().add("version", s.settings.version)));
         s.fresh = true;
     }
-    if (!s.active || !(s.fresh || s.connecting)) return;
+    if (!s.active) return;
     if (s.fresh) write_local(show_note);
-    s.fresh = false;
     send_server(show_note);
+    s.fresh = false;
 }
 
 }  // namespace
@@ -198,7 +160,7 @@ void start(const Settings& settings) {
     s.session = new_session_id();
     if (is_server_uri(settings.target)) {
         s.local_path = kDefaultFile;
-        s.server = std::make_unique<PgStore>(settings.target);
+        s.server = std::make_unique<ServerWriter>(settings.target, kDefaultFile);
     } else {
         s.local_path = settings.target.empty() ? kDefaultFile : settings.target;
     }
@@ -215,6 +177,11 @@ void record(std::string_view event, std::string_view subject, std::string_view o
     s.fresh = true;
 }
 
+bool reached(bool answered, std::string_view attempt, std::string_view subject) {
+    if (!answered) record("abandoned", subject, "given up with Esc", Detail().add("attempt", attempt));
+    return answered;
+}
+
 void flush() { write_all(true); }
 
 std::string finish(int exit_code) {
@@ -224,6 +191,11 @@ std::string finish(int exit_code) {
     record("session-end", s.settings.command, "exit " + std::to_string(exit_code),
            Detail().add("exit_code", exit_code));
     write_all(false);
+    if (s.server) {
+        s.server->stop(kFinishMs);
+        s.fresh = false;
+        send_server(false);
+    }
     std::string report;
     if (!s.queue.empty()) {
         // The store's reasons begin with the file's name already.
@@ -240,6 +212,11 @@ std::string finish(int exit_code) {
     s.server.reset();
     s.active = false;
     return report;
+}
+
+bool settle(int64_t ms) {
+    State& s = st();
+    return !s.server || s.server->settle(ms);
 }
 
 size_t unwritten() { return st().queue.size(); }

@@ -1,12 +1,14 @@
 // The station journal: every stored alignment, command, tool verdict, model save and
 // chip write, one event each. The screens queue an event with one short call; the
 // queue is written while the program waits for a key (never inside a bus transfer
-// or a pause), to the station's SQLite file and, where a line's server is named, to
-// PostgreSQL. A journal that cannot be written never stops the alignment: the
+// or a pause) to the station's SQLite file, and where a line's server is named, a
+// thread of its own sends the file's events on to PostgreSQL, so that no key ever
+// waits for the server. A journal that cannot be written never stops the alignment: the
 // operator sees a note once, the reason goes to standard error at the end, and the
 // events are kept (in the file while the server cannot be reached, in memory while
 // the file cannot be written).
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -40,11 +42,22 @@ void start(const Settings& s);
 void record(std::string_view event, std::string_view subject, std::string_view outcome,
             const Detail& detail = Detail());
 
+// A wait for the monitor that the operator gave up with Esc, as an event of its own
+// ("abandoned"): attempt is what would have been recorded (store, command, tool),
+// subject the screen, command or tool. Returns answered, so that a caller can write
+// `if (journal::reached(wait_monitor(), "tool", "WRITE EDID"))`.
+bool reached(bool answered, std::string_view attempt, std::string_view subject);
+
 // Write what is queued. The front ends call this through the platform's wait hook.
 void flush();
 
+// Waits at most ms for the server's writer to be through with what it was given
+// (delivered or failed); true when it is, or when there is no server.
+bool settle(int64_t ms);
+
 // End the session: its end event with the exit code is written with everything
-// still queued, and the stores are closed. Returns what standard error should say
+// still queued, the server is given at most 5 s to take what is left, and the
+// stores are closed. Returns what standard error should say
 // (empty when all was written).
 std::string finish(int exit_code);
 

@@ -98,6 +98,11 @@ bool is_server_uri(const std::string& target) {
 PgStore::~PgStore() { disconnect(); }
 
 void PgStore::disconnect() {
+    {
+        const std::lock_guard<std::mutex> lock(cancel_mutex_);
+        if (cancel_) PQfreeCancel(cancel_);
+        cancel_ = nullptr;
+    }
     if (conn_) PQfinish(conn_);
     conn_ = nullptr;
     ready_ = false;
@@ -115,7 +120,13 @@ bool PgStore::exec(const char* sql, std::string* err) {
     return fail(trimmed(PQerrorMessage(conn_)), err);
 }
 
-PgStore::Step PgStore::connect(bool (*give_way)(), std::string* err) {
+void PgStore::cancel() {
+    const std::lock_guard<std::mutex> lock(cancel_mutex_);
+    char buf[256];
+    if (cancel_) PQcancel(cancel_, buf, sizeof buf);
+}
+
+PgStore::Step PgStore::connect(const std::function<bool()>& give_way, std::string* err) {
     if (ready_) return Step::kDone;
     if (!conn_) {
         // Our settings first, the URI after them: what the URI says wins. The
@@ -149,6 +160,10 @@ PgStore::Step PgStore::connect(bool (*give_way)(), std::string* err) {
         const int n = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, kSliceMs)));
         if (n == 0 && give_way && steady_ms() - called >= kPatienceMs && give_way()) return Step::kPending;
         if (n != 0) polling_ = PQconnectPoll(conn_);
+    }
+    {
+        const std::lock_guard<std::mutex> lock(cancel_mutex_);
+        cancel_ = PQgetCancel(conn_);
     }
     if (!make_schema(err)) {
         disconnect();

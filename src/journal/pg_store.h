@@ -4,12 +4,15 @@
 // first send arrived) leaves the row that is there.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "journal/store.h"
 
 struct pg_conn;
+struct pg_cancel;
 
 namespace journal {
 
@@ -37,8 +40,12 @@ public:
     // given) says so, connect returns kPending and goes on from there at the next
     // call. kFailed after an error or kConnectMs from the start.
     enum class Step { kDone, kPending, kFailed };
-    Step connect(bool (*give_way)(), std::string* err);
+    Step connect(const std::function<bool()>& give_way, std::string* err);
     bool connect(std::string* err) { return connect(nullptr, err) == Step::kDone; }
+    // From another thread: asks the server to give up the statement it is running
+    // for this connection (the call waiting for it then fails). Nothing when there is
+    // no connection.
+    void cancel();
     bool connected() const { return ready_; }
     void disconnect();
     // The connection made (the model repository's statements go over it), or nullptr.
@@ -57,6 +64,8 @@ private:
     bool make_schema(std::string* err);
     std::string uri_;
     pg_conn* conn_ = nullptr;
+    std::mutex cancel_mutex_;
+    pg_cancel* cancel_ = nullptr;  // made with the connection, for cancel()
     bool ready_ = false;    // connected, schema made
     int polling_ = 0;       // the last answer of the connection's state machine
     int64_t deadline_ = 0;  // steady-clock milliseconds

@@ -31,6 +31,8 @@ void message2(int x, int y, const char* comment);
 // check your system!" at the message position, for 1000 ms): what a command or tool
 // shows instead of its done or OK text.
 void transmission_error();
+// What a tool's verdict line adds, to stay, when the monitor did not take every frame.
+inline constexpr const char* kNotAcknowledged = "Not acknowledged";
 void Text_Box(int x1, int y1, int x2, int y2);
 void Text_Hline(int x1, int y1, int x2);
 

@@ -12,7 +12,7 @@
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "link/kernel_bus.h"
-#include "platform/i2c_sysfs.h"
+#include "bus/i2c_sysfs.h"
 #include "support/harness.h"
 
 namespace {
@@ -36,6 +36,16 @@ protected:
         std::snprintf(label, sizeof label, "\n%02x:", row0);
         const size_t at = out.find(label);
         return at == std::string::npos ? "" : out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+    }
+    // Runs the scan on a kernel adapter of the given stand-in; its output lands in out.
+    int scan_on(bus::I2cDevFile& dev, const std::array<std::string, 128>& held = {}) {
+        i2c::KernelBus bus("/dev/i2c-4", dev);
+        i2c::set_bus(&bus);
+        testing::internal::CaptureStdout();
+        const int code = cli::scan_bus(held);
+        out = testing::internal::GetCapturedStdout();
+        i2c::set_bus(nullptr);
+        return code;
     }
     bool has(const std::string& part) const { return out.find(part) != std::string::npos; }
     std::string out;
@@ -148,15 +158,9 @@ TEST_F(ScanTest, EepromAddressesAreReadAndHeldOnesLeftAloneWhateverCodeTheAdapte
     for (int refusal : {ENXIO, EREMOTEIO, EIO}) {
         SCOPED_TRACE(refusal);
         Bench dev(refusal);
-        i2c::KernelBus bus("/dev/i2c-4", dev);
-        i2c::set_bus(&bus);
         std::array<std::string, 128> held;
         held[0x51] = "at24";
-        testing::internal::CaptureStdout();
-        const int code = cli::scan_bus(held);
-        out = testing::internal::GetCapturedStdout();
-        i2c::set_bus(nullptr);
-        EXPECT_EQ(code, 0) << out;
+        EXPECT_EQ(scan_on(dev, held), 0) << out;
         EXPECT_EQ(grid_of(out), i2cdetect_grid({0x37, 0x50}, {0x51}));
         EXPECT_TRUE(has("Monitor (37, 0x6E/0x6F): answers\n")) << out;
         EXPECT_TRUE(has("24C21 EEPROM (50, 0xA0/0xA1): answers\n")) << out;
@@ -177,13 +181,7 @@ TEST_F(ScanTest, EepromAddressesAreReadAndHeldOnesLeftAloneWhateverCodeTheAdapte
 
 TEST_F(ScanTest, AnAdapterThatCannotReadIsOfferedWritesOfNoBytes) {
     Bench dev(ENXIO, true);
-    i2c::KernelBus bus("/dev/i2c-4", dev);
-    i2c::set_bus(&bus);
-    testing::internal::CaptureStdout();
-    const int code = cli::scan_bus();
-    out = testing::internal::GetCapturedStdout();
-    i2c::set_bus(nullptr);
-    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(scan_on(dev), 0) << out;
     EXPECT_EQ(grid_of(out), i2cdetect_grid({0x37, 0x50}));
     EXPECT_FALSE(has("Bus fault")) << out;
     int reads = 0;
@@ -200,13 +198,13 @@ TEST_F(ScanTest, TheAddressesAKernelDriverHoldsComeFromSysfs) {
     fs::create_directories(sys / "bus/i2c/devices/4-0051");  // another adapter
     fs::create_directory_symlink("../../../../bus/i2c/drivers/at24", sys / "bus/i2c/devices/3-0050/driver");
     fs::create_directory_symlink("../../../../bus/i2c/drivers/at24", sys / "bus/i2c/devices/4-0051/driver");
-    const auto held = platform::i2c_drivers_holding(3, sys.string());
+    const auto held = bus::i2c_drivers_holding(3, sys.string());
     for (int a = 0; a < 128; ++a) EXPECT_EQ(held[static_cast<size_t>(a)], a == 0x50 ? "at24" : "") << a;
 
     // Which adapter: the device's number (a path that is not a device: its name).
-    EXPECT_EQ(platform::i2c_adapter_number("/no/such/i2c-12"), 12);
-    EXPECT_EQ(platform::i2c_adapter_number("/no/such/adapter"), -1);
-    EXPECT_EQ(platform::i2c_adapter_number("/no/such/i2c-x"), -1);
+    EXPECT_EQ(bus::i2c_adapter_number("/no/such/i2c-12"), 12);
+    EXPECT_EQ(bus::i2c_adapter_number("/no/such/adapter"), -1);
+    EXPECT_EQ(bus::i2c_adapter_number("/no/such/i2c-x"), -1);
 }
 
 TEST_F(ScanTest, AStuckDataLineIsNamedAndNoAddressIsTried) {
@@ -247,13 +245,7 @@ public:
 
 TEST_F(ScanTest, EveryAddressAnsweringIsABusFault) {
     TakesEverything dev;
-    i2c::KernelBus bus("/dev/i2c-4", dev);
-    i2c::set_bus(&bus);
-    testing::internal::CaptureStdout();
-    const int code = cli::scan_bus();
-    out = testing::internal::GetCapturedStdout();
-    i2c::set_bus(nullptr);
-    EXPECT_EQ(code, 1) << out;
+    EXPECT_EQ(scan_on(dev), 1) << out;
     EXPECT_EQ(row(0x30), "30: 30 31 32 33 34 35 36 37 38 39 3a 3b 3c 3d 3e 3f ");
     EXPECT_TRUE(has("Bus fault: every address answers: SDA held low, or the adapter does not read it\n")) << out;
     EXPECT_TRUE(has("Monitor (37, 0x6E/0x6F): does not answer\n")) << out;

@@ -44,7 +44,7 @@ printf '%s\n' "$csv" | sed -n 3p | grep -q ",DEMO.SFD,DEMO.DAT,$(sha256sum DEMO.
 json=$("$E2E_BIN" journal --json --event store --model demo)
 [ "$(printf '%s\n' "$json" | wc -l)" -eq 1 ] || e2e_fail "the JSON lines: $json"
 case $json in
-    '{"id":2,"event_id":"'*'"station":"e2e-st4","model_file":"DEMO.SFD","work_name":"DEMO.DAT","model_sha256":"'*'","backend":"simulated","event":"store","subject":"FOS ADJUSTMENT","outcome":"stored","detail":{"mode":1,"values":[{"item":"H-POSI",'*'}]}}') ;;
+    '{"id":2,"event_id":"'*'"station":"e2e-st4","model_file":"DEMO.SFD","work_name":"DEMO.DAT","model_sha256":"'*'","backend":"simulated","event":"store","subject":"FOS ADJUSTMENT","outcome":"stored","detail":{"mode":1,"values":[{"item":"H-POSI",'*'}],"model_file":"saved"}}') ;;
     *) e2e_fail "the JSON store: $json" ;;
 esac
 [ "$("$E2E_BIN" journal --since 2099-01-01 | wc -l)" -eq 1 ] || e2e_fail "--since in the future is not just the header"

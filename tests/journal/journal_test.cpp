@@ -211,7 +211,43 @@ TEST_F(JournalServerTest, ALineServerGetsEveryEventOnceAndTheStationKeepsItsCopy
     EXPECT_EQ(out[0].e.subject, "DRIVE ADJ");
 }
 
-TEST_F(JournalTest, AServerThatDoesNotAnswerGivesWayToTheOperatorsKeys) {
+TEST_F(JournalServerTest, ASlowServerNeverHoldsAKeyAndTheEndWaitsForItAtMostFiveSeconds) {
+    REQUIRE_PG();
+    PgDatabase db(pg_uri(), "iicadj_t_slow");
+    {
+        journal::PgStore schema(db.uri());
+        std::string err;
+        ASSERT_TRUE(schema.connect(&err)) << err;
+    }
+    // Every row takes the server half a minute.
+    db.exec("CREATE FUNCTION slow() RETURNS trigger LANGUAGE plpgsql AS "
+            "$$BEGIN PERFORM pg_sleep(30); RETURN NEW; END$$");
+    db.exec("CREATE TRIGGER slow BEFORE INSERT ON events FOR EACH ROW EXECUTE FUNCTION slow()");
+    journal::start(settings(db.uri()));
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) {
+        journal::record("store", "DRIVE ADJ", "stored");
+        wait_once();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    EXPECT_EQ(journal::unwritten(), 0u);  // each in the station's file at its wait
+    const std::string report = journal::finish(1);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(took, std::chrono::seconds(5));
+    EXPECT_LT(took, std::chrono::seconds(8));
+    EXPECT_NE(report.find("gave up after 5 seconds at the end of the session; 5 events kept in "
+                          "iicadj.journal.sqlite, sent at the next start"),
+              std::string::npos)
+        << report;
+    EXPECT_TRUE(db.ids().empty());
+    // The server back to its speed: the next session sends them all, once.
+    db.exec("DROP TRIGGER slow ON events");
+    journal::start(settings(db.uri()));
+    EXPECT_EQ(journal::finish(0), "");
+    EXPECT_EQ(db.ids(), ids_of(read_file_journal()));
+}
+
+TEST_F(JournalTest, AServerThatDoesNotAnswerNeverHoldsAKey) {
     // A listener on the loopback address that never answers: the connection is made
     // by the kernel, and the server's first word never comes.
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -231,7 +267,7 @@ TEST_F(JournalTest, AServerThatDoesNotAnswerGivesWayToTheOperatorsKeys) {
     wait_once();
     wait_once();
     const auto waited = std::chrono::steady_clock::now() - t0;
-    EXPECT_LT(waited, std::chrono::seconds(2));  // not the connection's five seconds
+    EXPECT_LT(waited, std::chrono::milliseconds(500));  // not the connection's five seconds
     EXPECT_EQ(journal::unwritten(), 0u);         // in the station's file all the same
     EXPECT_EQ(journal::unsent(), 2u);
     EXPECT_TRUE(notes.empty());  // nothing has failed yet
@@ -258,19 +294,24 @@ TEST_F(JournalServerTest, AServerStoppedInTheSessionGetsEveryEventOnceInOrder) {
         journal::start(settings(db.uri()));
         journal::record("store", "BIAS ADJ", "stored");
         wait_once();
+        ASSERT_TRUE(journal::settle(10000));
         ASSERT_EQ(db.ids().size(), 2u);
 
         ASSERT_EQ(std::system((script + " " + pgdir + " stop").c_str()), 0);
         journal::record("tool", "WRITE 2421", "chksum = 00");
         wait_once();
+        ASSERT_TRUE(journal::settle(10000));
         journal::record("command", "DEGAUSS", "acknowledged");
         wait_once();
+        ASSERT_TRUE(journal::settle(10000));
+        wait_once();  // the writer's failure shows at the next wait
         EXPECT_EQ(notes, (std::vector<std::string>{" Journal server unreachable! Events kept locally "}));
         EXPECT_EQ(journal::unsent(), 2u);
 
         ASSERT_EQ(std::system((script + " " + pgdir + " start").c_str()), 0);
         journal::record("model-save", "K17", "saved");
         wait_once();
+        ASSERT_TRUE(journal::settle(10000));
         EXPECT_EQ(journal::unsent(), 0u);
         EXPECT_EQ(journal::finish(1), "");
         const auto local = read_file_journal();
@@ -287,6 +328,7 @@ TEST_F(JournalServerTest, AServerStoppedInTheSessionGetsEveryEventOnceInOrder) {
         ASSERT_EQ(std::system((script + " " + pgdir + " start").c_str()), 0);
         journal::start(settings(db.uri()));
         wait_once();
+        ASSERT_TRUE(journal::settle(10000));
         EXPECT_EQ(db.ids().size(), 9u);
         journal::finish(0);
         EXPECT_EQ(db.ids(), ids_of(read_file_journal()));

@@ -118,6 +118,57 @@ TEST_F(SessionTest, ASessionThroughTheScreensLeavesExactlyItsEvents) {
     }
 }
 
+// What the monitor refused and what the operator gave up are recorded as they
+// happened, and the screen said the same.
+TEST_F(SessionTest, RefusedFramesAndAbandonedWaitsAreRecordedAsTheyHappened) {
+    std::vector<std::string> shown;  // the text of the transmission note at each second's pause
+    watch.on_pause = [&](int64_t ms) {
+        if (ms == 1000) shown.push_back(screen_text(10, 15, 51));
+    };
+    journal::start(settings());
+    // The monitor refuses byte 2 (the length) of every frame: the values and the store.
+    sim.faults.nack_byte = 2;
+    fe.keys({platform::kKeyEnter, platform::kKeyRight, platform::kKeyEnter});
+    fos_adj();
+    ASSERT_EQ(shown, (std::vector<std::string>{" Data transmission ERROR! Please check your system!"}));
+    // The verdict stays after the note has gone: read at the key that ends the tool.
+    std::string verdict;
+    fe.on_wait = [&] {
+        verdict = screen_text(5, 19, 73);
+        fe.key(platform::kKeyEsc);
+        fe.on_wait = nullptr;
+    };
+    kt5_edid();
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(verdict.substr(0, 16), "Not acknowledged");
+    EXPECT_EQ(verdict.substr(56), "Error bytes =   0");
+    // An absent monitor, given up with Esc at each kind of wait.
+    sim.faults = {};
+    sim.faults.absent = true;
+    fe.keys({platform::kKeyEnter, platform::kKeyEsc});  // mode 1, then Esc while waiting
+    fos_adj();
+    fe.type("Y");
+    fe.keys({platform::kKeyEsc});
+    degauss_adj();
+    fe.keys({platform::kKeyEsc});
+    kt5_edid();
+    EXPECT_EQ(journal::finish(0), "");
+    const auto evs = read_file_journal();
+    EXPECT_EQ(lines(evs), (std::vector<std::string>{
+                              "session-start |  | iicadj 1.0.0 | DEMO.SFD",
+                              "store | FOS ADJUSTMENT | not acknowledged | DEMO.SFD",
+                              "tool | WRITE EDID | not acknowledged, Error bytes = 0 | DEMO.SFD",
+                              "abandoned | FOS ADJUSTMENT | given up with Esc | DEMO.SFD",
+                              "abandoned | DEGAUSS | given up with Esc | DEMO.SFD",
+                              "abandoned | WRITE EDID | given up with Esc | DEMO.SFD",
+                              "session-end |  | exit 0 | DEMO.SFD",
+                          }));
+    // The store's values went to the model file all the same, and the event says so.
+    EXPECT_NE(evs[1].e.detail.find(R"("model_file":"saved")"), std::string::npos) << evs[1].e.detail;
+    EXPECT_EQ(FDATA.SaveADJData[0], make_demo_model().SaveADJData[0] + 1);
+    EXPECT_EQ(evs[4].e.detail, R"({"attempt":"command"})");
+}
+
 // The same, with the line's server as the journal target.
 class SessionServerTest : public SessionTest {};
 

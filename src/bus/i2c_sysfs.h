@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-namespace platform {
+namespace bus {
 
 // The number of the adapter behind an i2c-dev device: the device's minor number, or
 // for a path that is not a character device the digits after its last "i2c-"; -1
@@ -16,4 +16,4 @@ int i2c_adapter_number(const std::string& device);
 // number `adapter` (sysfs/bus/i2c/devices/N-00AA/driver), empty where none is.
 std::array<std::string, 128> i2c_drivers_holding(int adapter, const std::string& sysfs = "/sys");
 
-}  // namespace platform
+}  // namespace bus

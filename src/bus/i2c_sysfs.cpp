@@ -1,4 +1,4 @@
-#include "platform/i2c_sysfs.h"
+#include "bus/i2c_sysfs.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace platform {
+namespace bus {
 
 int i2c_adapter_number(const std::string& device) {
     struct stat st;
@@ -33,4 +33,4 @@ std::array<std::string, 128> i2c_drivers_holding(int adapter, const std::string&
     return out;
 }
 
-}  // namespace platform
+}  // namespace bus
