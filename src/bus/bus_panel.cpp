@@ -77,7 +77,8 @@ Meaning monitor_frame(const Transfer& t) {
 // The same transfer again, times aside.
 bool same_transfer(const Transfer& a, const Transfer& b) {
     return a.repeated_start == b.repeated_start && a.address == b.address && a.address_acked == b.address_acked &&
-           a.bytes == b.bytes && a.acked == b.acked && a.stopped == b.stopped && a.note == b.note;
+           a.bytes == b.bytes && a.acked == b.acked && a.stopped == b.stopped && a.note == b.note &&
+           a.check == b.check;
 }
 
 }  // namespace
@@ -131,8 +132,11 @@ void BusPanelModel::sync(const BusRecorder& r) {
 
 LinkStatus BusPanelModel::status() const {
     using State = LinkStatus::State;
-    if (entries_.empty()) return {State::kReady, "ready"};
-    const Transfer& t = entries_.back().last;
+    // The link's own looks at the bus say nothing of the devices.
+    auto it = entries_.rbegin();
+    while (it != entries_.rend() && it->last.check) ++it;
+    if (it == entries_.rend()) return {State::kReady, "ready"};
+    const Transfer& t = it->last;
     if (!t.address_acked) {
         const uint8_t a = t.address & 0xFE;
         if (a == 0x6E) return {State::kNotAnswering, "monitor not answering"};

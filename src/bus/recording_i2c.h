@@ -1,6 +1,7 @@
-// Recording of a kernel I2C adapter: the trace of the message lists that go to its
-// i2c-dev file, each marked with the kernel's answer. The kernel does the bit
-// timing and shows no line levels, so there is nothing to write a VCD from.
+// Recording of a kernel I2C adapter: the trace of the message lists that went to its
+// i2c-dev file, each message with the acknowledges the link read from the kernel's
+// one answer, the answer itself on the last. The kernel does the bit timing and
+// shows no line levels, so there is nothing to write a VCD from.
 #pragma once
 #include <cerrno>
 #include <memory>
@@ -17,7 +18,9 @@ public:
     // header only, and the device answers nothing.
     RecordingI2cDev(std::unique_ptr<bus::I2cDevFile> inner, const std::string& device);
     int funcs(unsigned long* mask) override { return inner_ ? inner_->funcs(mask) : ENODEV; }
-    int rdwr(i2c_rdwr_ioctl_data* data) override;
+    int rdwr(i2c_rdwr_ioctl_data* data) override { return inner_ ? inner_->rdwr(data) : ENODEV; }
+    // One message as the link read it.
+    void transfer(Transfer t) { recorder_.transfer(std::move(t)); }
     std::string recording_problem() const override { return recorder_.error(); }
 
     bool trace_to(const std::string& path, std::string* error = nullptr) { return recorder_.trace_to(path, error); }

@@ -19,6 +19,7 @@ struct Transfer {
     std::vector<bool> acked;         // per byte: acknowledged by the receiver
     bool stopped = false;            // ended with a stop condition (not a repeated start)
     std::string note;                // what the device made of it, where that needs saying
+    bool check = false;              // a look of the link's own at the bus, not a device's word
 };
 
 }  // namespace bus

@@ -89,7 +89,9 @@ bool Backend::attach(std::string* error) {
         if (!rec->trace_to(s_.trace, error)) return false;
         i2c_recording_ = rec.get();
         recorder_ = &rec->recorder();
-        bus_ = std::make_unique<i2c::KernelBus>(s_.i2c, std::move(rec), r.problem, r.open_problem);
+        auto kernel = std::make_unique<i2c::KernelBus>(s_.i2c, std::move(rec), r.problem, r.open_problem);
+        kernel->record_to(*i2c_recording_);
+        bus_ = std::move(kernel);
     } else if (simulated_) {
         if (!simulated_->trace_to(s_.trace, error) || !simulated_->vcd_to(s_.vcd, error)) return false;
         recorder_ = &simulated_->recorder();
@@ -102,6 +104,7 @@ bool Backend::attach(std::string* error) {
         // recorder decodes.
         auto rec = std::make_unique<bus::RecordingPort>(std::move(real_));
         if (!rec->trace_to(s_.trace, error) || !rec->vcd_to(s_.vcd, error)) return false;
+        port_recording_ = rec.get();
         recorder_ = &rec->recorder();
         real_ = std::move(rec);
         bus::set_port(real_.get());
@@ -130,6 +133,21 @@ bool Backend::finish(bool save_state) {
             std::fprintf(stderr, "iicadj: %s\n", err.c_str());
             ok = false;
         }
+    }
+    // The recordings end here, so that their last writes are checked now: a trace
+    // or VCD file that missed a write (a full disk, the file size limit) is a file
+    // not written. Its reason is said with the port's problem below.
+    if (attached_) {
+        if (simulated_) {
+            simulated_->trace_to("");
+            simulated_->vcd_to("");
+        } else if (port_recording_) {
+            port_recording_->trace_to("");
+            port_recording_->vcd_to("");
+        } else if (i2c_recording_) {
+            i2c_recording_->trace_to("");
+        }
+        if (!recorder_->error().empty()) ok = false;
     }
     const std::string p = problem();
     if (!p.empty()) std::fprintf(stderr, "iicadj: %s\n", p.c_str());

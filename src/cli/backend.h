@@ -13,6 +13,7 @@
 namespace bus {
 class BusRecorder;
 class RecordingI2cDev;
+class RecordingPort;
 }  // namespace bus
 namespace sim {
 class SimMonitor;
@@ -55,7 +56,8 @@ public:
     // Why the port cannot be used, or empty.
     std::string problem() const;
     // The end: the simulated monitor's state written back (when save_state), the
-    // port's problem said on standard error. False when the state was not written.
+    // recordings closed, the port's problem and the recordings' said on standard
+    // error. False when the state or a recording was not written whole.
     bool finish(bool save_state);
 
     // What carries the bus ("SIMULATED MONITOR (no real hardware)", the port device,
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<sim::SimMonitor> simulated_;
     std::unique_ptr<bus::Port> real_;
     std::unique_ptr<i2c::Bus> bus_;
+    bus::RecordingPort* port_recording_ = nullptr;
     bus::RecordingI2cDev* i2c_recording_ = nullptr;
     bool attached_ = false;
     const bus::BusRecorder* recorder_ = nullptr;

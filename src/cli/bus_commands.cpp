@@ -12,6 +12,7 @@
 #include "eeprom/edid_identity.h"
 #include "eeprom/memory_tools.h"
 #include "journal/journal.h"
+#include "link/bus.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
 #include "platform/clock.h"
@@ -39,12 +40,12 @@ bool open_bus(Backend& b) {
     return true;
 }
 
-// The end of a bus command: the simulated monitor's state kept; a state that could
-// not be written makes the command fail. The journal's session ends with the code.
+// The end of a bus command: the simulated monitor's state kept, the recordings
+// closed; a file among them that could not be written turns a done command into
+// kNotWritten. The journal's session ends with the code.
 int close_bus(Backend& b, int code) {
-    if (!b.finish(true)) code = kBadUsage;
-    finish_journal(code);
-    return code;
+    if (!b.finish(true)) code = lost_files(code, kDone);
+    return finish_journal(code, lost_files(code, kDone));
 }
 
 int byte_arg(const std::string& text, const char* what, unsigned char* out) {
@@ -61,22 +62,16 @@ int vcp(const Settings& s) {
     Backend b(s.backend);
     if (!open_bus(b)) return kBadUsage;
     start_journal(s, "vcp", "");
-    const int ok = set_vcp(code, value);
-    if (ok == 1) {
-        std::printf("set value 0x%02X = 0x%02X: acknowledged\n", code, value);
-    } else {
-        std::printf("set value 0x%02X = 0x%02X: not acknowledged (%d of 8 bytes were)\n", code, value, abus_cnt);
-    }
-    journal::record("command", "vcp", journal::ack_outcome(ok == 1),
-                    journal::Detail().add("code", journal::hex_byte(code)).add("value", value));
-    return close_bus(b, ok == 1 ? kDone : kRefused);
+    return close_bus(b, vcp_on_bus(code, value));
 }
 
-// The wait for the monitor before WRITE EDID, as the screen's, but with an end.
+// The wait for the monitor before WRITE EDID, as the screen's, but with an end. A
+// fault of the bus ends it at once: it does not go away by waiting.
 bool monitor_answers(long long wait_ms) {
     const int64_t until = platform::now_ms() + wait_ms;
     for (;;) {
         if (presence_chk() == 0) return true;
+        if (monitor_answer().kind == MonitorAnswer::kBusFault) return false;
         if (platform::now_ms() >= until) return false;
         delay(50);
     }
@@ -92,7 +87,7 @@ int edid_write(const Settings& s) {
     SFD record{};
     std::string err;
     if (!read_model(s.args[0], &record, &err)) return say(kBadUsage, err);
-    uint8_t sent[128], back[128];
+    uint8_t sent[128];
     edid_block_of(record, sent);
 
     Backend b(s.backend);
@@ -100,17 +95,72 @@ int edid_write(const Settings& s) {
     // The journal names the model file by its name, wherever the script keeps it.
     start_journal(s, "edid write", std::filesystem::path(s.args[0]).filename().string(),
                   platform::sha256_hex(&record, sizeof record));
+    return close_bus(b, edid_write_on_bus(sent, s.wait_ms));
+}
+
+}  // namespace
+
+// Why the monitor did not take the latest frame or probe, as the command line says
+// it ("the monitor refused byte 2 (0x84)", "bus fault: SDA held low"); empty when it
+// took it.
+std::string answer_words() {
+    const MonitorAnswer& a = monitor_answer();
+    switch (a.kind) {
+    case MonitorAnswer::kTaken: break;
+    case MonitorAnswer::kSilent: return "the monitor does not answer at 0x6E";
+    case MonitorAnswer::kRefused: {
+        char b[64];
+        std::snprintf(b, sizeof b, "the monitor refused byte %d (0x%02X)", a.refused_byte, a.refused_value);
+        return b;
+    }
+    case MonitorAnswer::kBusFault: return "bus fault: " + a.fault.reason;
+    }
+    return {};
+}
+
+int vcp_on_bus(unsigned char code, unsigned char value) {
+    const bool ok = set_vcp(code, value) == 1;
+    const std::string why = answer_words();
+    journal::Detail d;
+    d.add("code", journal::hex_byte(code)).add("value", value);
+    if (!ok) d.add("reason", why);
+    if (ok) {
+        std::printf("set value 0x%02X = 0x%02X: acknowledged\n", code, value);
+    } else if (monitor_answer().kind == MonitorAnswer::kBusFault) {
+        // Nothing reached the monitor: said where a script looks for trouble.
+        std::printf("set value 0x%02X = 0x%02X: not sent\n", code, value);
+        say(kRefused, why);
+    } else {
+        std::printf("set value 0x%02X = 0x%02X: not acknowledged: %s\n", code, value, why.c_str());
+    }
+    journal::record("command", "vcp", journal::ack_outcome(ok), d);
+    return ok ? kDone : kRefused;
+}
+
+int edid_write_on_bus(const uint8_t sent[128], long long wait_ms) {
+    uint8_t back[128];
     const journal::Detail identity = edid_identity(sent);
-    if (!monitor_answers(s.wait_ms)) {
-        say(kRefused, "the monitor does not answer at 0x6E (waited " + std::to_string(s.wait_ms / 1000) + " s)");
-        journal::record("tool", "WRITE EDID", "the monitor does not answer", identity);
-        return close_bus(b, kRefused);
+    if (!monitor_answers(wait_ms)) {
+        const bool fault = monitor_answer().kind == MonitorAnswer::kBusFault;
+        const std::string why = fault ? answer_words()
+                                      : "the monitor does not answer at 0x6E (waited " +
+                                            std::to_string(wait_ms / 1000) + " s)";
+        say(kRefused, why);
+        journal::record("tool", "WRITE EDID", fault ? why : "the monitor does not answer", identity);
+        return kRefused;
     }
     const WriteCheck check = write_read_back(kEdidDevice, kEdidFirstRegister, sent, 128, back);
     if (check.ok()) {
         std::printf("EDID Write OK !!\n");
         journal::record("tool", "WRITE EDID", "EDID Write OK !!", identity);
-        return close_bus(b, kDone);
+        return kDone;
+    }
+    // A bus that failed during the write is named; the bytes read back mean nothing.
+    if (i2c::state() == i2c::State::BusFault) {
+        const std::string why = "bus fault: " + i2c::fault_reason();
+        say(kRefused, why);
+        journal::record("tool", "WRITE EDID", why, identity);
+        return kRefused;
     }
     if (!check.acked) std::printf("the monitor did not take every frame\n");
     std::printf("Error bytes = %3d\n", check.errors);
@@ -120,10 +170,8 @@ int edid_write(const Settings& s) {
                     identity);
     for (int i = 0; i < 128; ++i)
         if (back[i] != sent[i]) std::printf("  byte %3d: wrote %02X, read back %02X\n", i, sent[i], back[i]);
-    return close_bus(b, kRefused);
+    return kRefused;
 }
-
-}  // namespace
 
 void add_bus_commands(std::vector<Command>& t) {
     t.push_back({"vcp", nullptr, "CODE VALUE", 2, kBackendOpts | kJournalOpts | kStationOpts,

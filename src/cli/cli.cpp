@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,7 +27,9 @@ constexpr const char* kExitCodes =
     "Exit codes of the program: 1 after QUIT or when the terminal is not an\n"
     "80 x 25 text screen, 0 when a screen cannot get memory, 2 bad command line,\n"
     "3 internal error, 128 + N ended by signal N. Of a command: 0 done, 1 the bus\n"
-    "or the monitor said no, 2 bad usage or a file that cannot be used.\n";
+    "or the monitor said no, 2 bad usage or a file that cannot be used. Of both:\n"
+    "4 after QUIT or a command done, when a file it was to write (--sim-state,\n"
+    "--trace, --vcd, the journal's events) could not be written whole.\n";
 
 // Why the journal file may not be where it is, or empty: never model data, and
 // never a file that another option writes.
@@ -179,6 +182,9 @@ std::string usage() {
 }
 
 int run(int argc, char** argv) {
+    // A file that reaches the size limit fails its write (and is reported) instead
+    // of ending the session or the command.
+    std::signal(SIGXFSZ, SIG_IGN);
     // A command: its word, then (where it has them) its action.
     if (argc > 1 && argv[1][0] != '-') {
         const std::string word = argv[1];

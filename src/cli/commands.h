@@ -1,6 +1,7 @@
 // The table of commands: `iicadj WORD [ACTION] ARGUMENT... [OPTION]...`.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,11 @@ std::string shown(const std::string& s);
 // per address, the kernel driver that holds it (shown UU, not offered anything), or
 // empty.
 int scan_bus(const std::array<std::string, 128>& held = {});
+
+// `vcp` and `edid write` on the bus in use, once it is open and the journal started:
+// what they print, their journal events and their exit code. The EDID block is the
+// 128 bytes to write; the wait is how long the monitor may take to answer.
+int vcp_on_bus(unsigned char code, unsigned char value);
+int edid_write_on_bus(const uint8_t sent[128], long long wait_ms);
 
 }  // namespace cli

@@ -139,9 +139,10 @@ void start_journal(const Settings& s, const std::string& command, const std::str
     journal::start(js);
 }
 
-void finish_journal(int exit_code) {
-    const std::string report = journal::finish(exit_code);
+int finish_journal(int exit_code, int code_if_lost) {
+    const std::string report = journal::finish(exit_code, code_if_lost);
     if (!report.empty()) std::fputs(report.c_str(), stderr);
+    return journal::unwritten() > 0 ? code_if_lost : exit_code;
 }
 
 void add_journal_commands(std::vector<Command>& t) {

@@ -1,5 +1,4 @@
 // The interactive program: the terminal front end, the backend, then the screens.
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -21,10 +20,14 @@
 
 namespace cli {
 
+namespace {
+
+// The exit code of QUIT confirmed.
+constexpr int kQuitCode = 1;
+
+}  // namespace
+
 int run_program(const Settings& s) {
-    // A file that reaches the size limit fails its write (and is reported) instead
-    // of ending the session.
-    std::signal(SIGXFSZ, SIG_IGN);
     // The simulated monitor and its state file come first: a state file that cannot be
     // read is a bad argument, said before anything else happens.
     set_eeprom_pace(s.eeprom_pace_fixed ? EepromPace::Fixed : EepromPace::Paged);
@@ -86,12 +89,14 @@ int run_program(const Settings& s) {
     fe.shutdown();
     std::fflush(stdout);
     if (!video_problem.empty()) std::fprintf(stderr, "%s\n", video_problem.c_str());
-    finish_journal(code);
+
+    // The files first, so that the session's end in the journal has the code the
+    // program ends with: QUIT with a file lost is no good QUIT.
+    platform::set_side_panel(nullptr);
+    if (!backend.finish(display_ok)) code = lost_files(code, kQuitCode);
+    code = finish_journal(code, lost_files(code, kQuitCode));
     const std::string models_report = journal::model_server_report();
     if (!models_report.empty()) std::fputs(models_report.c_str(), stderr);
-
-    platform::set_side_panel(nullptr);
-    backend.finish(display_ok);
 
     platform::set_frontend(nullptr);
     platform::set_clock(nullptr);

@@ -47,7 +47,7 @@ std::string probe(int a, bool* reads, bool* answered) {
         }
     }
     i2c::Message w = i2c::write_msg(addr, nullptr, 0);
-    const std::string fault = i2c::transfer(i2c::Lead::None, {&w, 1});
+    const std::string fault = i2c::transfer(i2c::Lead::None, {&w, 1}).reason;
     if (fault.empty() && read_to_probe(a)) *reads = false;
     *answered = fault.empty() && w.address_acked;
     return fault;

@@ -36,6 +36,7 @@ struct State {
     SqliteStore local;
     std::unique_ptr<ServerWriter> server;
     std::string local_problem;  // the last reason the file could not be written
+    std::string local_gone;     // why the file opened before is no longer used
     std::string server_problem;
     bool noted = false;
     // The session's start is queued at the first write, so that it names the model
@@ -81,9 +82,14 @@ void write_local(bool show_note) {
     State& s = st();
     if (s.queue.empty()) return;
     std::string err;
+    // A file removed under the program (or its directory), or replaced, takes no
+    // more events: they would be lost with it. The file at the path now takes them,
+    // when one can be opened or made there.
+    if (s.local.is_open() && !s.local.in_place(&s.local_gone)) s.local.close();
     if (!s.local.is_open() && !s.local.open(s.local_path, false, &err)) {
-        s.local_problem = err;
+        s.local_problem = s.local_gone.empty() ? err : s.local_gone + "; " + err;
     } else {
+        s.local_gone.clear();
         while (!s.queue.empty()) {
             if (!s.local.append(s.queue.front(), s.server != nullptr, &err)) {
                 s.local_problem = err;
@@ -184,12 +190,22 @@ bool reached(bool answered, std::string_view attempt, std::string_view subject) 
 
 void flush() { write_all(true); }
 
-std::string finish(int exit_code) {
+namespace {
+
+Event& end_event(Event& e, int exit_code) {
+    e.outcome = "exit " + std::to_string(exit_code);
+    e.detail = Detail().add("exit_code", exit_code).str();
+    return e;
+}
+
+}  // namespace
+
+std::string finish(int exit_code, int code_if_lost) {
     State& s = st();
     if (!s.active) return "";
     platform::set_wait_hook(nullptr);
-    record("session-end", s.settings.command, "exit " + std::to_string(exit_code),
-           Detail().add("exit_code", exit_code));
+    record("session-end", s.settings.command, "", Detail());
+    const std::string end_id = end_event(s.queue.back(), exit_code).event_id;
     write_all(false);
     if (s.server) {
         s.server->stop(kFinishMs);
@@ -198,6 +214,10 @@ std::string finish(int exit_code) {
     }
     std::string report;
     if (!s.queue.empty()) {
+        // The end, when it is among the events left, says the code the program ends
+        // with now.
+        for (Event& e : s.queue)
+            if (e.event_id == end_id) end_event(e, code_if_lost);
         // The store's reasons begin with the file's name already.
         const bool named = s.local_problem.rfind(s.local_path + ": ", 0) == 0;
         report += "iicadj: journal " + (named ? "" : s.local_path + ": ") + s.local_problem;

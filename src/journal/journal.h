@@ -57,9 +57,12 @@ bool settle(int64_t ms);
 
 // End the session: its end event with the exit code is written with everything
 // still queued, the server is given at most 5 s to take what is left, and the
-// stores are closed. Returns what standard error should say
-// (empty when all was written).
-std::string finish(int exit_code);
+// stores are closed. Returns what standard error should say (empty when all was
+// written). When events are left unwritten (unwritten() is then not 0), the end
+// event among them says code_if_lost instead: the code a program ends with when its
+// journal lost events.
+std::string finish(int exit_code, int code_if_lost);
+inline std::string finish(int exit_code) { return finish(exit_code, exit_code); }
 
 // Events queued and not yet in the station's file (or on the server, when the file
 // cannot be written), and events in the file not yet on the server.

@@ -172,8 +172,22 @@ bool SqliteStore::open(const std::string& path, bool read_only, std::string* err
         const std::string why = access_problem(path, read_only);
         if (!why.empty()) *err = path + ": cannot be written: " + why + kWayOut;
     }
+    // The file is there now, made if it was not.
+    if (ok && ::stat(path.c_str(), &st) == 0) {
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+    } else if (ok) {
+        ok = fail("cannot be opened", err);
+    }
     if (!ok) close();
     return ok;
+}
+
+bool SqliteStore::in_place(std::string* err) const {
+    struct stat st;
+    if (::stat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) return true;
+    *err = path_ + ": the journal's file was removed or replaced while the program ran";
+    return false;
 }
 
 bool SqliteStore::append(const Event& e, bool pending, std::string* err) {

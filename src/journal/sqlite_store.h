@@ -2,6 +2,8 @@
 // commit synced to the disk. It also holds the events still to be sent to a line's
 // server ("pending"), so that none is lost while the server cannot be reached.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,10 @@ public:
     bool open(const std::string& path, bool read_only, std::string* err);
     bool is_open() const { return db_ != nullptr; }
     void close();
+    // Whether the file at the path is still the one opened (the same device and
+    // inode): a journal whose file was removed (or its directory), or replaced by
+    // another, would write into a file nobody sees. false with the reason otherwise.
+    bool in_place(std::string* err) const;
 
     // One event in one transaction; with pending, it is also queued for the server.
     bool append(const Event& e, bool pending, std::string* err);
@@ -42,6 +48,9 @@ private:
     sqlite3* db_ = nullptr;
     std::string path_;
     int version_ = kSchemaVersion;  // the schema of the file opened
+    // The opened file's identity.
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
 };
 
 }  // namespace journal

@@ -72,7 +72,7 @@ std::string BitBangBus::problem() const { return bus::port().problem(); }
 std::string BitBangBus::open_problem() const { return bus::port().open_problem(); }
 std::string BitBangBus::recording_problem() const { return bus::port().recording_problem(); }
 
-std::string BitBangBus::transfer(Lead lead, std::span<Message> msgs) {
+Fault BitBangBus::transfer(Lead lead, std::span<Message> msgs) {
     lead_steps(lead);
     for (Message& m : msgs) {
         if (m.address & 1)
@@ -81,8 +81,7 @@ std::string BitBangBus::transfer(Lead lead, std::span<Message> msgs) {
             write_message(m);
     }
     IIC_STOP();
-    const char* fault = bus_fault();
-    return fault ? fault : std::string();
+    return fault_of(bus_fault());
 }
 
 }  // namespace i2c

@@ -9,7 +9,7 @@ namespace {
 BitBangBus default_bus;
 Bus* current = nullptr;
 State last_state = State::Ready;
-std::string last_fault;
+Fault last_fault;
 
 platform::StartValues start_values(last_state, last_fault);
 
@@ -28,6 +28,23 @@ bool all_acked(std::span<const Message> msgs) {
     return true;
 }
 
+Fault fault_of(FaultKind kind, std::string reason) {
+    if (!reason.empty() || kind == FaultKind::None) return {kind, std::move(reason)};
+    switch (kind) {
+    case FaultKind::None: break;
+    case FaultKind::NoAdapter: reason = "no adapter on the port"; break;
+    case FaultKind::SdaLow: reason = "SDA held low"; break;
+    case FaultKind::SclLow: reason = "SCL held low"; break;
+    case FaultKind::EveryAddress: reason = "every address answers (SDA held low?)"; break;
+    case FaultKind::LostBus: reason = "the adapter lost the bus (a line held low?)"; break;
+    case FaultKind::TimedOut: reason = "the transfer timed out (the clock held low?)"; break;
+    case FaultKind::Busy: reason = "the bus stayed busy"; break;
+    case FaultKind::Unsupported: reason = "the adapter cannot make this transfer"; break;
+    case FaultKind::Adapter: reason = "the adapter failed"; break;
+    }
+    return {kind, std::move(reason)};
+}
+
 Bus& bus() { return current ? *current : default_bus; }
 
 bool given_up() { return bus_cancelled(); }
@@ -42,14 +59,16 @@ static std::string adapter_problem() {
 
 State state() { return adapter_problem().empty() ? last_state : State::NoAdapter; }
 
-std::string fault_reason() {
-    const std::string p = adapter_problem();
-    return p.empty() ? last_fault : p;
+Fault fault() {
+    std::string p = adapter_problem();
+    return p.empty() ? last_fault : Fault{FaultKind::NoAdapter, std::move(p)};
 }
 
-std::string transfer(Lead lead, std::span<Message> msgs) {
-    std::string fault = bus().transfer(lead, msgs);
-    if (!fault.empty()) {
+std::string fault_reason() { return fault().reason; }
+
+Fault transfer(Lead lead, std::span<Message> msgs) {
+    Fault fault = bus().transfer(lead, msgs);
+    if (fault) {
         for (Message& m : msgs) {
             m.address_acked = false;
             m.acked.assign(m.acked.size(), false);
@@ -60,7 +79,7 @@ std::string transfer(Lead lead, std::span<Message> msgs) {
         last_fault = fault;
         return fault;
     }
-    last_fault.clear();
+    last_fault = {};
     // The monitor's answer tells its state; a transfer to another device only says
     // that the bus works again.
     if (last_state == State::BusFault) last_state = State::Ready;

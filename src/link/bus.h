@@ -73,6 +73,36 @@ inline Message read_msg(uint8_t address, uint8_t* data, int len, ReadAcks acks) 
 // Every byte acknowledged: the address of each message and every byte written.
 bool all_acked(std::span<const Message> msgs);
 
+// What kept a transaction from being made, by kind: the notes, the bus panel, the
+// journal and the command line choose their words from it.
+enum class FaultKind {
+    None,
+    NoAdapter,     // nothing to carry the bus: both port lines low, or an adapter that cannot be used
+    SdaLow,        // the port's SDA held low before a start
+    SclLow,        // the port's SCL held low before a start
+    EveryAddress,  // an address no device may answer acknowledged (SDA held low?)
+    LostBus,       // the adapter lost the bus
+    TimedOut,      // the adapter's transfer timed out
+    Busy,          // the bus stayed busy
+    Unsupported,   // the adapter cannot make this transfer
+    Adapter,       // any other failure the adapter reported
+};
+
+// A fault of the bus: its kind and the reason in the operator's words ("SDA held
+// low", "the transfer timed out (the clock held low?)"), without the device. No fault:
+// kind None and no reason.
+struct Fault {
+    FaultKind kind = FaultKind::None;
+    std::string reason;
+
+    bool empty() const { return kind == FaultKind::None; }
+    explicit operator bool() const { return !empty(); }
+    bool operator==(const Fault&) const = default;
+};
+
+// The fault of a kind, worded as the program words it (for Adapter, give the reason).
+Fault fault_of(FaultKind kind, std::string reason = {});
+
 class Bus {
 public:
     virtual ~Bus() = default;
@@ -90,26 +120,22 @@ public:
     // Whether the transfers are clocked on the program's own port lines (then the
     // lines can be looked at one by one).
     virtual bool port_lines() const { return false; }
-    // One transaction. Returns empty, or why the bus could not be used for it (a
+    // One transaction. Returns no fault, or why the bus could not be used for it (a
     // line held low, an adapter that failed): then nothing counts as acknowledged.
-    // The bit-banged master says "SDA held low", "SCL held low" or "no adapter on
-    // the port" (both lines low).
-    virtual std::string transfer(Lead lead, std::span<Message> msgs) = 0;
+    // The bit-banged master finds SDA or SCL held low, or both (no adapter).
+    virtual Fault transfer(Lead lead, std::span<Message> msgs) = 0;
 };
 
 // The bit-banged master on the port lines of the port in use.
 class BitBangBus final : public Bus {
 public:
-    // The fault of a port where both lines read low (no adapter, no pull-ups, an
-    // unpowered monitor, or a port that could not be opened).
-    static constexpr const char* kNoAdapter = "no adapter on the port";
     explicit BitBangBus(std::string name = "parallel port") : name_(std::move(name)) {}
     std::string name() const override { return name_; }
     std::string problem() const override;
     std::string open_problem() const override;
     std::string recording_problem() const override;
     bool port_lines() const override { return true; }
-    std::string transfer(Lead lead, std::span<Message> msgs) override;
+    Fault transfer(Lead lead, std::span<Message> msgs) override;
 
 private:
     std::string name_;
@@ -127,7 +153,10 @@ enum class State {
     MonitorSilent,  // the monitor did not acknowledge its address
 };
 State state();
-// The reason of the last bus fault (or the missing adapter), empty when none.
+// The last bus fault (or the missing adapter: kind NoAdapter, the adapter's
+// problem as the reason); no fault when none.
+Fault fault();
+// Its reason alone, empty when none.
 std::string fault_reason();
 
 // True when the operator gave up the latest transaction with Esc between its bytes
@@ -135,8 +164,8 @@ std::string fault_reason();
 // a tool then leaves the rest of its bus work.
 bool given_up();
 
-// One transaction on the bus in use, keeping the state above. Returns empty or the
-// fault.
-std::string transfer(Lead lead, std::span<Message> msgs);
+// One transaction on the bus in use, keeping the state above. Returns no fault or
+// the fault.
+Fault transfer(Lead lead, std::span<Message> msgs);
 
 }  // namespace i2c

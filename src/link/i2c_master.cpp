@@ -21,19 +21,19 @@ constexpr int kEsc = 27;
 bool g_in_transfer = false;  // between a start and its stop
 bool g_cancelled = false;    // the rest of this transfer given up (until its stop)
 bool g_was_cancelled = false;  // the latest transfer was given up (until the next start)
-const char* g_fault = nullptr;  // the bus was not free at a start of the latest transfer
+i2c::FaultKind g_fault = i2c::FaultKind::None;  // the bus was not free at a start of the latest transfer
 bool g_faulted = false;         // ... and this transfer has not reached its stop
 int64_t g_last_look = 0;     // start of the transfer, or the last look at the keyboard
 
 platform::StartValues start_values(g_in_transfer, g_cancelled, g_was_cancelled, g_fault, g_faulted, g_last_look);
 
 // The lines with both released, read just before the start condition.
-const char* fault_of_lines() {
+i2c::FaultKind fault_of_lines() {
     const bool scl = getSCL() != 0;
     const bool sda = getSDA() != 0;
-    if (scl && sda) return nullptr;
-    if (!scl && !sda) return i2c::BitBangBus::kNoAdapter;
-    return scl ? "SDA held low" : "SCL held low";
+    if (scl && sda) return i2c::FaultKind::None;
+    if (!scl && !sda) return i2c::FaultKind::NoAdapter;
+    return scl ? i2c::FaultKind::SdaLow : i2c::FaultKind::SclLow;
 }
 
 // Nothing more is clocked in this transfer: given up, or the bus not free.
@@ -56,7 +56,7 @@ void between_bytes() {
 }  // namespace
 
 bool bus_cancelled() { return g_was_cancelled; }
-const char* bus_fault() { return g_fault; }
+i2c::FaultKind bus_fault() { return g_fault; }
 
 // Bus idle (or SCL low after a byte: then this is a repeated start). Leaves SCL low,
 // SDA released. Returns the acknowledge sample of the address byte.
@@ -64,14 +64,14 @@ int IIC_START(unsigned char SlaveAddr) {
     if (!g_in_transfer) {
         g_in_transfer = true;
         g_cancelled = g_was_cancelled = false;
-        g_fault = nullptr;
+        g_fault = i2c::FaultKind::None;
         g_last_look = platform::clock().now_ns();
     }
     if (dead()) return 1;
     SDA_HI();
     SCL_HI();
     delays(15);
-    if (const char* f = fault_of_lines()) {
+    if (const i2c::FaultKind f = fault_of_lines(); f != i2c::FaultKind::None) {
         g_fault = f;
         g_faulted = true;
         return 1;

@@ -10,6 +10,7 @@
 // given up clocks nothing more until its stop: every further byte counts as not
 // acknowledged and reads as 0xFF.
 #pragma once
+#include "link/bus.h"
 
 int IIC_START(unsigned char SlaveAddr);
 int IIC_SEND(int data);
@@ -24,7 +25,7 @@ bool bus_cancelled();
 // Before its start condition, a transfer checks that the bus is free: with both
 // lines released, SCL and SDA must read high. A line that reads low is a bus fault,
 // and the transfer clocks nothing more until its stop (every byte not acknowledged,
-// reads 0xFF). The fault found at the latest start, or nullptr when the bus was
-// free: "SDA held low", "SCL held low", or, with both low, "no adapter on the port"
-// (no adapter, no pull-ups or an unpowered monitor).
-const char* bus_fault();
+// reads 0xFF). The fault found at the latest start, or None when the bus was free:
+// SDA held low, SCL held low, or, with both low, no adapter (no adapter, no pull-ups
+// or an unpowered monitor).
+i2c::FaultKind bus_fault();

@@ -1,11 +1,23 @@
 // What the kernel cannot say or do, and what is done instead:
-// - It reports one result for the whole transfer, not an acknowledge per byte: a
-//   refused transfer (ENXIO, the address; EREMOTEIO, a data byte, or EIO, as the
-//   bit-banging adapters say it) counts as refused from its first data byte, and
-//   the bytes of a refused read as 0xFF. A refused data byte comes after the first
-//   address, so that address counts as taken; any later one as not. A transfer that
-//   begins with a read or with a write of no bytes has nothing but that address to
-//   refuse: then it is the address, whatever the code.
+// - It reports one result for the whole transfer, not an acknowledge per byte, and
+//   adapters word a refusal differently: i2c-algo-bit (i2c-parport, most DDC buses)
+//   answers ENXIO for a refused address and EIO for a refused byte, i2c-designware
+//   and i2c-tegra answer EREMOTEIO for both, some EIO for both. So:
+//   - a refused transfer whose first message has no data (the probe) is a refused
+//     address, whatever the refusal;
+//   - ENXIO is a refused address;
+//   - EREMOTEIO or EIO after data is told apart by a zero-length write to the first
+//     address: taken, it was a byte; refused, the address. Only a refused transfer
+//     pays for it, so a frame that goes through costs nothing more. Of a frame to
+//     the monitor the byte itself is found by writing its first bytes again, one more
+//     each time, until a beginning is refused (an incomplete frame, which the monitor
+//     drops); other devices (the 24C21 is one) are written nothing more, and their
+//     refusal counts from the first data byte;
+//   - any other answer is a fault of the bus. The bytes of a refused read are 0xFF.
+// - A bit-banging adapter makes its start whatever SDA reads, so with SDA held low
+//   every address reads as acknowledged and every byte as 00. An address no device
+//   may answer is read before the first transfer and then at most once a second; it
+//   answering is a bus fault, and while it does, it is read before every transfer.
 // - It sends a message as given, so a check byte over the acknowledged bytes is the
 //   XOR of every byte before it: what the monitor acknowledges in full.
 // - It stops at the first byte not acknowledged, whatever the message asked.
@@ -15,22 +27,40 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "bus/recording_i2c.h"
 #include "platform/clock.h"
 
 namespace i2c {
 
 namespace {
-// The kernel's fault codes of an I2C transfer, in the operator's words.
-std::string fault_text(int err) {
+
+// The kernel's fault codes of an I2C transfer, by kind.
+Fault fault_of_errno(int err) {
     switch (err) {
-    case EAGAIN: return "the adapter lost the bus (a line held low?)";
-    case ETIMEDOUT: return "the transfer timed out (the clock held low?)";
-    case EBUSY: return "the bus stayed busy";
-    case EOPNOTSUPP: return "the adapter cannot make this transfer";
-    default: return std::strerror(err);
+    case EAGAIN: return fault_of(FaultKind::LostBus);
+    case ETIMEDOUT: return fault_of(FaultKind::TimedOut);
+    case EBUSY: return fault_of(FaultKind::Busy);
+    case EOPNOTSUPP: return fault_of(FaultKind::Unsupported);
+    default: return fault_of(FaultKind::Adapter, std::strerror(err));
     }
 }
+
+// The answers that mean a device refused something (its address or a byte).
+bool refusal(int err) { return err == ENXIO || err == EREMOTEIO || err == EIO; }
+
+bool to_monitor(const Message& m) { return (m.address & 0xFE) == 0x6E; }
+
+// Every byte of a message that went through, as the kernel reports it.
+void read_done(Message& m) {
+    m.address_acked = true;
+    if (m.address & 1)
+        m.acked.clear();
+    else
+        m.acked.assign(static_cast<size_t>(m.len), true);
+}
+
 }  // namespace
 
 KernelBus::KernelBus(std::string device, std::unique_ptr<bus::I2cDevFile> file, std::string problem,
@@ -46,47 +76,183 @@ KernelBus::KernelBus(std::string device, std::unique_ptr<bus::I2cDevFile> file, 
 
 KernelBus::KernelBus(std::string device, bus::I2cDevFile& file) : device_(std::move(device)), file_(&file) {}
 
-std::string KernelBus::transfer(Lead, std::span<Message> msgs) {
-    // An adapter that cannot be used: every transfer is a bus fault, as on a port
-    // that could not be opened.
-    if (!file_ || !problem_.empty()) return kNoAdapter;
+// What one call of transfer() made, for the hook once the reading is known.
+struct KernelBus::Made {
+    std::vector<Message> msgs;
+    int err = 0;
+    bool check = false;
+    int64_t start_ns = 0, end_ns = 0;
+};
+
+int KernelBus::rdwr(std::span<Message> msgs, bool check) {
     i2c_msg list[I2C_RDWR_IOCTL_MAX_MSGS];
-    if (msgs.empty() || msgs.size() > I2C_RDWR_IOCTL_MAX_MSGS)
-        return device_ + ": a transfer of " + std::to_string(msgs.size()) + " messages";
-    int pause_ms = 0;
+    for (size_t i = 0; i < msgs.size(); ++i) {
+        const Message& m = msgs[i];
+        list[i].addr = static_cast<__u16>(m.address >> 1);
+        list[i].flags = (m.address & 1) ? I2C_M_RD : 0;
+        list[i].len = static_cast<__u16>(m.len);
+        list[i].buf = m.data;
+    }
+    i2c_rdwr_ioctl_data data{list, static_cast<__u32>(msgs.size())};
+    const int64_t t0 = platform::clock().now_ns();
+    const int err = file_->rdwr(&data);
+    if (made_) made_->push_back({std::vector<Message>(msgs.begin(), msgs.end()), err, check, t0,
+                                   platform::clock().now_ns()});
+    return err;
+}
+
+Fault KernelBus::check_bus() {
+    const int64_t now = platform::clock().now_ns();
+    if (checked_ && now - checked_ns_ < kCheckEveryNs) return {};
+    checked_ns_ = now;
+    reserved_byte_ = 0xFF;
+    Message m = read_msg(static_cast<uint8_t>(kReservedAddress << 1), &reserved_byte_, 1, ReadAcks::Sequential);
+    const int err = rdwr({&m, 1}, true);
+    // Refused, as it must be; an adapter that cannot make the read is not looked at
+    // this way. Otherwise it is looked at again before the next transfer, until it is.
+    checked_ = refusal(err) || err == EOPNOTSUPP;
+    if (checked_) return {};
+    if (err != 0) return fault_of_errno(err);
+    read_done(m);
+    made_->back().msgs[0] = m;
+    return fault_of(FaultKind::EveryAddress);
+}
+
+int KernelBus::find_refused_byte(Message& m) {
+    for (int k = 1; k < m.len; ++k) {
+        Message part = write_msg(m.address, m.data, k);
+        const int err = rdwr({&part, 1}, true);
+        Made& made = made_->back();
+        if (err == 0) {
+            read_done(made.msgs[0]);
+            continue;
+        }
+        if (!refusal(err)) return 0;
+        made.msgs[0].address_acked = true;
+        made.msgs[0].acked.assign(static_cast<size_t>(k - 1), true);
+        made.msgs[0].acked.push_back(false);
+        return k;
+    }
+    return m.len;  // every beginning taken: the last byte
+}
+
+void KernelBus::read_refusal(std::span<Message> msgs, int err) {
+    Message& first = msgs[0];
+    const bool read = first.address & 1;
+    // A transfer that begins with a read or with a write of no bytes has nothing but
+    // that address to refuse.
+    bool address_refused = err == ENXIO || first.len == 0 || read;
+    if (!address_refused) {
+        Message probe = write_msg(static_cast<uint8_t>(first.address & 0xFE), nullptr, 0);
+        const int perr = rdwr({&probe, 1}, true);
+        made_->back().msgs[0].address_acked = perr == 0;
+        // An adapter that cannot make the probe leaves it as the kernel's answer
+        // says most often: the address taken, a byte refused.
+        address_refused = refusal(perr);
+    }
+    int refused_at = 1;  // of the first message's bytes, counted from its address (0)
+    if (!address_refused && !read && msgs.size() == 1 && to_monitor(first) && first.len > 1) {
+        const int k = find_refused_byte(first);
+        if (k > 0) refused_at = k;
+    }
     for (size_t i = 0; i < msgs.size(); ++i) {
         Message& m = msgs[i];
-        const bool read = m.address & 1;
-        if (!read && m.check_over_acked && m.len > 0) {
+        const bool taken = i == 0 && !address_refused;
+        m.address_acked = taken;
+        if (m.address & 1) {
+            for (int k = 0; k < m.len; ++k) m.data[k] = 0xFF;
+            m.acked.clear();
+            continue;
+        }
+        m.acked.clear();
+        if (taken) {
+            m.acked.assign(static_cast<size_t>(refused_at - 1), true);
+            m.acked.push_back(false);
+        }
+        if (!m.stop_at_nack) m.acked.resize(static_cast<size_t>(m.len), false);
+    }
+}
+
+Fault KernelBus::transfer(Lead, std::span<Message> msgs) {
+    // An adapter that cannot be used: every transfer is a bus fault, as on a port
+    // that could not be opened.
+    if (!file_ || !problem_.empty()) return fault_of(FaultKind::NoAdapter, kNoAdapter);
+    if (msgs.empty() || msgs.size() > I2C_RDWR_IOCTL_MAX_MSGS)
+        return fault_of(FaultKind::Unsupported, "a transfer of " + std::to_string(msgs.size()) + " messages");
+    int pause_ms = 0;
+    for (Message& m : msgs) {
+        if (!(m.address & 1) && m.check_over_acked && m.len > 0) {
             uint8_t x = m.address;
             for (int k = 0; k + 1 < m.len; ++k) x = static_cast<uint8_t>(x ^ m.data[k]);
             m.data[m.len - 1] = x;
         }
-        list[i].addr = static_cast<__u16>(m.address >> 1);
-        list[i].flags = read ? I2C_M_RD : 0;
-        list[i].len = static_cast<__u16>(m.len);
-        list[i].buf = m.data;
         pause_ms += m.pause_ms;
     }
-    i2c_rdwr_ioctl_data data{list, static_cast<__u32>(msgs.size())};
-    const int err = file_->rdwr(&data);
-    if (pause_ms > 0) platform::delay_ms(static_cast<unsigned>(pause_ms));
 
-    const bool done = err == 0;
-    const bool byte_refused = err == EREMOTEIO || err == EIO;
-    if (!done && !byte_refused && err != ENXIO) return device_ + ": " + fault_text(err);
-    const bool first_taken = byte_refused && !(msgs[0].address & 1) && msgs[0].len > 0;
-    for (Message& m : msgs) {
-        m.address_acked = done || (first_taken && &m == &msgs[0]);
-        if (m.address & 1) {
-            if (!done)
-                for (int k = 0; k < m.len; ++k) m.data[k] = 0xFF;
-            m.acked.clear();
+    std::vector<Made> made;
+    made_ = &made;
+    Fault fault = check_bus();
+    const size_t main = made.size();
+    if (!fault) {
+        const int err = rdwr(msgs, false);
+        if (err == 0) {
+            for (Message& m : msgs) read_done(m);
+        } else if (refusal(err)) {
+            read_refusal(msgs, err);
         } else {
-            m.acked.assign(done || !m.stop_at_nack ? static_cast<size_t>(m.len) : 0u, done);
+            fault = fault_of_errno(err);
         }
+        if (pause_ms > 0) platform::delay_ms(static_cast<unsigned>(pause_ms));
+        if (fault)
+            for (Message& m : made[main].msgs) {
+                m.address_acked = false;
+                m.acked.clear();
+            }
+        else
+            made[main].msgs.assign(msgs.begin(), msgs.end());
     }
-    return {};
+    made_ = nullptr;
+    if (on_transaction_)
+        for (const Made& m : made) on_transaction_({m.msgs, m.err, m.check, m.start_ns, m.end_ns});
+    return fault;
+}
+
+void KernelBus::record_to(bus::RecordingI2cDev& rec) {
+    on_transaction([&rec](const KernelTransaction& k) {
+        for (size_t i = 0; i < k.msgs.size(); ++i) {
+            const Message& m = k.msgs[i];
+            const bool read = m.address & 1;
+            bus::Transfer t;
+            t.start_ns = k.start_ns;
+            t.end_ns = k.end_ns;
+            t.repeated_start = i > 0;
+            t.address = m.address;
+            t.address_acked = m.address_acked;
+            t.stopped = i + 1 == k.msgs.size();
+            t.check = k.check;
+            if (read && k.err == 0) {
+                // The adapter acknowledges every byte it reads but the last.
+                for (int b = 0; b < m.len; ++b) {
+                    t.bytes.push_back(m.data[b]);
+                    t.acked.push_back(b + 1 < m.len);
+                }
+            } else if (!read) {
+                // The message as given; the kernel gave it up at its first byte not
+                // acknowledged, so every byte from there on is marked.
+                for (int b = 0; b < m.len; ++b) {
+                    t.bytes.push_back(m.data[b]);
+                    t.acked.push_back(static_cast<size_t>(b) < m.acked.size() && m.acked[static_cast<size_t>(b)]);
+                }
+            }
+            if (k.check)
+                t.note = (m.address >> 1) == kReservedAddress
+                             ? "bus check (no device may answer here)"
+                             : "finding the byte refused";
+            if (k.err != 0 && t.stopped)
+                t.note += (t.note.empty() ? "" : ", ") + std::string("the adapter answered: ") + std::strerror(k.err);
+            rec.transfer(std::move(t));
+        }
+    });
 }
 
 }  // namespace i2c

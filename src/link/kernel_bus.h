@@ -1,22 +1,45 @@
 // A bus of the kernel: transactions go to an I2C adapter's i2c-dev file as
 // I2C_RDWR message lists, the kernel doing the bit timing.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "bus/i2c_dev.h"
 #include "link/bus.h"
 
+namespace bus {
+class RecordingI2cDev;
+}
+
 namespace i2c {
+
+// One transaction the adapter made, as the link reads it, for a recording: the
+// messages with the acknowledges transfer() gives them, and the kernel's answer.
+struct KernelTransaction {
+    std::span<const Message> msgs;
+    int err = 0;         // 0 when the kernel made the whole transfer
+    // A look the link took on its own: at an address no device may answer, or at
+    // the first bytes of a frame the monitor refused, to find the byte.
+    bool check = false;
+    int64_t start_ns = 0, end_ns = 0;
+};
 
 class KernelBus final : public Bus {
 public:
-    // The fault of every transfer when the adapter cannot be used.
+    // The reason of every transfer's fault when the adapter cannot be used.
     static constexpr const char* kNoAdapter = "no I2C adapter";
+    // The address no device may answer (one of the high-speed master codes), read
+    // before the first transfer and at most once a second after it.
+    static constexpr uint8_t kReservedAddress = 0x04;
+    static constexpr int64_t kCheckEveryNs = 1'000'000'000;
 
     // With a problem (the adapter could not be opened or cannot serve; file may
-    // then be empty, or a recording of nothing) every transfer is a bus fault,
-    // kNoAdapter, and nothing is acknowledged, as on a port that is not there.
+    // then be empty) every transfer is a bus fault, kNoAdapter, and nothing is
+    // acknowledged, as on a port that is not there.
     KernelBus(std::string device, std::unique_ptr<bus::I2cDevFile> file, std::string problem = {},
               std::string open_problem = {});
     // A stand-in for the device file that the caller keeps (tests, the simulator).
@@ -26,14 +49,40 @@ public:
     std::string problem() const override { return problem_; }
     std::string open_problem() const override { return open_problem_; }
     std::string recording_problem() const override { return file_ ? file_->recording_problem() : std::string(); }
-    std::string transfer(Lead lead, std::span<Message> msgs) override;
+    Fault transfer(Lead lead, std::span<Message> msgs) override;
+
+    // Told of every transaction made on the adapter, the link's own looks included,
+    // in the order they were made, once transfer() has read them.
+    void on_transaction(std::function<void(const KernelTransaction&)> f) { on_transaction_ = std::move(f); }
+    // The recording takes each transaction so: which address and which byte were
+    // refused, and the link's own looks at the bus marked as such.
+    void record_to(bus::RecordingI2cDev& rec);
 
 private:
+    // The list to the kernel; 0 or the kernel's errno. A transaction for the hook.
+    int rdwr(std::span<Message> msgs, bool check);
+    // An address no device may answer, read: a fault when it answers, or when the
+    // adapter fails at it (a refusal is the answer wanted).
+    Fault check_bus();
+    // The messages as the kernel's refusal err leaves them.
+    void read_refusal(std::span<Message> msgs, int err);
+    // After a monitor's frame was refused past its address: the byte, by writing
+    // ever longer beginnings of the frame until one is refused. 0 when it cannot be
+    // told.
+    int find_refused_byte(Message& m);
+
+    struct Made;
+
     std::string device_;
     std::unique_ptr<bus::I2cDevFile> owned_;
     bus::I2cDevFile* file_;
     std::string problem_;
     std::string open_problem_;
+    bool checked_ = false;  // the reserved address refused, at checked_ns_
+    uint8_t reserved_byte_ = 0xFF;
+    int64_t checked_ns_ = 0;
+    std::vector<Made>* made_ = nullptr;  // during transfer(): what it has made so far
+    std::function<void(const KernelTransaction&)> on_transaction_;
 };
 
 }  // namespace i2c

@@ -1,12 +1,12 @@
 #include "link/monitor.h"
 
+#include <cctype>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "link/bus.h"
-#include "link/kernel_bus.h"
 #include "platform/clock.h"
 #include "platform/conio.h"
 #include "platform/reset.h"
@@ -23,23 +23,28 @@ constexpr unsigned char kMonitorRead = 0x6F;
 constexpr unsigned char kSource = 0x50;
 constexpr unsigned char kOpcode = 0x03;
 
-// What the monitor made of the latest frame or probe, for the note of the waits.
-enum class Answer { kTaken, kSilent, kRefused, kBusFault };
-Answer g_answer = Answer::kTaken;
-std::string g_fault;  // the bus's reason when kBusFault
+MonitorAnswer g_answer;
 
-platform::StartValues answer_start(g_answer, g_fault);
+platform::StartValues answer_start(g_answer);
 
 // One transfer to the monitor, its answer kept.
-std::string transfer_to_monitor(i2c::Message& m) {
-    std::string fault = i2c::transfer(i2c::Lead::None, {&m, 1});
-    if (!fault.empty())
-        g_answer = Answer::kBusFault;
-    else if (!m.address_acked)
-        g_answer = Answer::kSilent;
-    else
-        g_answer = i2c::all_acked({&m, 1}) ? Answer::kTaken : Answer::kRefused;
-    g_fault = fault;
+i2c::Fault transfer_to_monitor(i2c::Message& m) {
+    i2c::Fault fault = i2c::transfer(i2c::Lead::None, {&m, 1});
+    g_answer = MonitorAnswer{};
+    if (fault) {
+        g_answer.kind = MonitorAnswer::kBusFault;
+    } else if (!m.address_acked) {
+        g_answer.kind = MonitorAnswer::kSilent;
+    } else if (!i2c::all_acked({&m, 1})) {
+        g_answer.kind = MonitorAnswer::kRefused;
+        for (size_t i = 0; i < m.acked.size(); ++i)
+            if (!m.acked[i]) {
+                g_answer.refused_byte = static_cast<int>(i) + 1;
+                g_answer.refused_value = m.data[i];
+                break;
+            }
+    }
+    g_answer.fault = fault;
     return fault;
 }
 
@@ -100,17 +105,25 @@ std::string short_reason(std::string r, size_t room) {
 // The note of a wait, at the message position: why the monitor does not take what
 // it is sent, for as long as that lasts.
 std::string note_text() {
-    switch (g_answer) {
-    case Answer::kRefused: return " Monitor refuses the command - Esc cancels ";
-    case Answer::kBusFault: {
-        if (g_fault == i2c::BitBangBus::kNoAdapter) return " No adapter on the port - Esc cancels ";
-        if (g_fault == i2c::KernelBus::kNoAdapter) return " No I2C adapter - Esc cancels ";
+    switch (g_answer.kind) {
+    case MonitorAnswer::kRefused: return " Monitor refuses the command - Esc cancels ";
+    case MonitorAnswer::kBusFault: {
+        const i2c::Fault& f = g_answer.fault;
+        if (f.kind == i2c::FaultKind::NoAdapter) {
+            // "no adapter on the port", "no I2C adapter": said as it is, capitalised.
+            std::string text = f.reason;
+            if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+            return " " + text + " - Esc cancels ";
+        }
         const std::string head = " Bus fault: ", tail = " - Esc cancels ";
+        // A reason the notes word in full, however long: the note starts further
+        // left to fit (an address no device may answer acknowledging).
+        if (f.kind == i2c::FaultKind::EveryAddress) return head + f.reason + tail;
         const size_t room = static_cast<size_t>(80 - kNoteCol + 1) - head.size() - tail.size();
-        return head + short_reason(g_fault, room) + tail;
+        return head + short_reason(f.reason, room) + tail;
     }
-    case Answer::kTaken:
-    case Answer::kSilent: break;
+    case MonitorAnswer::kTaken:
+    case MonitorAnswer::kSilent: break;
     }
     return " Monitor does not answer - Esc cancels ";
 }
@@ -129,13 +142,14 @@ public:
         if (under_ && text == shown_) return;
         under_.reset();  // the cells of a shorter or longer note back first
         const int len = static_cast<int>(text.size());
-        under_.emplace(kNoteCol, kNoteRow, kNoteCol + len - 1, kNoteRow);
+        const int col = len <= 80 - kNoteCol + 1 ? kNoteCol : 80 - len + 1;
+        under_.emplace(col, kNoteRow, col + len - 1, kNoteRow);
         std::vector<unsigned char> cells(2 * text.size());
         for (size_t i = 0; i < text.size(); ++i) {
             cells[2 * i] = static_cast<unsigned char>(text[i]);
             cells[2 * i + 1] = kNoteAttr;
         }
-        puttext(kNoteCol, kNoteRow, kNoteCol + len - 1, kNoteRow, cells.data());
+        puttext(col, kNoteRow, col + len - 1, kNoteRow, cells.data());
         shown_ = text;
     }
 
@@ -225,3 +239,7 @@ bool read_phase(uint8_t* buf, int n) {
     i2c::Message m = i2c::read_msg(kMonitorRead, buf, n, i2c::ReadAcks::Short);
     return i2c::transfer(i2c::Lead::None, {&m, 1}).empty() && m.address_acked;
 }
+
+const MonitorAnswer& monitor_answer() { return g_answer; }
+
+std::string monitor_note() { return g_answer.kind == MonitorAnswer::kTaken ? std::string() : note_text(); }

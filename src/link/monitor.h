@@ -1,6 +1,9 @@
 // Frames to the monitor's microcontroller at 0x6E/0x6F: 6E 50 (80 + n) 03 payload check.
 #pragma once
 #include <cstdint>
+#include <string>
+
+#include "link/bus.h"
 
 extern int abus_cnt;
 extern unsigned char checksum_send;
@@ -40,3 +43,20 @@ bool ram_read_request(unsigned char p);
 // IIC_ACKBIT(0) after the last, then IIC_STOP. True when the monitor acknowledged
 // its address (the bytes are its own); bytes of a phase it did not take read 0xFF.
 bool read_phase(uint8_t* buf, int n);
+
+// What the monitor made of the latest frame or probe.
+struct MonitorAnswer {
+    enum Kind { kTaken, kSilent, kRefused, kBusFault };
+    Kind kind = kTaken;
+    // kRefused: the first byte not acknowledged, counted from the address (0), and
+    // its value.
+    int refused_byte = 0;
+    uint8_t refused_value = 0;
+    i2c::Fault fault;  // kBusFault: why
+};
+const MonitorAnswer& monitor_answer();
+
+// The note the waits show for the latest answer (" Monitor refuses the command -
+// Esc cancels ", " Bus fault: SDA held low - Esc cancels ", ...), empty when the
+// monitor took it.
+std::string monitor_note();

@@ -14,10 +14,12 @@
 namespace platform {
 
 bool fail_file_writes = false;
+int fail_file_locks = 0;
 
 namespace {
 
 StartValues start_values(fail_file_writes);
+StartValues start_locks(fail_file_locks);
 
 bool write_all(int fd, const void* data, size_t len) {
     const auto* p = static_cast<const unsigned char*>(data);
@@ -53,8 +55,25 @@ mode_t new_file_mode() {
 
 bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+int lock_temporary(int fd) {
+    if (fail_file_locks != 0) {
+        errno = fail_file_locks;
+        return -1;
+    }
+    int r;
+    do r = ::flock(fd, LOCK_EX);
+    while (r != 0 && errno == EINTR);
+    return r;
+}
+
+// A file system that keeps no locks (an NFS mount without its lock service) says so
+// with one of these.
+bool no_locks_here(int e) { return e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS; }
+
 // A temporary file next to path, locked: a sweep of stale temporary files (another
-// copy of the program starting) leaves it alone. -1 when none can be made.
+// copy of the program starting) leaves it alone. Where the file system keeps no locks
+// it stays unlocked: the sweep cannot lock it either, and leaves it alone all the
+// same. -1, with errno saying why, when none can be made; nothing is left behind then.
 int locked_temporary(const std::string& path, std::string* tmp) {
     const size_t slash = path.rfind('/');
     const std::string lead = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -62,14 +81,27 @@ int locked_temporary(const std::string& path, std::string* tmp) {
         std::string name = lead + "." + base_of(path) + ".XXXXXX";
         const int fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0) return -1;
+        // Gives the file up on a failure that making another would not mend.
+        auto give_up = [&] {
+            const int e = errno;
+            ::unlink(name.c_str());
+            ::close(fd);
+            errno = e;
+            return -1;
+        };
+        if (lock_temporary(fd) != 0 && !no_locks_here(errno)) return give_up();
         struct stat mine, named;
-        // A sweep may have taken the file between its making and its lock: then the
-        // name is gone, or names another file; make another.
-        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &mine) == 0 && ::lstat(name.c_str(), &named) == 0 &&
-            same_inode(mine, named)) {
-            *tmp = name;
-            return fd;
+        if (::fstat(fd, &mine) != 0) return give_up();
+        if (::lstat(name.c_str(), &named) == 0) {
+            if (same_inode(mine, named)) {
+                *tmp = name;
+                return fd;
+            }
+        } else if (errno != ENOENT) {
+            return give_up();
         }
+        // A sweep took the file between its making and its lock: the name is gone,
+        // or names another file. Make another.
         ::close(fd);
     }
     errno = EEXIST;

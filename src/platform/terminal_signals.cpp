@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 namespace platform::term_signals {
 
@@ -14,6 +15,10 @@ namespace {
 
 volatile sig_atomic_t g_signal = 0;
 volatile sig_atomic_t g_winch = 0;
+// Set once the terminal is back: the program is ending and writes its last files.
+volatile sig_atomic_t g_ending = 0;
+// When the pending ending signal came (monotonic clock, tenths of a second).
+volatile sig_atomic_t g_signal_at = 0;
 int g_pipe[2] = {-1, -1};
 termios g_saved_modes{};
 bool g_have_modes = false;
@@ -24,13 +29,32 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
 constexpr size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 struct sigaction g_old_actions[kSignalCount] {};
 bool g_installed = false;
+bool g_old_kept = false;
+
+// A second ending signal this soon after the first is the same request: a terminal
+// that closes hangs up its programs once itself and once through its emulator.
+constexpr long kStuckTenths = 20;
+
+long monotonic_tenths() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long>(ts.tv_sec) * 10 + ts.tv_nsec / 100000000;
+}
 
 void on_signal(int sig) {
     const int saved_errno = errno;
     if (sig == SIGWINCH) {
         g_winch = 1;
+    } else if (g_ending) {
+        // The end is under way already; it finishes writing what it must.
+        errno = saved_errno;
+        return;
     } else {
         if (g_signal != 0) {
+            if (monotonic_tenths() - g_signal_at < kStuckTenths) {
+                errno = saved_errno;
+                return;
+            }
             if (g_restore_len) {
                 ssize_t r = write(STDOUT_FILENO, g_restore_seq, g_restore_len);
                 (void)r;
@@ -38,6 +62,7 @@ void on_signal(int sig) {
             if (g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
             _exit(128 + sig);
         }
+        g_signal_at = static_cast<sig_atomic_t>(monotonic_tenths());
         g_signal = sig;
     }
     if (g_pipe[1] >= 0) {
@@ -53,6 +78,7 @@ void on_signal(int sig) {
 void install() {
     if (g_installed) return;
     g_installed = true;
+    g_ending = 0;
     if (tcgetattr(STDIN_FILENO, &g_saved_modes) == 0) g_have_modes = true;
     if (pipe(g_pipe) == 0) {
         for (int fd : g_pipe) {
@@ -63,7 +89,14 @@ void install() {
     struct sigaction sa {};
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
-    for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &sa, &g_old_actions[i]);
+    for (size_t i = 0; i < kSignalCount; ++i) {
+        // The ending signals stay caught after an uninstall: their old handlers are
+        // the ones taken the first time.
+        struct sigaction old {};
+        sigaction(kSignals[i], &sa, &old);
+        if (kSignals[i] == SIGWINCH || !g_old_kept) g_old_actions[i] = old;
+    }
+    g_old_kept = true;
 }
 
 void set_restore_sequence(const std::string& seq) {
@@ -76,7 +109,9 @@ void set_restore_sequence(const std::string& seq) {
 void uninstall() {
     if (!g_installed) return;
     g_installed = false;
-    for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &g_old_actions[i], nullptr);
+    g_ending = 1;
+    for (size_t i = 0; i < kSignalCount; ++i)
+        if (kSignals[i] == SIGWINCH) sigaction(kSignals[i], &g_old_actions[i], nullptr);
     g_restore_len = 0;
     for (int& fd : g_pipe) {
         if (fd >= 0) close(fd);

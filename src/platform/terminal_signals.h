@@ -1,8 +1,10 @@
 // SIGINT, SIGTERM and SIGHUP as an orderly end, and SIGWINCH as a repaint, for the
 // terminal front end. The handler only records the signal and wakes the front end's
 // wait through a pipe; the front end ends the program at its next paint or wait. A
-// second ending signal before that (the program stuck elsewhere) writes the
-// restore sequence, puts the terminal modes back directly and ends the process.
+// second ending signal before that is the same request while it comes within two
+// seconds of the first (a closing terminal hangs up twice); later, the program is
+// stuck elsewhere: the handler writes the restore sequence, puts the terminal modes
+// back directly and ends the process.
 #pragma once
 #include <string>
 
@@ -13,7 +15,10 @@ namespace platform::term_signals {
 void install();
 // What the second-signal path writes to standard output (at most 255 bytes kept).
 void set_restore_sequence(const std::string& seq);
-// The handlers as they were before install; the pipe closed.
+// SIGWINCH's handler as it was before install; the pipe closed. The ending signals
+// stay caught but change nothing from now on: the program is ending, and a hang-up
+// that comes while it writes its last files (the journal's end, the state file)
+// does not cut them short.
 void uninstall();
 
 // The ending signal that arrived, or 0; taking it clears it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "bus/decoder.h"
 #include "bus/recorder.h"
@@ -141,15 +142,22 @@ struct SimMonitor::Impl final : ByteTarget {
 // byte in the order an adapter clocks them.
 class SimMonitor::DevFile final : public bus::I2cDevFile {
 public:
-    explicit DevFile(SimMonitor::Impl& m) : m_(m) {}
+    DevFile(SimMonitor::Impl& m, const KernelAdapter& a) : m_(m), a_(a) {}
     int funcs(unsigned long* mask) override {
         *mask = I2C_FUNC_I2C | I2C_FUNC_SMBUS_QUICK;
         return 0;
     }
     int rdwr(i2c_rdwr_ioctl_data* data) override {
-        // A data line held low: the adapter cannot make a start condition and
-        // reports lost arbitration; no device sees anything.
-        if (m_.faults->stuck_sda) return EAGAIN;
+        const KernelAdapter& a = a_;
+        if (m_.faults->stuck_sda) {
+            // A data line held low: an adapter that looks at it cannot make a start
+            // condition and reports lost arbitration. A bit-banging one clocks on:
+            // every acknowledge and every bit it reads is low. No device sees anything.
+            if (!a.bit_banging) return EAGAIN;
+            for (__u32 i = 0; i < data->nmsgs; ++i)
+                if (data->msgs[i].flags & I2C_M_RD) std::memset(data->msgs[i].buf, 0, data->msgs[i].len);
+            return 0;
+        }
         // A clock held low: the adapter's transfer times out.
         if (m_.faults->stuck_scl) return ETIMEDOUT;
         for (__u32 i = 0; i < data->nmsgs; ++i) {
@@ -161,7 +169,7 @@ public:
             t.repeated_start = i > 0;
             t.address = static_cast<uint8_t>((msg.addr << 1) | (read ? 1 : 0));
             t.address_acked = m_.start(t.address, t.repeated_start);
-            int err = t.address_acked ? 0 : ENXIO;
+            int err = t.address_acked ? 0 : a.refused_address;
             for (int k = 0; err == 0 && k < msg.len; ++k) {
                 if (read) {
                     msg.buf[k] = m_.read();
@@ -173,7 +181,7 @@ public:
                     const bool ack = m_.write(msg.buf[k]);
                     t.bytes.push_back(msg.buf[k]);
                     t.acked.push_back(ack);
-                    if (!ack) err = EREMOTEIO;
+                    if (!ack) err = a.refused_byte;
                 }
             }
             t.end_ns = platform::clock().now_ns();
@@ -189,13 +197,14 @@ public:
 
 private:
     SimMonitor::Impl& m_;
+    const KernelAdapter& a_;
 };
 
 SimMonitor::SimMonitor() : impl_(std::make_unique<Impl>(&faults)) {}
 SimMonitor::~SimMonitor() = default;
 
 bus::I2cDevFile& SimMonitor::i2c_dev() {
-    if (!dev_file_) dev_file_ = std::make_unique<DevFile>(*impl_);
+    if (!dev_file_) dev_file_ = std::make_unique<DevFile>(*impl_, adapter);
     return *dev_file_;
 }
 

@@ -4,6 +4,7 @@
 // behind it, and the 24C21 at 0xA0/0xA1) produce. Every bit is decoded from the
 // line levels; the devices see bytes only.
 #pragma once
+#include <cerrno>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -51,6 +52,17 @@ struct Faults {
 // no-2421. Sets it in f and returns true; false (f unchanged) for an unknown kind.
 bool parse_fault(const std::string& kind, Faults& f);
 
+// How the kernel adapter of i2c_dev() answers: Linux adapters word a refusal
+// differently, and not all of them look at SDA before a start.
+struct KernelAdapter {
+    int refused_address = ENXIO;   // a device that did not take its address
+    int refused_byte = EREMOTEIO;  // a byte not acknowledged
+    // A bit-banging adapter (i2c-algo-bit) makes its start whatever SDA reads: with
+    // SDA held low every acknowledge reads as given and every byte read as 00. Other
+    // adapters find the bus lost (EAGAIN).
+    bool bit_banging = false;
+};
+
 class SimMonitor final : public bus::Port {
 public:
     SimMonitor();
@@ -65,6 +77,7 @@ public:
     std::string recording_problem() const override;
 
     Faults faults;
+    KernelAdapter adapter;
 
     // Contents. A fresh monitor: EEPROM 0xFF, chip registers 0, RAM a fixed pattern
     // (byte i = i XOR 0x5A), 24C21 0xFF.
@@ -116,8 +129,8 @@ public:
 
     // A stand-in for the i2c-dev file of a kernel I2C adapter on this bus: the
     // message lists of I2C_RDWR reach the same devices, byte by byte, as the kernel
-    // would clock them (it stops at the first byte not acknowledged and reports
-    // ENXIO for a refused address, EREMOTEIO for a refused byte). No line levels go
+    // would clock them (it stops at the first byte not acknowledged and reports a
+    // refusal as adapter says). No line levels go
     // to the VCD; the trace gets its lines.
     bus::I2cDevFile& i2c_dev();
 

@@ -1,5 +1,5 @@
-// The trace of a kernel I2C adapter: a line per message, marked with the kernel's
-// one answer for the transfer.
+// The trace of a kernel I2C adapter: a line per message, read as the link reads the
+// kernel's one answer for the transfer, the answer on the last.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -35,12 +35,16 @@ TEST_F(RecordingI2cTest, EachMessageIsATraceLineWithTheKernelsAnswer) {
     ASSERT_TRUE(rec->trace_to("t.txt"));
     bus::RecordingI2cDev* r = rec.get();
     i2c::KernelBus bus("/dev/i2c-4", std::move(rec));
+    bus.record_to(*r);
     i2c::set_bus(&bus);
 
     presence_chk();
     set_vcp(0xE2, 0x00);
     uint8_t buf[2];
     read_phase(buf, 2);
+    mon.faults.nack_byte = 2;
+    set_vcp(0xE2, 0x00);
+    mon.faults.nack_byte = -1;
     mon.faults.absent = true;
     presence_chk();
     ASSERT_TRUE(r->trace_to(""));
@@ -48,13 +52,21 @@ TEST_F(RecordingI2cTest, EachMessageIsATraceLineWithTheKernelsAnswer) {
     std::ifstream in("t.txt");
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) lines.push_back(l.substr(l.find("ms  ") + 4));
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 11u);
     EXPECT_NE(lines[0].find("kernel I2C adapter /dev/i2c-4"), std::string::npos) << lines[0];
-    EXPECT_EQ(lines[2], "S  6E+ P  probe");
-    EXPECT_EQ(lines[3].substr(0, 36), "S  6E+ 50+ 84+ 03+ E2+ 00+ 00+ 5B+ P");
-    EXPECT_EQ(lines[4].substr(0, 14), "S  6F+ FF+ FF-");
-    EXPECT_EQ(lines[5], "S  6E- P  probe, the adapter answered: No such device or address");
-    EXPECT_EQ(r->recorder().recent().size(), 4u);
+    const std::vector<std::string> want = {
+        "S  09- P, bus check (no device may answer here), the adapter answered: No such device or address",
+        "S  6E+ P  probe",
+        "S  6E+ 50+ 84+ 03+ E2+ 00+ 00+ 5B+ P  set value 0xE2 = 0x00 (adjust exit), check 5B right",
+        "S  6F+ FF+ FF- P  read 2 bytes from the monitor",
+        // Refused: the link finds the byte, and the trace says it of the frame.
+        "S  6E+ 50+ 84- 03- E2- 00- 00- 5B- P  set value 0xE2 = 0x00 (adjust exit), check 5B right, the adapter "
+        "answered: Remote I/O error",
+    };
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(lines[2 + i], want[i]);
+    EXPECT_EQ(lines[7], "S  6E+ P  probe, finding the byte refused");
+    EXPECT_EQ(lines[10], "S  6E- P  probe, the adapter answered: No such device or address");
+    EXPECT_EQ(r->recorder().recent().size(), 9u);
 }
 
 }  // namespace

@@ -136,6 +136,8 @@ public:
     int rdwr(i2c_rdwr_ioctl_data* d) override {
         const i2c_msg& m = d->msgs[0];
         const bool read = m.flags & I2C_M_RD;
+        // The link's own look at the bus, at an address no device may answer.
+        if (m.addr == i2c::KernelBus::kReservedAddress) return refusal_;
         sent.push_back({m.addr, read, m.len});
         if (read && cannot_read_) return EOPNOTSUPP;
         if (m.addr != 0x37 && m.addr != 0x50) return refusal_;
@@ -246,8 +248,9 @@ public:
 TEST_F(ScanTest, EveryAddressAnsweringIsABusFault) {
     TakesEverything dev;
     EXPECT_EQ(scan_on(dev), 1) << out;
-    EXPECT_EQ(row(0x30), "30: 30 31 32 33 34 35 36 37 38 39 3a 3b 3c 3d 3e 3f ");
-    EXPECT_TRUE(has("Bus fault: every address answers: SDA held low, or the adapter does not read it\n")) << out;
+    // The link's look at an address no device may answer finds it before the first.
+    EXPECT_EQ(row(0x30), "30: XX XX XX XX XX XX XX XX XX XX XX XX XX XX XX XX ");
+    EXPECT_TRUE(has("Bus fault: every address answers (SDA held low?)\n")) << out;
     EXPECT_TRUE(has("Monitor (37, 0x6E/0x6F): does not answer\n")) << out;
 }
 

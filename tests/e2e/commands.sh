@@ -107,7 +107,7 @@ done
 expect 0 vcp 0x10 50 --sim
 grep -q "set value 0x10 = 0x32: acknowledged" out.txt || e2e_fail "vcp: $(cat out.txt)"
 expect 1 vcp 0x10 50 --sim --sim-fault nack:3
-grep -q "not acknowledged (7 of 8 bytes were)" out.txt || e2e_fail "vcp with a byte not acknowledged: $(cat out.txt)"
+grep -q "not acknowledged: the monitor refused byte 3 (0x03)" out.txt || e2e_fail "vcp with a byte not acknowledged: $(cat out.txt)"
 expect 2 vcp 0x10 256 --sim
 expect 2 vcp 0x10 50 --port /dev/iicadj-no-such-port
 grep -q "iicadj-no-such-port" err.txt || e2e_fail "the port's problem was not said: $(cat err.txt)"

@@ -160,7 +160,10 @@ e2e_wait_for " Can't Save File "
 e2e_wait_gone " Can't Save File "
 e2e_screen | head -1 | grep -q "    DEMO.DAT  >>" || e2e_fail "the model in use changed: $(e2e_screen | head -1)"
 e2e_keys Escape Left Left Left
-[ "$(e2e_quit)" -eq 1 ] || e2e_fail "QUIT as an ordinary user"
+# The station journal, made by root in the earlier cases, cannot take this user's
+# events either: they are lost, which QUIT says with 4.
+[ "$(e2e_quit)" -eq 4 ] || e2e_fail "QUIT as an ordinary user"
+grep -q "^iicadj: journal iicadj.journal.sqlite: " stderr.txt || e2e_fail "the journal's reason: $(cat stderr.txt)"
 [ "$(snapshot)" = "$before" ] || e2e_fail "a read-only model file changed"
 chmod 644 DEMO.SFD && rm -f RO.SFD
 chmod 755 "$E2E_WORK"
@@ -177,7 +180,7 @@ e2e_wait_for " Can't Write Bus Recording "
 e2e_keys Enter
 e2e_wait_gone " Can't Write Bus Recording "
 e2e_keys Escape
-[ "$(e2e_quit)" -eq 1 ] || e2e_fail "QUIT after the trace stopped"
+[ "$(e2e_quit)" -eq 4 ] || e2e_fail "QUIT after the trace stopped"
 [ "$(stat -c %s t.txt)" -le 3000 ] || e2e_fail "the trace went past the limit"
 grep -q "writing t.txt failed: File too large" stderr.txt || e2e_fail "standard error: $(cat stderr.txt)"
 [ "$(grep -c "t.txt" stderr.txt)" -eq 1 ] || e2e_fail "said more than once: $(cat stderr.txt)"

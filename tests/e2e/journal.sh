@@ -74,7 +74,7 @@ e2e_keys Right Enter
 e2e_wait_gone "<< FOS  ADJUSTMENT >>"
 sleep 0.5
 e2e_screen | grep -q "Journal can't be written" && e2e_fail "the note came a second time"
-[ "$(e2e_quit)" -eq 1 ] || e2e_fail "QUIT with a journal that cannot be written"
+[ "$(e2e_quit)" -eq 4 ] || e2e_fail "QUIT with a journal that cannot be written"
 grep -q "^iicadj: journal no-such-dir/j.sqlite: cannot be opened: the directory no-such-dir does not exist; --journal FILE names another journal, --no-journal keeps none$" stderr.txt ||
     e2e_fail "no reason on standard error: $(cat stderr.txt)"
 grep -q "^iicadj: 3 events could not be recorded:" stderr.txt || e2e_fail "no count: $(cat stderr.txt)"
@@ -84,12 +84,16 @@ grep -q '"event":"store","subject":"FOS ADJUSTMENT","outcome":"stored"' stderr.t
 # A journal this user may not make or write: the cause and the way out.
 mkdir -p closed && chmod 755 . && chmod 555 closed && cp DEMO.SFD closed/
 if [ "$(id -u)" -eq 0 ]; then as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups); else as_user=(); fi
-(cd closed && "${as_user[@]}" "$E2E_BIN" vcp 0x10 1 --sim >/dev/null 2>../err.txt) ||
-    e2e_fail "vcp with a journal that cannot be made: $(cat err.txt)"
+# The frame is sent all the same; the events lost make it exit 4.
+rc=0
+(cd closed && "${as_user[@]}" "$E2E_BIN" vcp 0x10 1 --sim >/dev/null 2>../err.txt) || rc=$?
+[ "$rc" -eq 4 ] || e2e_fail "vcp with a journal that cannot be made: exit code $rc: $(cat err.txt)"
 grep -qx "iicadj: journal iicadj.journal.sqlite: cannot be opened: permission denied (the directory . cannot be written); --journal FILE names another journal, --no-journal keeps none" err.txt ||
     e2e_fail "a directory the user may not write: $(head -1 err.txt)"
 chmod 755 closed && (cd closed && "$E2E_BIN" vcp 0x10 1 --sim >/dev/null 2>&1) && chmod 644 closed/iicadj.journal.sqlite
-(cd closed && "${as_user[@]}" "$E2E_BIN" vcp 0x10 1 --sim >/dev/null 2>../err.txt)
+rc=0
+(cd closed && "${as_user[@]}" "$E2E_BIN" vcp 0x10 1 --sim >/dev/null 2>../err.txt) || rc=$?
+[ "$rc" -eq 4 ] || e2e_fail "vcp with a journal file it may not write: exit code $rc: $(cat err.txt)"
 grep -qx "iicadj: journal iicadj.journal.sqlite: cannot be written: permission denied; --journal FILE names another journal, --no-journal keeps none" err.txt ||
     e2e_fail "a journal file the user may not write: $(head -1 err.txt)"
 

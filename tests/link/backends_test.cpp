@@ -131,6 +131,9 @@ protected:
         Outcome o;
         o.verdict = fn(mon);
         for (bus::Transfer t : mon.transfers()) {
+            // The kernel backend's look at the bus, which the port's line check makes
+            // unneeded.
+            if (t.address >> 1 == i2c::KernelBus::kReservedAddress) continue;
             // The last byte of a read: the kernel clocks a not-acknowledge; the 24C21
             // reads of the bit-banged master go straight to the stop, whose clock
             // rises with SDA low and so reads as an acknowledge on the lines.
@@ -184,14 +187,19 @@ TEST_F(BackendsTest, ARefusedByteFailsTheFrameOnBothBuses) {
     EXPECT_EQ(banged.verdict, "0");
     EXPECT_EQ(kernel.verdict, "0");
     ASSERT_EQ(banged.transfers.size(), 1u);
-    ASSERT_EQ(kernel.transfers.size(), 1u);
     EXPECT_EQ(banged.transfers[0].substr(0, 36), "S  6E+ 50+ 84- 03+ E4+ 00+ 00+ D9+ P");
+    // The kernel's refusal is looked into: the address alone, then the frame's
+    // beginnings until one is refused.
+    ASSERT_EQ(kernel.transfers.size(), 4u);
     EXPECT_EQ(kernel.transfers[0].substr(0, 16), "S  6E+ 50+ 84- P");
+    EXPECT_EQ(kernel.transfers[1], "S  6E+ P  probe");
+    EXPECT_EQ(kernel.transfers[2].substr(0, 12), "S  6E+ 50+ P");
+    EXPECT_EQ(kernel.transfers[3].substr(0, 16), "S  6E+ 50+ 84- P");
 
     const auto fixed = [](sim::SimMonitor&) { return std::to_string(device_write(0xAE, 0x7A, 0xFF, true)); };
     EXPECT_EQ(run(Kind::BitBanged, "nack:2", fixed).verdict, "0");
     EXPECT_EQ(run(Kind::Kernel, "nack:2", fixed).verdict, "0");
-    EXPECT_EQ(run(Kind::BitBanged, "nack:2", fixed).transfers, run(Kind::Kernel, "nack:2", fixed).transfers);
+    EXPECT_EQ(run(Kind::BitBanged, "nack:2", fixed).transfers[0], run(Kind::Kernel, "nack:2", fixed).transfers[0]);
 }
 
 }  // namespace

@@ -37,8 +37,9 @@ TEST_F(KernelBusTest, AnsweredAndRefusedMessages) {
         {"", {}, true, {}, {}},                                      // the presence probe
         {"", {0x50, 0x84, 0x03}, true, {true, true, true}, {0x50, 0x84, 0x03}},
         {"absent", {0x50, 0x84}, false, {false, false}, {}},         // ENXIO
-        // EREMOTEIO: the kernel got past the address, so the monitor answered it.
-        {"nack:2", {0x50, 0x84, 0x03}, true, {false, false, false}, {0x50, 0x84}},
+        // EREMOTEIO: the address or a byte; a probe of the address says the byte,
+        // and writing the frame's beginnings finds which.
+        {"nack:2", {0x50, 0x84, 0x03}, true, {true, false, false}, {0x50, 0x84}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -49,12 +50,17 @@ TEST_F(KernelBusTest, AnsweredAndRefusedMessages) {
         sim.clear_log();
         std::vector<uint8_t> bytes = c.bytes;
         i2c::Message m = i2c::write_msg(0x6E, bytes.data(), static_cast<int>(bytes.size()));
-        EXPECT_EQ(i2c::transfer(i2c::Lead::None, {&m, 1}), "");
+        EXPECT_TRUE(i2c::transfer(i2c::Lead::None, {&m, 1}).empty());
         EXPECT_EQ(m.address_acked, c.address_acked);
         EXPECT_EQ(m.acked, c.acked);
-        ASSERT_EQ(sim.transfers().size(), 1u);
-        EXPECT_EQ(sim.transfers()[0].bytes, c.on_bus);
-        EXPECT_TRUE(sim.transfers()[0].stopped);
+        // The first transfer the monitor saw is the message (a refused one is looked
+        // at again after it).
+        const bus::Transfer* seen = nullptr;
+        for (const bus::Transfer& t : sim.transfers())
+            if (t.address == 0x6E && !seen) seen = &t;
+        ASSERT_NE(seen, nullptr);
+        EXPECT_EQ(seen->bytes, c.on_bus);
+        EXPECT_TRUE(seen->stopped);
         EXPECT_EQ(i2c::state(), c.address_acked ? i2c::State::Ready : i2c::State::MonitorSilent);
     }
 }
@@ -64,22 +70,22 @@ TEST_F(KernelBusTest, ARefusedReadGivesFFAndAFailedAdapterIsABusFault) {
     sim.faults.no_2421 = true;
     uint8_t addr = 0x10;
     i2c::Message ms[2] = {i2c::write_msg(0xA0, &addr, 1), i2c::read_msg(0xA0, buf, 4, i2c::ReadAcks::Sequential)};
-    EXPECT_EQ(i2c::transfer(i2c::Lead::EightClocks, ms), "");
+    EXPECT_TRUE(i2c::transfer(i2c::Lead::EightClocks, ms).empty());
     EXPECT_FALSE(ms[1].address_acked);
     EXPECT_EQ(std::vector<uint8_t>(buf, buf + 4), std::vector<uint8_t>(4, 0xFF));
 
     sim.faults = {};
     sim.faults.stuck_sda = true;
     i2c::Message probe = i2c::write_msg(0x6E, nullptr, 0);
-    const std::string fault = i2c::transfer(i2c::Lead::None, {&probe, 1});
-    EXPECT_NE(fault.find("/dev/i2c-7"), std::string::npos) << fault;
+    const i2c::Fault fault = i2c::transfer(i2c::Lead::None, {&probe, 1});
+    EXPECT_EQ(fault, i2c::fault_of(i2c::FaultKind::LostBus));
     EXPECT_EQ(i2c::state(), i2c::State::BusFault);
-    EXPECT_EQ(i2c::fault_reason(), fault);
+    EXPECT_EQ(i2c::fault(), fault);
     EXPECT_FALSE(probe.address_acked);
 
     // A transfer that goes through again ends the fault, whichever device it reached.
     sim.faults = {};
-    EXPECT_EQ(i2c::transfer(i2c::Lead::None, ms), "");
+    EXPECT_TRUE(i2c::transfer(i2c::Lead::None, ms).empty());
     EXPECT_EQ(i2c::state(), i2c::State::Ready);
     EXPECT_EQ(i2c::fault_reason(), "");
 }
@@ -90,7 +96,7 @@ TEST_F(KernelBusTest, AnAdapterThatCouldNotBeOpenedIsABusFaultEveryTime) {
     EXPECT_EQ(i2c::state(), i2c::State::NoAdapter);
     uint8_t buf[2] = {0, 0};
     i2c::Message m = i2c::read_msg(0x6F, buf, 2, i2c::ReadAcks::Short);
-    EXPECT_EQ(i2c::transfer(i2c::Lead::None, {&m, 1}), "no I2C adapter");
+    EXPECT_EQ(i2c::transfer(i2c::Lead::None, {&m, 1}), i2c::fault_of(i2c::FaultKind::NoAdapter, "no I2C adapter"));
     EXPECT_FALSE(m.address_acked);
     EXPECT_EQ(buf[0], 0xFF);
     EXPECT_EQ(i2c::state(), i2c::State::NoAdapter);
@@ -149,53 +155,110 @@ TEST_F(KernelBusTest, TheNoteOfAWaitNamesTheAdaptersFaultWithinTheScreen) {
 
 namespace {
 
-// The kernel's one answer per transfer: a device that did not take its address
-// (ENXIO) or a byte (EREMOTEIO; the bit-banging adapters, i2c-parport and most
-// graphics cards' DDC buses, say EIO) refused the transfer; anything else is a fault
-// of the bus. A refused byte comes after the first address, so that was answered.
-TEST_F(KernelBusTest, WhatTheKernelsAnswersMean) {
-    const struct {
-        int err;
-        bool refused, address_acked;
-        i2c::State state;
-    } cases[] = {{ENXIO, true, false, i2c::State::MonitorSilent},
-                 {EREMOTEIO, true, true, i2c::State::Ready},
-                 {EIO, true, true, i2c::State::Ready},
-                 {ETIMEDOUT, false, false, i2c::State::BusFault},
-                 {EAGAIN, false, false, i2c::State::BusFault}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.err);
-        FailingAdapter dev(c.err, fe);
-        i2c::KernelBus failing("/dev/i2c-12", dev);
-        i2c::set_bus(&failing);
-        uint8_t bytes[2] = {0x50, 0x84};
-        uint8_t word = 0, value = 0;
-        i2c::Message ms[3] = {i2c::write_msg(0x6E, bytes, 2), i2c::write_msg(0xA0, &word, 1),
-                              i2c::read_msg(0xA0, &value, 1, i2c::ReadAcks::Sequential)};
-        EXPECT_EQ(i2c::transfer(i2c::Lead::None, {ms, 1}).empty(), c.refused);
-        EXPECT_EQ(ms[0].address_acked, c.address_acked);
-        EXPECT_FALSE(i2c::all_acked({ms, 1}));
-        EXPECT_EQ(i2c::state(), c.state);
-        // Of a transfer of more messages, only the first address is known to be taken.
-        i2c::transfer(i2c::Lead::None, {ms + 1, 2});
-        EXPECT_EQ(ms[1].address_acked, c.address_acked);
-        EXPECT_FALSE(ms[2].address_acked);
-        EXPECT_EQ(value, 0xFF);
+// The stand-in of the simulated monitor, for a wait: after a second and a half it
+// keeps what the note's row shows and presses Esc.
+class EscAfterAWhile final : public bus::I2cDevFile {
+public:
+    EscAfterAWhile(bus::I2cDevFile& f, platform::HeadlessFrontend& fe) : f_(f), fe_(fe), t0_(platform::now_ms()) {}
+    int funcs(unsigned long* mask) override { return f_.funcs(mask); }
+    int rdwr(i2c_rdwr_ioctl_data* d) override {
+        if (row.empty() && platform::now_ms() - t0_ >= 1500) {
+            row = testing_support::screen_row(10);
+            fe_.keys({platform::kKeyEsc});
+        }
+        return f_.rdwr(d);
+    }
+    std::string row;
+
+private:
+    bus::I2cDevFile& f_;
+    platform::HeadlessFrontend& fe_;
+    int64_t t0_;
+};
+
+// The adapters as Linux has them: i2c-algo-bit refuses an address with ENXIO and a
+// byte with EIO, and does not look at SDA before its start; i2c-designware and
+// i2c-tegra answer EREMOTEIO to both refusals, some adapters EIO. On each: an absent
+// monitor, a refused byte, SDA held low (every address answering on a bit-banging
+// adapter, the bus lost on the others) and a clock held low.
+TEST_F(KernelBusTest, EveryAdaptersAnswersReadAlike) {
+    struct Adapter {
+        const char* name;
+        sim::KernelAdapter a;
+    };
+    const Adapter adapters[] = {{"algo-bit", {ENXIO, EIO, true}},
+                                {"designware", {EREMOTEIO, EREMOTEIO, false}},
+                                {"EIO", {EIO, EIO, false}}};
+    const std::string all_answer = " Bus fault: every address answers (SDA held low?) - Esc cancels ";
+    for (const Adapter& ad : adapters) {
+        const struct {
+            const char* fault;
+            int probe;  // presence_chk
+            MonitorAnswer::Kind answer;
+            int refused_byte;
+            i2c::FaultKind fault_kind;
+            std::string note;
+        } cases[] = {
+            {"absent", 1, MonitorAnswer::kSilent, 0, i2c::FaultKind::None, " Monitor does not answer - Esc cancels "},
+            {"nack:2", 0, MonitorAnswer::kRefused, 2, i2c::FaultKind::None,
+             " Monitor refuses the command - Esc cancels "},
+            {"stuck-sda", 1, MonitorAnswer::kBusFault, 0,
+             ad.a.bit_banging ? i2c::FaultKind::EveryAddress : i2c::FaultKind::LostBus,
+             ad.a.bit_banging ? all_answer : " Bus fault: the adapter lost the bus - Esc cancels "},
+            {"stuck-scl", 1, MonitorAnswer::kBusFault, 0, i2c::FaultKind::TimedOut,
+             " Bus fault: the transfer timed out - Esc cancels "},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(ad.name) + " " + c.fault);
+            testing_support::reset_program_state();
+            sim::SimMonitor mon;
+            mon.adapter = ad.a;
+            ASSERT_TRUE(sim::parse_fault(c.fault, mon.faults));
+            EscAfterAWhile dev(mon.i2c_dev(), fe);
+            i2c::KernelBus kb("/dev/i2c-3", dev);
+            i2c::set_bus(&kb);
+
+            EXPECT_EQ(presence_chk(), c.probe);
+            EXPECT_EQ(set_vcp(0x10, 0x32), 0);
+            const MonitorAnswer& a = monitor_answer();
+            EXPECT_EQ(a.kind, c.answer);
+            EXPECT_EQ(a.refused_byte, c.refused_byte);
+            if (c.refused_byte) {
+                EXPECT_EQ(a.refused_value, 0x84);
+                EXPECT_EQ(abus_cnt, 2);
+            }
+            EXPECT_EQ(a.fault.kind, c.fault_kind);
+            // The wait's note, whole on the screen.
+            EXPECT_FALSE(c.probe == 0 ? set_vcp_until_ack(0x10, 0x32) : wait_monitor());
+            const size_t col = c.note.size() <= 60 ? 20 : 80 - c.note.size();
+            EXPECT_EQ(dev.row, std::string(col, ' ') + c.note + std::string(80 - col - c.note.size(), ' '));
+            i2c::set_bus(nullptr);
+        }
     }
 }
 
-// A monitor that takes its address but refuses a byte refuses the command, on the
-// kernel's adapters too.
-TEST_F(KernelBusTest, AWaitSaysTheMonitorRefusesTheCommand) {
-    for (const int err : {EREMOTEIO, EIO}) {
-        SCOPED_TRACE(err);
-        FailingAdapter dev(err, fe);
-        i2c::KernelBus failing("/dev/i2c-12", dev);
-        i2c::set_bus(&failing);
-        EXPECT_FALSE(set_vcp_until_ack(0xE4, 0));
-        EXPECT_EQ(dev.row.substr(20, 43), " Monitor refuses the command - Esc cancels ");
-        EXPECT_EQ(abus_cnt, 1);
-    }
+// An address no device may answer is read before the first transfer and then at most
+// once a second, and before every transfer while it answers.
+TEST_F(KernelBusTest, TheBusIsLookedAtOnceASecondAndWhileFaultyEveryTime) {
+    const auto looks = [this] {
+        int n = 0;
+        for (const bus::Transfer& t : sim.transfers()) n += t.address == (i2c::KernelBus::kReservedAddress << 1 | 1);
+        return n;
+    };
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(presence_chk(), 0);
+    platform::delay_ms(1000);
+    EXPECT_EQ(presence_chk(), 0);
+    EXPECT_EQ(looks(), 2);
+    sim.adapter.bit_banging = true;
+    sim.faults.stuck_sda = true;
+    platform::delay_ms(1000);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(presence_chk(), 1);
+    EXPECT_EQ(i2c::fault().kind, i2c::FaultKind::EveryAddress);
+    sim.clear_log();
+    sim.faults.stuck_sda = false;
+    EXPECT_EQ(presence_chk(), 0);  // looked at, and well again
+    EXPECT_EQ(presence_chk(), 0);
+    EXPECT_EQ(looks(), 1);
 }
 
 }  // namespace

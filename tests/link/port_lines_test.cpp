@@ -112,17 +112,17 @@ TEST_F(PortLinesTest, ALineLowBeforeTheStartIsABusFaultAndNothingIsAcknowledged)
     // both lines low.
     struct Case {
         uint8_t status;
-        const char* fault;
+        i2c::FaultKind fault;
     };
-    const Case cases[] = {{0xFF, "no adapter on the port"}, {0xC7, "SDA held low"}, {0x8F, "SCL held low"}};
+    const Case cases[] = {{0xFF, i2c::FaultKind::NoAdapter}, {0xC7, i2c::FaultKind::SdaLow},
+                          {0x8F, i2c::FaultKind::SclLow}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fault);
+        SCOPED_TRACE(static_cast<int>(c.fault));
         ScriptedPort port({c.status});
         bus::set_port(&port);
         port_chk();
         EXPECT_EQ(IIC_START(0x6E), 1);
-        ASSERT_NE(bus_fault(), nullptr);
-        EXPECT_STREQ(bus_fault(), c.fault);
+        EXPECT_EQ(bus_fault(), c.fault);
         // No start condition: SDA is never pulled while the fault lasts.
         for (const Access& a : port.log)
             if (a.kind == 'W') {
@@ -131,13 +131,13 @@ TEST_F(PortLinesTest, ALineLowBeforeTheStartIsABusFaultAndNothingIsAcknowledged)
         EXPECT_EQ(IIC_SEND(0x50), 1);
         EXPECT_EQ(IIC_RECEIVE(), 0xFF);
         IIC_STOP();
-        EXPECT_STREQ(bus_fault(), c.fault);  // said until the next transfer
+        EXPECT_EQ(bus_fault(), c.fault);  // said until the next transfer
         bus::set_port(nullptr);
     }
     ScriptedPort idle({kIdle});
     bus::set_port(&idle);
     IIC_START(0x6E);
-    EXPECT_EQ(bus_fault(), nullptr);
+    EXPECT_EQ(bus_fault(), i2c::FaultKind::None);
     IIC_STOP();
     bus::set_port(nullptr);
 }

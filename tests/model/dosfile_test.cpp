@@ -1,6 +1,8 @@
 // DOS-style files: wildcard search, opening in any case, whole-file replacement.
 #include "model_fixture.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -99,6 +101,34 @@ TEST_F(ModelTest, FailedReplaceLeavesTheOldFileAndNoTemporary) {
     EXPECT_FALSE(platform::dos_replace_file("PIPE.SFD", "x", 1));
     EXPECT_TRUE(std::filesystem::is_fifo(dir / "PIPE.SFD"));
     EXPECT_EQ(files(), (std::set<std::string>{"OLD.SFD", "DIR.SFD", "PIPE.SFD"}));
+}
+
+// The lock on the temporary file: a file system that keeps no locks (ENOLCK from an
+// NFS mount without its lock service) saves without it; any other failure of the lock
+// is the save's failure, with its cause. Neither leaves a temporary file.
+TEST_F(ModelTest, ALockThatCannotBeTakenLeavesNoTemporary) {
+    struct Case {
+        int error;
+        bool saved;
+        const char* why;
+    };
+    const Case cases[] = {
+        {ENOLCK, true, ""},
+        {EOPNOTSUPP, true, ""},
+        {EIO, false, "cannot create a temporary file next to OLD.SFD: Input/output error"},
+        {EINVAL, false, "Invalid argument"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::strerror(c.error));
+        write_text("OLD.SFD", "old");
+        platform::fail_file_locks = c.error;
+        std::string why;
+        EXPECT_EQ(platform::replace_file("OLD.SFD", "newer", 5, &why), c.saved);
+        platform::fail_file_locks = 0;
+        EXPECT_EQ(text_of("OLD.SFD"), c.saved ? "newer" : "old");
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_EQ(files(), (std::set<std::string>{"OLD.SFD"}));
+    }
 }
 
 // What replace_file could put in place, and what a recording could be written to.
