@@ -17,6 +17,26 @@ install(FILES ${PROJECT_SOURCE_DIR}/completion/iicadj.bash
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME iicadj)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# Who answers for the package: the Maintainer of the .deb and the signature of its
+# changelog. Set it for the packages a line ships (-DIICADJ_MAINTAINER="Name <mail>").
+set(IICADJ_MAINTAINER "iicadj maintainers <maintainers@iicadj.org>" CACHE STRING
+  "The package's maintainer, as \"Name <mail address>\"")
+
+# A Debian package carries its copyright (machine-readable) and its changelog,
+# compressed at the highest level and without a time stamp, as Debian keeps them.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/package/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/package/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+set(iicadj_changelog ${PROJECT_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${iicadj_changelog}
+  COMMAND ${IICADJ_GZIP} -9 -n -c ${PROJECT_BINARY_DIR}/changelog > ${iicadj_changelog}
+  DEPENDS ${PROJECT_BINARY_DIR}/changelog
+  COMMENT "Compressing the changelog")
+add_custom_target(iicadj_changelog ALL DEPENDS ${iicadj_changelog})
+install(FILES ${iicadj_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What lintian reads wrongly in the program (see the file).
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/package/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME iicadj)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME iicadj)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -28,8 +48,8 @@ microcontroller over an I2C bus bit-banged through the parallel port.
 It also writes and checks EDID and EEPROM contents and keeps each
 monitor model in a binary model file, which its commands show, export
 to JSON and import again.")
-set(CPACK_PACKAGE_CONTACT "iicadj maintainers <iicadj@localhost>")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "iicadj maintainers <iicadj@localhost>")
+set(CPACK_PACKAGE_CONTACT "${IICADJ_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${IICADJ_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The runtime dependencies from the libraries the program is linked with.
@@ -37,5 +57,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "edid-decode, sigrok-cli, pulseview")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# strip keeps the compiler's notes (.comment) that a package has no use for; the
+# program in the package loses them as Debian's own packages do.
+find_program(IICADJ_OBJCOPY objcopy)
+set(CPACK_IICADJ_OBJCOPY "${IICADJ_OBJCOPY}")
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package/strip_notes.cmake)
 set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR}/packages)
 include(CPack)

@@ -77,9 +77,11 @@ std::string model_file_of(const char* work) {
 bool data_read(const char* file_name) {
     FILE* f = platform::dos_fopen_read(file_name);
     if (f == nullptr) return false;
-    // A short file fills the record from its start; the rest stays zero.
+    // A short file fills the record from its start; the rest stays zero, so how many
+    // bytes came does not matter, only whether reading failed.
     SFD rec{};
-    std::fread(&rec, 1, sizeof rec, f);
+    const size_t got = std::fread(&rec, 1, sizeof rec, f);
+    static_cast<void>(got);
     const bool ok = !std::ferror(f);
     std::fclose(f);
     if (ok) FDATA = rec;
