@@ -12,8 +12,13 @@ _iicadj() {
         --i2c)
             COMPREPLY=($(compgen -f -- "${cur:-/dev/i2c-}"))
             return ;;
-        --sim-state | --trace | --vcd)
+        --sim-state | --trace | --vcd | -o | --output)
             _filedir
+            return ;;
+        --csv)
+            [[ ${words[1]} == report ]] && { _filedir -d; return; } ;;
+        --journal)
+            _filedir sqlite
             return ;;
         --sim-fault)
             COMPREPLY=($(compgen -W "absent nack: stuck-sda stuck-scl stretch slow no-2421" -- "$cur"))
@@ -22,7 +27,7 @@ _iicadj() {
         --eeprom-pace)
             COMPREPLY=($(compgen -W "paged fixed" -- "$cur"))
             return ;;
-        --bus-unit-ns | --wait | --sim-eeprom-cycle | --note)
+        --bus-unit-ns | --wait | --sim-eeprom-cycle | --since | --until | --shift | --station | --model | --event | --note)
             return ;;
         --models | --to | --from)
             COMPREPLY=($(compgen -W "postgresql://" -- "$cur"))

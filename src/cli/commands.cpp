@@ -11,6 +11,7 @@ const std::vector<Command>& commands() {
         add_repo_commands(t);
         add_bus_commands(t);
         add_journal_commands(t);
+        add_report_command(t);
         add_scan_command(t);
         return t;
     }();

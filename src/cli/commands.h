@@ -27,6 +27,7 @@ void add_model_commands(std::vector<Command>& t);   // model_commands.cpp
 void add_bus_commands(std::vector<Command>& t);     // bus_commands.cpp
 void add_journal_commands(std::vector<Command>& t); // journal_command.cpp
 void add_scan_command(std::vector<Command>& t);     // scan.cpp
+void add_report_command(std::vector<Command>& t);   // report_command.cpp
 void add_repo_commands(std::vector<Command>& t);    // repo_commands.cpp
 
 // What a terminal shows of a stored text: control characters (another station's, or

@@ -2,7 +2,9 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 #include "journal/event.h"
@@ -45,6 +47,25 @@ void list_format(Settings& s, Settings::ListFormat f) {
 // What --sim-fault takes, as its help says it.
 constexpr const char* kFaultKinds = "absent, nack:N, stuck-sda, stuck-scl, stretch, slow, no-2421";
 
+// "06:00,14:00,22:00": the minutes after midnight at which the shifts begin,
+// ascending, each given once.
+std::vector<int> parse_shifts(const std::string& v) {
+    std::vector<int> out;
+    size_t pos = 0;
+    while (pos <= v.size()) {
+        const size_t comma = std::min(v.find(',', pos), v.size());
+        const std::string part = v.substr(pos, comma - pos);
+        int h = -1, m = -1;
+        char tail = 0;
+        if (part.size() != 5 || std::sscanf(part.c_str(), "%2d:%2d%c", &h, &m, &tail) != 2 || h > 23 || m > 59 ||
+            h < 0 || m < 0 || (!out.empty() && h * 60 + m <= out.back()))
+            throw UsageError{"--shift needs the times the shifts begin as HH:MM, ascending, separated by commas"};
+        out.push_back(h * 60 + m);
+        pos = comma + 1;
+    }
+    return out;
+}
+
 const std::vector<Option> kOptions = {
     {"help", 'h', nullptr, kGeneral, "show this help and end",
      [](Settings& s, const std::string&) { s.help = true; }},
@@ -71,7 +92,7 @@ const std::vector<Option> kOptions = {
          if (!sim::parse_fault(v, probe)) throw UsageError{"unknown fault \"" + v + "\" (one of " + kFaultKinds + ")"};
          s.backend.faults.push_back(v);
      }},
-    {"sim-eeprom-cycle", 0, "MS", kBackendOpts,
+    {"sim-eeprom-cycle", 0, "MS", kTopLevel,
      "the simulated 24C21's write cycle: how long it\nrefuses its address after a write, 3 to 10 ms\n(default 5)",
      [](Settings& s, const std::string& v) {
          if (!parse_number(v, sim::SimMonitor::kMinDdcCycleMs, sim::SimMonitor::kMaxDdcCycleMs,
@@ -104,10 +125,13 @@ const std::vector<Option> kOptions = {
      }},
     {"fix-checksum", 0, nullptr, kFixOpts, "(edid import, ddc import) take a block with a wrong\ncheck byte and put the right one in its place",
      [](Settings& s, const std::string&) { s.fix_checksum = true; }},
-    {"journal", 0, "FILE|URI", kJournalOpts,
+    {"journal", 0, "FILE|URI", kJournalOpts | kReportOpts,
      "the station journal: a SQLite file (default\niicadj.journal.sqlite here) or a line's server,\n"
      "postgresql://[USER@]HOST/DB",
-     [](Settings& s, const std::string& v) { s.journal = need_name(v, "--journal", "a file name or a URI"); }},
+     [](Settings& s, const std::string& v) {
+         s.journal = need_name(v, "--journal", "a file name or a URI");
+         s.journals.push_back(v);
+     }},
     {"no-journal", 0, nullptr, kStationOpts, "keep no journal",
      [](Settings& s, const std::string&) { s.no_journal = true; }},
     {"station", 0, "NAME", kStationOpts, "the station's name in the journal (default the host\nname)",
@@ -128,12 +152,13 @@ const std::vector<Option> kOptions = {
              if (c < 0x20 || c == 0x7F) throw UsageError{"--note needs a text without control characters"};
          s.note = v;
      }},
-    {"since", 0, "TIME", kListOpts, "(journal) events at or after TIME, UTC:\nYYYY-MM-DD[THH:MM[:SS]]",
+    {"since", 0, "TIME", kListOpts | kReportOpts, "(journal, report) events at or after TIME, UTC:\nYYYY-MM-DD[THH:MM[:SS]]",
      [](Settings& s, const std::string& v) {
          if (!journal::parse_time(v, &s.since))
              throw UsageError{"--since needs a UTC time as YYYY-MM-DD, YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS"};
      }},
-    {"model", 0, "NAME", kListOpts, "(journal) events of one model: NAME, NAME.SFD or the\nwork name",
+    {"model", 0, "NAME", kListOpts | kReportOpts,
+     "(journal, report) events of one model: NAME, NAME.SFD\nor the work name",
      [](Settings& s, const std::string& v) { s.model = need_label(v, "--model"); }},
     {"event", 0, "KIND", kListOpts,
      "(journal) events of one kind: session-start,\nsession-end, store, command, tool, model-save,\n"
@@ -143,6 +168,20 @@ const std::vector<Option> kOptions = {
      [](Settings& s, const std::string&) { list_format(s, Settings::ListFormat::kCsv); }},
     {"json", 0, nullptr, kListOpts, "(journal) as JSON, one event a line",
      [](Settings& s, const std::string&) { list_format(s, Settings::ListFormat::kJson); }},
+    {"until", 0, "TIME", kReportOpts, "(report) events before TIME, UTC:\nYYYY-MM-DD[THH:MM[:SS]]",
+     [](Settings& s, const std::string& v) {
+         if (!journal::parse_time(v, &s.until))
+             throw UsageError{"--until needs a UTC time as YYYY-MM-DD, YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS"};
+     }},
+    {"station", 0, "NAME", kReportOpts, "(report) events of one station",
+     [](Settings& s, const std::string& v) { s.only_station = need_label(v, "--station"); }},
+    {"shift", 0, "HH:MM,...", kReportOpts,
+     "(report) the local times the shifts begin (default\n06:00,14:00,22:00)",
+     [](Settings& s, const std::string& v) { s.shift_starts = parse_shifts(v); }},
+    {"output", 'o', "FILE", kReportOpts, "(report) the page's file (default iicadj-report.html;\n- for standard output)",
+     [](Settings& s, const std::string& v) { s.output = need_name(v, "--output", "a file name or -"); }},
+    {"csv", 0, "DIR", kReportOpts, "(report) also the figures as CSV files, one per\nsection, in the directory DIR",
+     [](Settings& s, const std::string& v) { s.csv_dir = need_name(v, "--csv", "a directory"); }},
 };
 
 // getopt_long's value for option i of the table: its short letter, or a code above

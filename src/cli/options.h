@@ -28,13 +28,14 @@ enum OptionGroup : unsigned {
     kToOpts = 1u << 9,       // the model repository's commands that change it (--to)
     kFromOpts = 1u << 10,    // the model repository's commands that read it (--from)
     kNoteOpts = 1u << 11,    // model publish (--note)
+    kReportOpts = 1u << 12,  // the line report: its journals, period, filters and files
 };
 
 // Each group is a bit of its own: two groups on one bit would give every command of
 // the one the options of the other.
 constexpr unsigned kAllGroups[] = {kGeneral,     kTopLevel, kBackendOpts, kFixOpts, kWaitOpts,
-                                   kJournalOpts, kListOpts, kStationOpts, kScanOpts, kToOpts,
-                                   kFromOpts,    kNoteOpts};
+                                   kJournalOpts, kListOpts, kStationOpts, kScanOpts, kReportOpts,
+                                   kToOpts,      kFromOpts, kNoteOpts};
 constexpr bool groups_are_distinct_bits() {
     unsigned seen = 0;
     for (const unsigned g : kAllGroups) {
@@ -60,6 +61,11 @@ struct Settings {
     // The listing: since (in the stored form), model and event filters, and format.
     std::string since, model, event;
     enum class ListFormat { kTable, kCsv, kJson } list_format = ListFormat::kTable;
+    // The report: every --journal given (in order), its period's end, one station,
+    // where the page and the CSV files go, and the hours its shifts begin.
+    std::vector<std::string> journals;
+    std::string until, only_station, output, csv_dir;
+    std::vector<int> shift_starts = {360, 840, 1320};
     // The line's model repository: the server of a repository command (--to, --from)
     // and of the station (--models), and the note of a published version.
     std::string repo;

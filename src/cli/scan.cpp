@@ -148,8 +148,8 @@ int scan_bus(const std::array<std::string, 128>& held) {
     std::string fault;
     if (usable) {
         bool reads = true;
-        // As i2cdetect -y lays it out: a cell of three characters per address, the
-        // addresses not offered anything left blank, 0x78 to 0x7f included.
+        // As i2cdetect -y lays it out: a cell of three characters per address (two
+        // and a blank), the addresses below 0x08 and above 0x77 left blank.
         std::printf("     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n");
         for (int a = 0; a < 0x80; ++a) {
             if (a % 16 == 0) std::printf("%02x: ", a);

@@ -221,23 +221,42 @@ bool PgStore::insert(const std::vector<Event>& events, std::string* err) {
 
 bool PgStore::query(const Filter& f, std::vector<StoredEvent>* out, std::string* err) {
     out->clear();
+    return each(f, [out](const StoredEvent& se) {
+        out->push_back(se);
+        return true;
+    }, err);
+}
+
+bool PgStore::each(const Filter& f, const EachEvent& take, std::string* err) {
     if (!ready_ && !connect(err)) return false;
     std::vector<std::string> params;
     const std::string sql = select_sql(f, '$', &params);
     std::vector<const char*> values;
     for (const std::string& p : params) values.push_back(p.c_str());
-    Result r(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                          nullptr, 0));
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return fail(trimmed(PQerrorMessage(conn_)), err);
-    const int rows = PQntuples(r.get());
-    for (int row = 0; row < rows; ++row) {
-        StoredEvent se;
-        se.id = std::atoll(PQgetvalue(r.get(), row, 0));
-        int i = 1;
-        for (std::string* field : fields(se.e)) *field = PQgetvalue(r.get(), row, i++);
-        out->push_back(std::move(se));
+    if (!PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                           nullptr, 0) ||
+        !PQsetSingleRowMode(conn_))
+        return fail(trimmed(PQerrorMessage(conn_)), err);
+    // Every result is taken to the end, also after the reader stopped, so that the
+    // connection is ready for the next statement.
+    bool ok = true, taking = true;
+    std::string why;
+    StoredEvent se;
+    for (;;) {
+        Result r(PQgetResult(conn_));
+        if (!r.get()) break;
+        const ExecStatusType st = PQresultStatus(r.get());
+        if (st == PGRES_SINGLE_TUPLE && taking) {
+            se.id = std::atoll(PQgetvalue(r.get(), 0, 0));
+            int i = 1;
+            for (std::string* field : fields(se.e)) *field = PQgetvalue(r.get(), 0, i++);
+            taking = take(se);
+        } else if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && ok) {
+            ok = false;
+            why = trimmed(PQerrorMessage(conn_));
+        }
     }
-    return true;
+    return ok || fail(why, err);
 }
 
 }  // namespace journal

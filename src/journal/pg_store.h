@@ -57,6 +57,9 @@ public:
     // not take them all.
     bool insert(const std::vector<Event>& events, std::string* err);
     bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);
+    // The same events one at a time as the server sends them (row by row, so a
+    // year of events is never held whole).
+    bool each(const Filter& f, const EachEvent& take, std::string* err);
 
 private:
     bool fail(const std::string& what, std::string* err);

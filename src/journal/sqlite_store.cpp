@@ -191,30 +191,32 @@ bool SqliteStore::in_place(std::string* err) const {
 }
 
 bool SqliteStore::append(const Event& e, bool pending, std::string* err) {
+    return append(std::vector<Event>{e}, pending, err);
+}
+
+bool SqliteStore::append(const std::vector<Event>& events, bool pending, std::string* err) {
     if (!db_) return fail("not open", err);
     if (!exec("BEGIN IMMEDIATE;", err)) return false;
     bool ok = true;
-    {
-        sqlite3_stmt* raw = nullptr;
-        const std::string sql = insert_sql('?', "");
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
-            ok = fail("cannot write", err);
-        } else {
-            Stmt s(raw);
-            int i = 1;
-            for (const std::string* f : fields(e))
-                sqlite3_bind_text(raw, i++, f->data(), static_cast<int>(f->size()), SQLITE_TRANSIENT);
-            if (sqlite3_step(raw) != SQLITE_DONE) ok = fail("cannot write", err);
-        }
-    }
-    if (ok && pending) {
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(db_, "INSERT INTO pending (event_id) VALUES (?1)", -1, &raw, nullptr) != SQLITE_OK) {
-            ok = fail("cannot write", err);
-        } else {
-            Stmt s(raw);
-            sqlite3_bind_text(raw, 1, e.event_id.data(), static_cast<int>(e.event_id.size()), SQLITE_TRANSIENT);
-            if (sqlite3_step(raw) != SQLITE_DONE) ok = fail("cannot write", err);
+    sqlite3_stmt* raw = nullptr;
+    sqlite3_stmt* queue = nullptr;
+    const std::string sql = insert_sql('?', "");
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK ||
+        (pending && sqlite3_prepare_v2(db_, "INSERT INTO pending (event_id) VALUES (?1)", -1, &queue, nullptr) !=
+                        SQLITE_OK))
+        ok = fail("cannot write", err);
+    Stmt insert(raw), enqueue(queue);
+    for (size_t n = 0; ok && n < events.size(); ++n) {
+        const Event& e = events[n];
+        sqlite3_reset(raw);
+        int i = 1;
+        for (const std::string* f : fields(e))
+            sqlite3_bind_text(raw, i++, f->data(), static_cast<int>(f->size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(raw) != SQLITE_DONE) ok = fail("cannot write", err);
+        if (ok && pending) {
+            sqlite3_reset(queue);
+            sqlite3_bind_text(queue, 1, e.event_id.data(), static_cast<int>(e.event_id.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(queue) != SQLITE_DONE) ok = fail("cannot write", err);
         }
     }
     return finish(ok, err);
@@ -275,6 +277,13 @@ bool SqliteStore::sent(const std::vector<Event>& events, std::string* err) {
 
 bool SqliteStore::query(const Filter& f, std::vector<StoredEvent>* out, std::string* err) {
     out->clear();
+    return each(f, [out](const StoredEvent& se) {
+        out->push_back(se);
+        return true;
+    }, err);
+}
+
+bool SqliteStore::each(const Filter& f, const EachEvent& take, std::string* err) {
     if (!db_) return fail("not open", err);
     std::vector<std::string> params;
     const std::string sql = select_sql(f, '?', &params, version_);
@@ -285,12 +294,12 @@ bool SqliteStore::query(const Filter& f, std::vector<StoredEvent>* out, std::str
         sqlite3_bind_text(raw, static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()),
                           SQLITE_TRANSIENT);
     int rc;
+    StoredEvent se;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        StoredEvent se;
         se.id = sqlite3_column_int64(raw, 0);
         int i = 1;
         for (std::string* field : fields(se.e)) *field = column_text(raw, i++);
-        out->push_back(std::move(se));
+        if (!take(se)) return true;
     }
     return rc == SQLITE_DONE || fail("cannot read", err);
 }

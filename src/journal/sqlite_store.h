@@ -32,12 +32,16 @@ public:
 
     // One event in one transaction; with pending, it is also queued for the server.
     bool append(const Event& e, bool pending, std::string* err);
+    // Several events in one transaction (an import, a test's journal).
+    bool append(const std::vector<Event>& events, bool pending, std::string* err);
     // The oldest queued events, at most limit, in the order they were written.
     bool pending(int limit, std::vector<Event>* out, std::string* err);
     bool pending_count(long long* n, std::string* err);
     // The server has them: take them off the queue.
     bool sent(const std::vector<Event>& events, std::string* err);
     bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);
+    // The same events one at a time, none kept: for readers of a whole year.
+    bool each(const Filter& f, const EachEvent& take, std::string* err);
 
 private:
     bool exec(const char* sql, std::string* err);

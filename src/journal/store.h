@@ -1,6 +1,7 @@
 // What the two stores share: the schema version, the filter of the journal listing
 // and the statement that reads it.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct StoredEvent {
     long long id = 0;
     Event e;
 };
+
+// Takes one event read back; false stops the reading.
+using EachEvent = std::function<bool(const StoredEvent&)>;
 
 // The listing's SELECT, newest last, with placeholders written by mark ('?' for
 // SQLite, '$' for PostgreSQL, both numbered), and the values to bind, in order.

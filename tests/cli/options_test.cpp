@@ -157,7 +157,7 @@ TEST(Options, RefusalsPointToTheHelpOfWhatWasTyped) {
         {{"model", "frob"}, "unknown action 'frob' of model (one of show, export, import, publish, history, diff, release, pull)", "iicadj model"},
         {{"model"}, "model needs one of show, export, import, publish, history, diff, release, pull", "iicadj model"},
         {{"model", "pull", "A.B", "--from", "postgresql://line/db"}, "'A.B' is not a model's name", "iicadj model pull"},
-        {{"frob"}, "unknown command 'frob' (one of model, edid, ddc, vcp, journal, scan)", "iicadj"},
+        {{"frob"}, "unknown command 'frob' (one of model, edid, ddc, vcp, journal, report, scan)", "iicadj"},
         {{"--frob"}, "unrecognized option '--frob'", "iicadj"},
     };
     for (const auto& c : cases) {

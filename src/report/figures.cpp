@@ -1,0 +1,375 @@
+// The line report's figures: the journal's events counted per station and shift,
+// per model and tool, and every stored value gathered into its series.
+#include "report/figures.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
+
+namespace report {
+
+namespace {
+
+// The unit an event belongs to: its serial number where the journal has one.
+std::string unit_serial(const journal::Event&) { return ""; }
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+std::optional<bool> tool_passed(const std::string& tool, const std::string& outcome) {
+    if (tool == "WRITE EDID") return outcome == "EDID Write OK !!";
+    if (tool == "WRITE 2421") return outcome == "chksum = 00";  // a right read-back sums to 00
+    if (tool == "READ 2421") return outcome == "O.K";
+    if (tool == "KT5 2AB") return outcome == "Manufacture ID Write OK !!";
+    if (tool == "ALL CLEAR") return outcome == "All data in EEPROM are erased !!!!";
+    if (tool == "INIT EEP") {
+        if (outcome == "nothing sent") return std::nullopt;
+        return outcome == "all blocks written" || (starts_with(outcome, "block ") && outcome.size() > 8 &&
+                                                   outcome.compare(outcome.size() - 8, 8, " written") == 0);
+    }
+    return std::nullopt;
+}
+
+std::string model_name(const std::string& model_file) {
+    const size_t dot = model_file.rfind('.');
+    return dot == std::string::npos ? model_file : model_file.substr(0, dot);
+}
+
+std::optional<int64_t> epoch_ms(const std::string& time) {
+    // "YYYY-MM-DDTHH:MM:SS[.mmm]...", also with a blank for the T.
+    const char* p = time.c_str();
+    auto digits = [&](size_t at, size_t n, int* out) {
+        int v = 0;
+        for (size_t i = at; i < at + n; ++i) {
+            if (i >= time.size() || p[i] < '0' || p[i] > '9') return false;
+            v = v * 10 + (p[i] - '0');
+        }
+        *out = v;
+        return true;
+    };
+    int y, mo, d, h, mi, s, ms = 0;
+    if (time.size() < 19 || p[4] != '-' || p[7] != '-' || (p[10] != 'T' && p[10] != ' ') || p[13] != ':' ||
+        p[16] != ':' || !digits(0, 4, &y) || !digits(5, 2, &mo) || !digits(8, 2, &d) || !digits(11, 2, &h) ||
+        !digits(14, 2, &mi) || !digits(17, 2, &s) || mo < 1 || mo > 12 || d < 1 || d > 31)
+        return std::nullopt;
+    if (time.size() >= 23 && p[19] == '.') digits(20, 3, &ms);
+    // Days from the civil date (proleptic Gregorian), without the C library's time zone.
+    const int yy = y - (mo <= 2);
+    const int era = (yy >= 0 ? yy : yy - 399) / 400;
+    const int yoe = yy - era * 400;
+    const int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const int64_t days = static_cast<int64_t>(era) * 146097 + doe - 719468;
+    return ((days * 24 + h) * 60 + mi) * 60000LL + s * 1000LL + ms;
+}
+
+Collector::Collector(Scope scope) : scope_(std::move(scope)) {
+    if (scope_.shift_starts.empty()) scope_.shift_starts = {0};
+    std::sort(scope_.shift_starts.begin(), scope_.shift_starts.end());
+}
+
+// The shift an event's time falls in, by its local start: a time before the day's
+// first shift belongs to the previous day's last one. Shifts begin on whole minutes,
+// so the answer is kept for the minute asked last.
+const std::string& Collector::shift_of(int64_t ms) {
+    const int64_t minute_no = ms >= 0 ? ms / 60000 : (ms - 59999) / 60000;
+    if (minute_no == shift_minute_) return shift_text_;
+    shift_minute_ = minute_no;
+    const std::time_t t = static_cast<std::time_t>(minute_no * 60);
+    std::tm lt{};
+    localtime_r(&t, &lt);
+    const int minute = lt.tm_hour * 60 + lt.tm_min;
+    int start = scope_.shift_starts.back();
+    std::time_t day = t;
+    if (minute < scope_.shift_starts.front()) {
+        day -= 24 * 3600;
+    } else {
+        for (const int b : scope_.shift_starts)
+            if (b <= minute) start = b;
+    }
+    std::tm dt{};
+    localtime_r(&day, &dt);
+    char out[64];
+    std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d", dt.tm_year + 1900, dt.tm_mon + 1, dt.tm_mday, start / 60,
+                  start % 60);
+    shift_text_ = out;
+    return shift_text_;
+}
+
+uint16_t Collector::station_index(const std::string& station) {
+    const auto it = station_index_.find(station);
+    if (it != station_index_.end()) return it->second;
+    const auto i = static_cast<uint16_t>(std::min<size_t>(station_names_.size(), 0xFFFF));
+    if (station_names_.size() < 0xFFFF) station_names_.push_back(station);
+    station_index_.emplace(station, i);
+    return i;
+}
+
+ShiftRow& Collector::shift_row(const std::string& station, const std::string& shift) {
+    ShiftRow& r = shifts_[{station, shift}];
+    r.station = station;
+    r.shift = shift;
+    return r;
+}
+
+bool Collector::add(const journal::Event& e) {
+    if (!scope_.since.empty() && e.time < scope_.since) return false;
+    if (!scope_.until.empty() && e.time >= scope_.until) return false;
+    if (!scope_.station.empty() && e.station != scope_.station) return false;
+    if (!seen_.insert(e.station + '\n' + e.event_id).second) return false;
+
+    ++f_.events;
+    if (f_.first.empty() || e.time < f_.first) f_.first = e.time;
+    if (e.time > f_.last) f_.last = e.time;
+    const std::string model = model_name(e.model_file);
+    const int64_t ms = epoch_ms(e.time).value_or(0);
+    const std::string shift = shift_of(ms);
+
+    const std::string serial = unit_serial(e);
+    if (!serial.empty()) f_.by_serial = true;
+    Unit& u = units_[serial.empty() ? e.station + '\n' + e.session : "#" + serial];
+    if (u.first.empty() || e.time < u.first) {
+        u.first = e.time;
+        u.shift = shift;
+    }
+    if (e.time > u.last) u.last = e.time;
+    u.station = e.station;
+    u.model = model;
+    if (!serial.empty() || e.event == "store") u.counted = true;
+
+    ShiftRow& row = shift_row(e.station, shift);
+    if (e.event == "store") {
+        ++row.stores;
+        add_store(e, model, ms);
+    } else if (e.event == "command") {
+        ++row.commands;
+        CommandRow& c = commands_[{model, e.subject}];
+        c.model = model;
+        c.command = e.subject;
+        ++c.sent;
+        if (starts_with(e.outcome, "not acknowledged")) ++c.refused;
+    } else if (e.event == "tool") {
+        const std::optional<bool> passed = tool_passed(e.subject, e.outcome);
+        if (passed) {
+            ++row.tools;
+            ToolRow& t = tools_[{model, e.subject}];
+            t.model = model;
+            t.tool = e.subject;
+            if (*passed) {
+                ++t.passed;
+            } else {
+                ++t.failed;
+                ++row.tool_failures;
+                failures_.push_back({e.time, e.station, serial, model, e.subject, e.outcome});
+            }
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// What a store's detail says: its mode or colour and each item's value and maximum.
+struct StoreDetail {
+    std::string mode;
+    struct Value {
+        std::string item;
+        double value = 0;
+        long long max = -1;
+    };
+    std::vector<Value> values;
+};
+
+// The detail as the program writes it ({"mode":1,"values":[{"item":"H-POSI",
+// "value":120,"max":255},...]}), read without building a document: a year holds
+// millions of them. False when the text has any other shape (escapes, nesting,
+// other members), which the general parser below then reads.
+bool read_plain_store(const std::string& text, StoreDetail* out) {
+    const char* p = text.c_str();
+    const char* const end = p + text.size();
+    auto lit = [&](char c) {
+        if (p < end && *p == c) return ++p, true;
+        return false;
+    };
+    auto str = [&](std::string* v) {
+        if (!lit('"')) return false;
+        const char* q = p;
+        while (q < end && *q != '"') {
+            if (*q == '\\' || static_cast<unsigned char>(*q) < 0x20) return false;
+            ++q;
+        }
+        if (q == end) return false;
+        v->assign(p, q);
+        p = q + 1;
+        return true;
+    };
+    auto whole = [&](long long* v) {
+        const char* q = p;
+        bool neg = lit('-');
+        long long n = 0;
+        if (p == end || *p < '0' || *p > '9') return p = q, false;
+        while (p < end && *p >= '0' && *p <= '9' && n < 1000000000) n = n * 10 + (*p++ - '0');
+        if (p < end && (*p == '.' || *p == 'e' || *p == 'E' || (*p >= '0' && *p <= '9'))) return p = q, false;
+        *v = neg ? -n : n;
+        return true;
+    };
+    std::string key;
+    if (!lit('{')) return false;
+    if (lit('}')) return true;
+    do {
+        if (!str(&key) || !lit(':')) return false;
+        if (key == "mode" || key == "color") {
+            long long n;
+            if (!whole(&n)) return false;
+            out->mode = key + " " + std::to_string(n);
+        } else if (key == "values") {
+            if (!lit('[')) return false;
+            if (!lit(']')) {
+                do {
+                    StoreDetail::Value v;
+                    bool has_item = false, has_value = false;
+                    if (!lit('{')) return false;
+                    do {
+                        if (!str(&key) || !lit(':')) return false;
+                        long long n;
+                        if (key == "item" && str(&v.item)) {
+                            has_item = true;
+                        } else if (key == "value" && whole(&n)) {
+                            v.value = static_cast<double>(n);
+                            has_value = true;
+                        } else if (key == "max" && whole(&n)) {
+                            v.max = n;
+                        } else {
+                            return false;
+                        }
+                    } while (lit(','));
+                    if (!lit('}')) return false;
+                    if (has_item && has_value) out->values.push_back(std::move(v));
+                } while (lit(','));
+                if (!lit(']')) return false;
+            }
+        } else {
+            return false;
+        }
+    } while (lit(','));
+    return lit('}') && p == end;
+}
+
+// Any other form of the detail, through the general parser.
+void read_store(const std::string& text, StoreDetail* out) {
+    const nlohmann::json d = nlohmann::json::parse(text, nullptr, false);
+    if (!d.is_object()) return;
+    for (const char* k : {"mode", "color"}) {
+        const auto it = d.find(k);
+        if (it != d.end() && it->is_number_integer()) out->mode = std::string(k) + " " + std::to_string(it->get<long long>());
+    }
+    const auto values = d.find("values");
+    if (values == d.end() || !values->is_array()) return;
+    for (const auto& v : *values) {
+        if (!v.is_object()) continue;
+        const auto item = v.find("item");
+        const auto value = v.find("value");
+        if (item == v.end() || !item->is_string() || value == v.end() || !value->is_number()) continue;
+        StoreDetail::Value x;
+        x.item = item->get<std::string>();
+        x.value = value->get<double>();
+        const auto max = v.find("max");
+        if (max != v.end() && max->is_number_integer()) x.max = max->get<long long>();
+        out->values.push_back(std::move(x));
+    }
+}
+
+}  // namespace
+
+void Collector::add_store(const journal::Event& e, const std::string& model, int64_t ms) {
+    StoreDetail d;
+    if (!read_plain_store(e.detail, &d)) {
+        d = {};
+        read_store(e.detail, &d);
+    }
+    const uint16_t station = station_index(e.station);
+    std::string key;
+    for (const StoreDetail::Value& v : d.values) {
+        key = model;
+        (((((key += '\x1f') += e.subject) += '\x1f') += d.mode) += '\x1f') += v.item;
+        Raw& r = series_[key];
+        if (r.points.empty()) r = {model, e.subject, d.mode, v.item, 0, {}};
+        if (v.max >= 0) r.max = v.max;
+        r.points.push_back({ms, station, v.value});
+    }
+}
+
+Figures Collector::finish() {
+    for (auto& [k, u] : units_)
+        if (u.counted) ++shift_row(u.station, u.shift).units;
+    for (auto& [k, r] : shifts_) f_.shifts.push_back(r);
+    std::sort(f_.shifts.begin(), f_.shifts.end(), [](const ShiftRow& a, const ShiftRow& b) {
+        return std::tie(a.shift, a.station) < std::tie(b.shift, b.station);
+    });
+    for (auto& [k, t] : tools_) f_.tools.push_back(t);
+    for (auto& [k, c] : commands_) f_.commands.push_back(c);
+
+    std::vector<Raw*> raws;
+    for (auto& [k, r] : series_) raws.push_back(&r);
+    std::sort(raws.begin(), raws.end(), [](const Raw* a, const Raw* b) {
+        return std::tie(a->model, a->screen, a->mode, a->item) < std::tie(b->model, b->screen, b->mode, b->item);
+    });
+    for (Raw* r : raws) {
+        std::stable_sort(r->points.begin(), r->points.end(),
+                         [](const Point& a, const Point& b) { return a.time < b.time; });
+        Series s;
+        s.model = r->model;
+        s.screen = r->screen;
+        s.mode = r->mode;
+        s.item = r->item;
+        s.max = r->max;
+        s.station_names = station_names_;
+        s.times.reserve(r->points.size());
+        s.stations.reserve(r->points.size());
+        s.values.reserve(r->points.size());
+        for (const Point& p : r->points) {
+            s.times.push_back(p.time);
+            s.stations.push_back(p.station);
+            s.values.push_back(p.value);
+        }
+        r->points = {};
+        s.limits = limits_of(s.values);
+        s.signals = signals(s.values, s.limits);
+        for (const unsigned sig : s.signals) {
+            if (sig & kOutside) ++s.outside;
+            if (sig & kRun) ++s.in_runs;
+        }
+        if (s.drifting()) f_.drift.push_back(f_.series.size());
+        f_.series.push_back(std::move(s));
+    }
+
+    // The drift list, the most marked series first.
+    auto share = [&](size_t i) {
+        const Series& s = f_.series[i];
+        return static_cast<double>(s.outside + s.in_runs) / static_cast<double>(std::max<size_t>(s.values.size(), 1));
+    };
+    std::stable_sort(f_.drift.begin(), f_.drift.end(), [&](size_t a, size_t b) { return share(a) > share(b); });
+
+    std::map<std::string, std::vector<double>> per_station;
+    for (auto& [k, u] : units_) {
+        if (!u.counted) continue;
+        const auto a = epoch_ms(u.first), b = epoch_ms(u.last);
+        if (a && b) per_station[u.station].push_back(static_cast<double>(*b - *a) / 1000.0);
+    }
+    for (auto& [station, secs] : per_station) {
+        std::sort(secs.begin(), secs.end());
+        f_.unit_times.push_back({station, std::move(secs)});
+    }
+
+    std::sort(failures_.begin(), failures_.end(),
+              [](const FailureRow& a, const FailureRow& b) { return a.time > b.time; });
+    if (failures_.size() > kLatestFailures) failures_.resize(kLatestFailures);
+    f_.failures = std::move(failures_);
+    return std::move(f_);
+}
+
+}  // namespace report

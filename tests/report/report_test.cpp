@@ -1,0 +1,303 @@
+// The line report from a scripted journal: its tables, its drift list, an empty
+// period, the CSV files against the page, the server as the source, and the page
+// itself in a real browser.
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "journal/pg_store.h"
+#include "journal/sqlite_store.h"
+#include "report/figures.h"
+#include "report/page.h"
+#include "report/line_journal.h"
+#include "support/harness.h"
+#include "support/pg.h"
+
+namespace {
+
+using namespace testing_support;
+
+int run(std::vector<std::string> words) {
+    words.insert(words.begin(), "iicadj");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return cli::run(static_cast<int>(words.size()), argv.data());
+}
+
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The cells of the page's table with the given id, row by row ("" for a cell that
+// is not a number).
+std::vector<std::vector<std::string>> table_cells(const std::string& html, const std::string& id) {
+    std::vector<std::vector<std::string>> rows;
+    const size_t from = html.find("<table id=\"" + id + "\">");
+    if (from == std::string::npos) return rows;
+    const std::string t = html.substr(from, html.find("</table>", from) - from);
+    const std::regex row("<tr>(.*?)</tr>"), cell("<td[^>]*>([^<]*)</td>");
+    for (auto r = std::sregex_iterator(t.begin(), t.end(), row); r != std::sregex_iterator(); ++r) {
+        const std::string inner = (*r)[1];
+        std::vector<std::string> cells;
+        for (auto c = std::sregex_iterator(inner.begin(), inner.end(), cell); c != std::sregex_iterator(); ++c)
+            cells.push_back((*c)[1]);
+        if (!cells.empty()) rows.push_back(cells);
+    }
+    return rows;
+}
+
+// The same rows from a CSV file of the report (no field there needs quoting).
+std::vector<std::vector<std::string>> csv_cells(const std::string& csv) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(csv);
+    std::string line;
+    std::getline(in, line);  // the header
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> cells;
+        std::string cell;
+        std::istringstream l(line);
+        while (std::getline(l, cell, ',')) cells.push_back(cell);
+        if (line.back() == ',') cells.push_back("");
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+class ReportTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        use_utc();
+    }
+    static void write_journal(const std::string& path, const std::vector<journal::Event>& evs) {
+        journal::SqliteStore db;
+        std::string err;
+        ASSERT_TRUE(db.open(path, false, &err)) << err;
+        ASSERT_TRUE(db.append(evs, false, &err)) << err;
+    }
+    static report::Figures figures_of(const std::vector<journal::Event>& evs, report::Scope scope = {}) {
+        report::Collector c(std::move(scope));
+        for (const auto& e : evs) c.add(e);
+        return c.finish();
+    }
+};
+
+using Rows = std::vector<std::vector<std::string>>;
+
+TEST_F(ReportTest, TheScriptedLineGivesItsFiguresPerStationShiftModelAndTool) {
+    write_journal("st.sqlite", line_day());
+    ASSERT_EQ(run({"report", "--journal", "st.sqlite", "-o", "r.html", "--csv", "csv"}), 0);
+    const std::string page = slurp("r.html");
+    // station, shift, units, stores, commands, tool runs, tool failures
+    EXPECT_EQ(table_cells(page, "stations_shifts"), (Rows{{"st01", "2026-12-24 06:00", "1", "1", "0", "1", "0"},
+                                                        {"st01", "2026-12-24 14:00", "1", "1", "1", "1", "1"},
+                                                        {"st02", "2026-12-24 22:00", "1", "1", "1", "1", "1"}}));
+    EXPECT_EQ(table_cells(page, "tools"),
+              (Rows{{"DEMO", "READ 2421", "0", "1", "0"}, {"DEMO", "WRITE EDID", "1", "1", "50"}}));
+    EXPECT_EQ(table_cells(page, "commands"), (Rows{{"DEMO", "DEGAUSS", "2", "1"}}));
+    EXPECT_EQ(table_cells(page, "unit_times"),
+              (Rows{{"st01", "2", "120", "210", "282", "300"}, {"st02", "1", "60", "60", "60", "60"}}));
+    const Rows failures = table_cells(page, "failures");
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0], (std::vector<std::string>{"2026-12-24T23:00:30.000Z", "st02", "", "DEMO", "READ 2421", "N.G"}));
+    EXPECT_EQ(failures[1][4], "WRITE EDID");
+    // H-POSI stored 120, 122, 121: mean 121, sd 1.
+    const Rows values = table_cells(page, "values");
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0], (std::vector<std::string>{"DEMO", "FOS ADJUSTMENT", "mode 1", "H-POSI", "3", "121", "1", "118",
+                                                   "124", "255", "0", "0"}));
+    EXPECT_NE(page.find("The journal names no units: a unit here is a session with at least one store."),
+              std::string::npos);
+    EXPECT_NE(page.find("No stored value drifts in this period."), std::string::npos);
+
+    // The CSV files hold the page's numbers.
+    for (const char* id : {"stations_shifts", "tools", "commands", "values", "unit_times", "failures"})
+        EXPECT_EQ(csv_cells(slurp(std::string("csv/") + id + ".csv")), table_cells(page, id)) << id;
+}
+
+TEST_F(ReportTest, PeriodStationAndShiftsNarrowAndRegroupTheFigures) {
+    const auto evs = line_day();
+    report::Scope morning;
+    morning.until = "2026-12-24T14:00:00.000Z";
+    const auto m = figures_of(evs, morning);
+    ASSERT_EQ(m.shifts.size(), 1u);
+    EXPECT_EQ(m.events, 4);
+
+    report::Scope st02;
+    st02.station = "st02";
+    st02.shift_starts = {0};  // one shift a day, from midnight
+    const auto s = figures_of(evs, st02);
+    ASSERT_EQ(s.shifts.size(), 2u);
+    EXPECT_EQ(s.shifts[0].shift, "2026-12-24 00:00");
+    EXPECT_EQ(s.shifts[1].shift, "2026-12-25 00:00");
+    EXPECT_EQ(s.shifts[1].units, 0);  // the session without a store
+
+    // The same events from two journals (a station's file and the line's server)
+    // count once.
+    auto twice = evs;
+    twice.insert(twice.end(), evs.begin(), evs.end());
+    EXPECT_EQ(figures_of(twice).events, static_cast<long long>(evs.size()));
+}
+
+TEST_F(ReportTest, ADriftingValueIsListedFirstAndASteadyOneIsNot) {
+    LineScript s;
+    s.session("st01", "cccc000000000001", "2026-12-20T07:00:00");
+    for (int i = 0; i < 40; ++i) {
+        char t[32];
+        std::snprintf(t, sizeof t, "2026-12-20T08:%02d:00", i);
+        // H-POSI steps up for good after 30 stores; V-POSI stays about 60.
+        s.at(t).store(i < 30 ? 120 + i % 2 : 128, 60 + i % 2);
+    }
+    const auto f = figures_of(s.events);
+    ASSERT_EQ(f.series.size(), 2u);
+    ASSERT_EQ(f.drift.size(), 1u);
+    EXPECT_EQ(f.series[f.drift[0]].item, "H-POSI");
+    EXPECT_GT(f.series[f.drift[0]].in_runs, 0u);
+    EXPECT_FALSE(f.series[1].drifting());
+
+    const std::string page = report::html_page(f, {});
+    const Rows drift = table_cells(page, "drift");
+    ASSERT_EQ(drift.size(), 1u);
+    EXPECT_EQ(drift[0][3], "H-POSI");
+    EXPECT_LT(page.find("id=\"drift\""), page.find("id=\"stations_shifts\""));
+    EXPECT_NE(page.find("class=\"pt bad\""), std::string::npos);
+}
+
+TEST_F(ReportTest, AnEmptyPeriodAndASingleStoreGiveAPageThatSaysSo) {
+    write_journal("st.sqlite", line_day());
+    ASSERT_EQ(run({"report", "--journal", "st.sqlite", "--since", "2027-01-01", "-o", "empty.html"}), 0);
+    const std::string empty = slurp("empty.html");
+    EXPECT_NE(empty.find("The journal holds no events in this period: nothing to report."), std::string::npos);
+    EXPECT_EQ(empty.find("<svg"), std::string::npos);
+
+    LineScript one;
+    one.session("st01", "dddd000000000001", "2026-12-24T07:00:00").store(100, 50).end();
+    const std::string page = report::html_page(figures_of(one.events), {});
+    for (const char* bad : {"nan", "inf", "NaN"}) EXPECT_EQ(page.find(bad), std::string::npos) << bad;
+    const Rows values = table_cells(page, "values");
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0][4], "1");
+    EXPECT_EQ(values[0][6], "");  // no deviation, no limits from one store
+    EXPECT_NE(page.find("<svg"), std::string::npos);
+}
+
+TEST_F(ReportTest, StoreDetailsInAnyJsonFormCountAndBrokenOnesAreSkipped) {
+    LineScript s;
+    s.session("st01", "ffff000000000001", "2026-12-24T07:00:00")
+        .add("store", "BALANCE", "stored", R"({"values":[{"item":"R-BAL","value":10,"max":63}]})")
+        // Escapes, blanks and members in another order: read all the same.
+        .add("store", "BALANCE", "stored", R"({ "values" : [ { "max" : 63, "value" : 12, "item" : "R-BAL" } ] })")
+        .add("store", "BALANCE", "stored", R"({"values":[{"item":"R-BAL","value":)")  // cut short
+        .add("store", "BALANCE", "stored", "not json");
+    const auto f = figures_of(s.events);
+    ASSERT_EQ(f.series.size(), 1u);
+    EXPECT_EQ(f.series[0].item, "R-BAL");
+    EXPECT_EQ(f.series[0].mode, "");
+    EXPECT_EQ(f.series[0].values, (std::vector<double>{10, 12}));
+    EXPECT_EQ(f.series[0].max, 63);
+    EXPECT_EQ(f.shifts.at(0).stores, 4);
+}
+
+TEST_F(ReportTest, BadUsageAndMissingJournalsAreRefused) {
+    EXPECT_EQ(run({"report", "--journal", "missing.sqlite"}), 2);
+    EXPECT_FALSE(file_exists("iicadj-report.html"));
+    EXPECT_EQ(run({"report", "--shift", "14:00,06:00"}), 2);
+    EXPECT_EQ(run({"report", "--shift", "6:00"}), 2);
+    EXPECT_EQ(run({"report", "--until", "tomorrow"}), 2);
+    // Text from the journal is escaped on the page.
+    LineScript s;
+    s.session("<b>st&1</b>", "eeee000000000001", "2026-12-24T07:00:00").store(1, 2).end();
+    const std::string page = report::html_page(figures_of(s.events), {});
+    EXPECT_EQ(page.find("<b>st"), std::string::npos);
+    EXPECT_NE(page.find("&lt;b&gt;st&amp;1&lt;/b&gt;"), std::string::npos);
+}
+
+class ReportServerTest : public ReportTest {};
+
+TEST_F(ReportServerTest, TheLinesServerGivesTheSameFiguresAsTheFile) {
+    REQUIRE_PG();
+    PgDatabase db(pg_uri(), "iicadj_t_report");
+    {
+        journal::PgStore server(db.uri());
+        std::string err;
+        ASSERT_TRUE(server.insert(line_day(), &err)) << err;
+    }
+    write_journal("st.sqlite", line_day());
+    ASSERT_EQ(run({"report", "--journal", db.uri(), "-o", "server.html"}), 0);
+    ASSERT_EQ(run({"report", "--journal", "st.sqlite", "-o", "file.html"}), 0);
+    // Both, the file and the server, hold the same events: counted once.
+    ASSERT_EQ(run({"report", "--journal", "st.sqlite", "--journal", db.uri(), "-o", "both.html"}), 0);
+    for (const char* id : {"stations_shifts", "tools", "commands", "values", "unit_times", "failures"}) {
+        EXPECT_EQ(table_cells(slurp("server.html"), id), table_cells(slurp("file.html"), id)) << id;
+        EXPECT_EQ(table_cells(slurp("both.html"), id), table_cells(slurp("file.html"), id)) << id;
+    }
+}
+
+// The page in headless Chromium: it loads without a console message or a request
+// outside the file, and the numbers it shows are those SQL gives for the journal.
+TEST_F(ReportTest, ThePageInABrowserShowsWhatSqlCounts) {
+    if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
+    write_journal("st.sqlite", line_day());
+    ASSERT_EQ(run({"report", "--journal", "st.sqlite", "-o", "r.html"}), 0);
+    const std::string url = "file://" + (dir / "r.html").string();
+    const std::string shot = std::string(IICADJ_BINARY_DIR) + "/report-screenshot.png";
+    const std::string flags =
+        "--headless --no-sandbox --disable-gpu --no-first-run --no-default-browser-check --user-data-dir=" +
+        (dir / "profile").string() + " --enable-logging=stderr --v=0 ";
+    ASSERT_EQ(std::system(("chromium " + flags + "--dump-dom " + url + " >dom.html 2>log.txt").c_str()), 0)
+        << slurp("log.txt");
+    std::filesystem::remove(shot);
+    EXPECT_EQ(std::system(("chromium " + flags + "--window-size=1100,2400 --screenshot=" + shot + " " + url +
+                           " >/dev/null 2>>log.txt")
+                              .c_str()),
+              0);
+    EXPECT_TRUE(std::filesystem::exists(shot)) << slurp("log.txt");
+    const std::string log = slurp("log.txt");
+    EXPECT_EQ(log.find("CONSOLE"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Refused to"), std::string::npos) << log;  // the page's policy blocked a request
+    const std::string dom = slurp("dom.html");
+
+    // SQL over the same journal.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2("st.sqlite", &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    auto sql = [&](const std::string& q) {
+        std::map<std::string, std::string> out;
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr), SQLITE_OK) << q;
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            out[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
+                reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        sqlite3_finalize(st);
+        return out;
+    };
+    const auto events = sql("SELECT 'all', count(*) FROM events");
+    const auto stores = sql("SELECT station, count(*) FROM events WHERE event = 'store' GROUP BY station");
+    const auto failed = sql("SELECT subject, count(*) FROM events WHERE event = 'tool' AND outcome NOT IN "
+                            "('EDID Write OK !!', 'O.K', 'nothing sent') GROUP BY subject");
+    sqlite3_close(db);
+
+    const std::regex events_span("<span id=\"events\" data-v=\"([0-9]+)\">");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(dom, m, events_span));
+    EXPECT_EQ(m[1].str(), events.at("all"));
+    std::map<std::string, long long> stores_shown;
+    for (const auto& r : table_cells(dom, "stations_shifts")) stores_shown[r[0]] += std::stoll(r[3]);
+    ASSERT_EQ(stores_shown.size(), stores.size());
+    for (const auto& [station, n] : stores) EXPECT_EQ(std::to_string(stores_shown[station]), n) << station;
+    for (const auto& r : table_cells(dom, "tools")) EXPECT_EQ(r[3], failed.count(r[1]) ? failed.at(r[1]) : "0") << r[1];
+}
+
+}  // namespace
