@@ -20,13 +20,6 @@ namespace cli {
 
 namespace {
 
-std::string csv_field(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-    std::string out = "\"";
-    for (const char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
 std::string as_table(const std::vector<journal::StoredEvent>& evs) {
     static const char* const kHeads[] = {"TIME",    "STATION", "MODEL",   "SHA-256",
                                          "EVENT",   "SUBJECT", "OUTCOME", "DETAIL"};
@@ -64,7 +57,7 @@ std::string as_csv(const std::vector<journal::StoredEvent>& evs) {
     out += "\r\n";
     for (const auto& se : evs) {
         out += std::to_string(se.id);
-        for (const std::string* f : journal::fields(se.e)) out += "," + csv_field(*f);
+        for (const std::string* f : journal::fields(se.e)) out += "," + journal::csv_field(*f);
         out += "\r\n";
     }
     return out;

@@ -96,6 +96,13 @@ std::string label(std::string_view text) {
     return out;
 }
 
+std::string csv_field(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string out = "\"";
+    for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
 std::string json_string(std::string_view text) {
     std::string out = "\"";
     for (const char ch : text) {

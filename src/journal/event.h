@@ -55,6 +55,9 @@ inline const char* ack_outcome(bool acknowledged) { return acknowledged ? "ackno
 
 // A JSON string literal (quotes included) for text.
 std::string json_string(std::string_view text);
+// A CSV field for text: as it is, or quoted (with its quotes doubled) where it holds
+// a comma, a quote or a line break.
+std::string csv_field(std::string_view text);
 
 // A JSON object built field by field, in the order added.
 class Detail {

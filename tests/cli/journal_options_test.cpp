@@ -17,13 +17,7 @@ namespace {
 
 using testing_support::AppTest;
 
-int run(std::vector<std::string> words) {
-    words.insert(words.begin(), "iicadj");
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    return cli::run(static_cast<int>(words.size()), argv.data());
-}
+int run(std::vector<std::string> words) { return testing_support::run_cli(std::move(words)); }
 
 std::string refusal(std::vector<std::string> words, unsigned groups) {
     words.insert(words.begin(), "iicadj");

@@ -25,13 +25,7 @@ namespace {
 
 using namespace testing_support;
 
-int run(std::vector<std::string> words) {
-    words.insert(words.begin(), "iicadj");
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    return cli::run(static_cast<int>(words.size()), argv.data());
-}
+int run(std::vector<std::string> words) { return testing_support::run_cli(std::move(words)); }
 
 std::string slurp(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "bus/port.h"
+#include "cli/cli.h"
 #include "link/bus.h"
 #include "platform/conio.h"
 #include "platform/frontend.h"
@@ -13,6 +14,14 @@
 #include "platform/textmem.h"
 
 namespace testing_support {
+
+int run_cli(std::vector<std::string> words) {
+    words.insert(words.begin(), "iicadj");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return cli::run(static_cast<int>(words.size()), argv.data());
+}
 
 void reset_program_state() { platform::reset_all_state(); }
 

@@ -19,6 +19,9 @@ namespace testing_support {
 // Resets every global of the program to its program-start value.
 void reset_program_state();
 
+// Runs the command line "iicadj WORDS..." in this process; its exit code.
+int run_cli(std::vector<std::string> words);
+
 // Text of the 0-based cells from column col, row row, len characters.
 std::string screen_text(int col, int row, int len);
 // Text of a whole 0-based row, 80 characters.
