@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "alignment/adjust_screens.h"
 #include "journal/journal.h"
@@ -11,6 +13,7 @@
 #include "model/sfd.h"
 #include "platform/conio.h"
 #include "platform/reset.h"
+#include "platform/saved_area.h"
 #include "platform/textmem.h"
 #include "screen/draw.h"
 #include "screen/screen.h"
@@ -46,6 +49,30 @@ constexpr int kSelectedAttr = 0x1F;
 int bar_row(int p) { return 9 + 2 * p; }
 
 void draw_position(int first, int p, int attr) { badisp(first + p, kValueCol, bar_row(p), kBarCol, attr); }
+
+// The note of a value the monitor did not take, as the waits word it, on the row
+// under the last bar inside the frame, for as long as the monitor keeps refusing.
+class StepNote {
+public:
+    explicit StepNote(int row) : row_(row) {}
+    void show(const std::string& text) {
+        if (under_ && text == shown_) return;
+        hide();
+        const int len = static_cast<int>(text.size());
+        const int col = kNoteCol + len - 1 <= 80 ? kNoteCol : 80 - len + 1;
+        under_.emplace(col, row_, col + len - 1, row_);
+        poke_text(col, row_, kNoteAttr, text.c_str());
+        shown_ = text;
+    }
+    void hide() { under_.reset(); }
+
+private:
+    static constexpr int kNoteCol = 34;
+    static constexpr int kNoteAttr = 0x4F;
+    int row_;
+    std::string shown_;
+    std::optional<platform::SavedArea> under_;
+};
 
 }  // namespace
 
@@ -138,6 +165,26 @@ int adjust_cycle(const AdjScreen& screen) {
     // The monitor must answer before anything is drawn or sent; Esc gives up.
     if (!journal::reached(wait_monitor(), "store", journal::label(screen.title))) return kAdjustAbandoned;
 
+    // What the monitor last acknowledged of each value (at the start, the stored
+    // ones): a value it refuses goes back to it, so the screen shows what the
+    // monitor holds.
+    int taken[35] = {};
+    for (int i = first; i < first + n; ++i) taken[i] = adjdat[i];
+    StepNote note(screen.frame_bottom - 1);
+    const auto send = [&](unsigned char code, int p) {
+        if (set_vcp(code, static_cast<unsigned char>(adjdat[adjno])) == 1) {
+            taken[adjno] = adjdat[adjno];
+            note.hide();
+        } else {
+            if (adjdat[adjno] != taken[adjno]) {
+                adjdat[adjno] = taken[adjno];
+                bamove(adjno, kValueCol, bar_row(p), kBarCol, kSelectedAttr);
+            }
+            note.show(monitor_note());
+        }
+        delay(30);
+    };
+
     barno = screen.barno;
     box(15, screen.frame_bg, 33 - 1, 6 - 1, screen.frame_right - 1, screen.frame_bottom - 1);
     for (int p = 0; p < n; ++p) draw_position(first, p, kNormalAttr);
@@ -159,8 +206,7 @@ int adjust_cycle(const AdjScreen& screen) {
 
         if (!screen.colour_family) {
             // Geometry family: the selected value goes out before every key.
-            set_vcp(code, static_cast<unsigned char>(adjdat[adjno]));
-            delay(30);
+            send(code, p);
         }
         data2keycheck();
         if (screen.colour_family) {
@@ -172,8 +218,7 @@ int adjust_cycle(const AdjScreen& screen) {
                 case kEnd:
                 case kPgUp:
                 case kPgDn:
-                    set_vcp(code, static_cast<unsigned char>(adjdat[adjno]));
-                    delay(30);
+                    send(code, p);
                     break;
                 default:
                     break;

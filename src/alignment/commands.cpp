@@ -26,8 +26,11 @@ constexpr uint8_t kAdjustModeCode = 0x5D;
 void record_command(const char* name, bool acknowledged, uint8_t code, uint8_t value, std::string choice = "") {
     journal::Detail d;
     if (!choice.empty()) d.add("choice", choice);
-    journal::record("command", name, journal::ack_outcome(acknowledged),
-                    d.add("code", journal::hex_byte(code)).add("value", value));
+    d.add("code", journal::hex_byte(code)).add("value", value);
+    // Why not, as the link found it (the latest frame's answer).
+    if (!acknowledged && !answer_reason().empty()) d.add("reason", answer_reason());
+    const bool fault = !acknowledged && monitor_answer().kind == MonitorAnswer::kBusFault;
+    journal::record("command", name, fault ? "bus fault" : journal::ack_outcome(acknowledged), d);
 }
 
 // A command sent again and again until the monitor takes it; Esc gives up, and the

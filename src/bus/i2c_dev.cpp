@@ -2,8 +2,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace bus {
@@ -60,6 +66,40 @@ Trouble functions_trouble(I2cDevFile& file, const std::string& path) {
     return {};
 }
 
+// Who holds the lock on the file open at fd, from the kernel's list of locks:
+// "iicadj (process 1234)", or empty when the list does not say (a process of
+// another PID namespace, or no /proc).
+std::string lock_holder(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return {};
+    char id[64];
+    std::snprintf(id, sizeof id, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long>(st.st_ino));
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 00:05:321 0 EOF"; a waiter's line has "->".
+        std::istringstream in(line);
+        std::string n, kind, mode, access, pid, file;
+        if (!(in >> n >> kind >> mode >> access >> pid >> file) || kind != "FLOCK" || file != id) continue;
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == "0") continue;
+        std::ifstream comm_file("/proc/" + pid + "/comm");
+        std::string comm;
+        std::getline(comm_file, comm);
+        return (comm.empty() ? "a program" : comm) + " (process " + pid + ")";
+    }
+    return {};
+}
+
+// An adapter is this program's alone while it runs: a second copy's frames would
+// interleave with its own. Nothing waits: an adapter in use is said at once.
+Trouble lock_trouble(int fd, const std::string& path) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return {};
+    if (errno != EWOULDBLOCK) return {"cannot lock " + path + ": " + std::strerror(errno), {}};
+    const std::string who = lock_holder(fd);
+    return {path + " is in use by " + (who.empty() ? "another program" : who),
+            "end it, or name another adapter with --i2c"};
+}
+
 std::string long_form(const Trouble& t) { return t.remedy.empty() ? t.why : t.why + " (" + t.remedy + ")"; }
 std::string two_lines(const Trouble& t) { return t.why.empty() ? t.why : t.why + "\n" + t.remedy; }
 
@@ -78,7 +118,8 @@ I2cOpenResult open_i2c_dev(const std::string& path) {
         t = open_trouble(path, errno);
     } else {
         file = std::make_unique<KernelI2cFile>(fd);
-        t = functions_trouble(*file, path);
+        t = lock_trouble(fd, path);
+        if (t.why.empty()) t = functions_trouble(*file, path);
     }
     r.problem = long_form(t);
     r.open_problem = two_lines(t);

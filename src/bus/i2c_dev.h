@@ -33,6 +33,8 @@ struct I2cOpenResult {
     std::string open_problem;
 };
 
+// The device is locked for this program alone (flock, as the port is): a device
+// another program holds is refused, naming that program where the kernel says.
 I2cOpenResult open_i2c_dev(const std::string& path);
 
 // Why an opened adapter cannot carry this program's transfers (empty when it can):

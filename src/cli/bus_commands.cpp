@@ -100,27 +100,9 @@ int edid_write(const Settings& s) {
 
 }  // namespace
 
-// Why the monitor did not take the latest frame or probe, as the command line says
-// it ("the monitor refused byte 2 (0x84)", "bus fault: SDA held low"); empty when it
-// took it.
-std::string answer_words() {
-    const MonitorAnswer& a = monitor_answer();
-    switch (a.kind) {
-    case MonitorAnswer::kTaken: break;
-    case MonitorAnswer::kSilent: return "the monitor does not answer at 0x6E";
-    case MonitorAnswer::kRefused: {
-        char b[64];
-        std::snprintf(b, sizeof b, "the monitor refused byte %d (0x%02X)", a.refused_byte, a.refused_value);
-        return b;
-    }
-    case MonitorAnswer::kBusFault: return "bus fault: " + a.fault.reason;
-    }
-    return {};
-}
-
 int vcp_on_bus(unsigned char code, unsigned char value) {
     const bool ok = set_vcp(code, value) == 1;
-    const std::string why = answer_words();
+    const std::string why = answer_reason();
     journal::Detail d;
     d.add("code", journal::hex_byte(code)).add("value", value);
     if (!ok) d.add("reason", why);
@@ -133,7 +115,8 @@ int vcp_on_bus(unsigned char code, unsigned char value) {
     } else {
         std::printf("set value 0x%02X = 0x%02X: not acknowledged: %s\n", code, value, why.c_str());
     }
-    journal::record("command", "vcp", journal::ack_outcome(ok), d);
+    journal::record("command", "vcp",
+                    monitor_answer().kind == MonitorAnswer::kBusFault ? "bus fault" : journal::ack_outcome(ok), d);
     return ok ? kDone : kRefused;
 }
 
@@ -142,7 +125,7 @@ int edid_write_on_bus(const uint8_t sent[128], long long wait_ms) {
     const journal::Detail identity = edid_identity(sent);
     if (!monitor_answers(wait_ms)) {
         const bool fault = monitor_answer().kind == MonitorAnswer::kBusFault;
-        const std::string why = fault ? answer_words()
+        const std::string why = fault ? answer_reason()
                                       : "the monitor does not answer at 0x6E (waited " +
                                             std::to_string(wait_ms / 1000) + " s)";
         say(kRefused, why);

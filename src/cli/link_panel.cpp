@@ -21,7 +21,12 @@ bus::LinkStatus LinkPanel::status() {
     using State = bus::LinkStatus::State;
     if (recorder_) model_.sync(*recorder_);
     if (!adapter_problem_.empty()) return {State::kNoAdapter, "no adapter: " + adapter_problem_};
-    if (i2c::state() == i2c::State::BusFault) return {State::kBusFault, "bus fault: " + i2c::fault_reason()};
+    if (i2c::state() == i2c::State::BusFault) {
+        // Both port lines low: nothing there to call a bus.
+        const i2c::Fault f = i2c::fault();
+        if (f.kind == i2c::FaultKind::NoAdapter) return {State::kNoAdapter, f.reason};
+        return {State::kBusFault, "bus fault: " + f.reason};
+    }
     return model_.status();
 }
 

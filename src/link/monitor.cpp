@@ -1,6 +1,7 @@
 #include "link/monitor.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -243,3 +244,18 @@ bool read_phase(uint8_t* buf, int n) {
 const MonitorAnswer& monitor_answer() { return g_answer; }
 
 std::string monitor_note() { return g_answer.kind == MonitorAnswer::kTaken ? std::string() : note_text(); }
+
+std::string answer_reason() {
+    const MonitorAnswer& a = monitor_answer();
+    switch (a.kind) {
+    case MonitorAnswer::kTaken: break;
+    case MonitorAnswer::kSilent: return "the monitor does not answer at 0x6E";
+    case MonitorAnswer::kRefused: {
+        char b[64];
+        std::snprintf(b, sizeof b, "the monitor refused byte %d (0x%02X)", a.refused_byte, a.refused_value);
+        return b;
+    }
+    case MonitorAnswer::kBusFault: return "bus fault: " + a.fault.reason;
+    }
+    return {};
+}

@@ -60,3 +60,8 @@ const MonitorAnswer& monitor_answer();
 // Esc cancels ", " Bus fault: SDA held low - Esc cancels ", ...), empty when the
 // monitor took it.
 std::string monitor_note();
+
+// The same in the words of the journal and the command line ("the monitor does not
+// answer at 0x6E", "the monitor refused byte 2 (0x84)", "bus fault: SDA held low"),
+// empty when the monitor took it.
+std::string answer_reason();

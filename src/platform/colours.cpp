@@ -30,9 +30,17 @@ CellStyle cell_style(uint8_t attr, ColourDepth depth) {
         s.bold = (fg & 8) != 0;
         s.underline = bg == 0 && (fg & 7) == 1;
         s.blank = bg == 0 && fg == 0;
-        // A blinking cell is also shown the other way round: the selected menu item
-        // differs from its neighbours by blinking alone, and not every terminal blinks.
-        s.reverse = !s.blank && ((bg != 0) != s.blink);
+        // What is lit shows in reverse, what sits on a dark background does not. The
+        // dark backgrounds are black, blue, green and cyan: the screens' ordinary
+        // cells (the menus and tables on blue, the model list on green). Lit are red,
+        // magenta, brown and grey, the selections' and notes' backgrounds (the model
+        // list's bar on red, the chosen drop-down item on magenta), and a black
+        // character on green or cyan (a table's cursor cell; black on blue is a
+        // table cell the cursor has left). A blinking cell is a selection too (the
+        // main bar's and the drop-down's): not every terminal blinks, so it shows in
+        // reverse as well.
+        const bool lit = bg >= 4 || (bg >= 2 && fg == 0);
+        s.reverse = !s.blank && (lit || s.blink);
         return s;
     }
     const bool sixteen = depth == ColourDepth::k16;

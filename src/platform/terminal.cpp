@@ -242,8 +242,11 @@ void TerminalFrontend::Impl::start() {
     acs = acs_letters();
     has_reverse = cap("rev") != nullptr;
 
+    // NO_COLOR set (and not empty), as many terminal programs take it: drawn as on a
+    // monochrome terminal.
+    const char* no_color = std::getenv("NO_COLOR");
     depth = ColourDepth::kMono;
-    if (mode == 3 && has_colors() && start_color() == OK) {
+    if (mode == 3 && (no_color == nullptr || *no_color == '\0') && has_colors() && start_color() == OK) {
         depth = (COLORS >= 16 && COLOR_PAIRS >= colour_pairs_needed(ColourDepth::k16)) ? ColourDepth::k16
                                                                                       : ColourDepth::k8;
         const int n = depth == ColourDepth::k16 ? 16 : 8;

@@ -12,6 +12,8 @@
 #include "alignment/adjust.h"
 #include "alignment/adjust_screens.h"
 #include "bus/port.h"
+#include "link/bus.h"
+#include "link/kernel_bus.h"
 #include "link/port_lines.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
@@ -137,6 +139,40 @@ TEST_F(AdjustScreens, FosMode1SendsBeforeEveryKeyAndStoresOnEnter) {
     EXPECT_EQ(read_file("T.SFD")[kSaveADJ + 1], 52);
     EXPECT_EQ(mode_no, 1);
     expect_area_cleared();
+}
+
+// A step the monitor refuses goes back to the value it last took, and the note the
+// commands show stays under the bars while it refuses; on both kinds of bus.
+TEST_F(AdjustScreens, ARefusedStepShowsTheNoteAndKeepsTheValueTheMonitorTook) {
+    const std::string note = " Monitor refuses the command - Esc cancels ";
+    for (const bool kernel : {false, true}) {
+        SCOPED_TRACE(kernel ? "kernel adapter" : "port");
+        FDATA = before;
+        sim::SimMonitor behind_adapter;
+        sim::SimMonitor& mon = kernel ? behind_adapter : sim;
+        i2c::KernelBus adapter("/dev/i2c-3", behind_adapter.i2c_dev());
+        if (kernel) i2c::set_bus(&adapter);
+        ASSERT_TRUE(sim::parse_fault("nack:3", mon.faults));
+        std::vector<std::string> values;  // the value shown at each wait with the note
+        bool note_after = true;
+        feed({kKeyEnter, kKeyRight, kKeyRight, kKeyRight, kKeyEnter}, [&](int) {
+            const bool shown = screen_text(33, 19, static_cast<int>(note.size())) == note;
+            if (mon.faults.nack_byte < 0) {
+                note_after = shown;
+                return;
+            }
+            if (!shown) return;
+            values.push_back(screen_text(37, 8, 3));
+            if (values.size() == 3) mon.faults.nack_byte = -1;  // the monitor takes frames again
+        });
+        fos_adj();
+        EXPECT_EQ(values, (std::vector<std::string>{" 50", " 50", " 50"}));
+        EXPECT_FALSE(note_after) << "the note goes once a value is taken";
+        EXPECT_EQ(mon.value(0x40), 51);
+        EXPECT_EQ(FDATA.SaveADJData[0], 51);
+        expect_area_cleared();
+        i2c::set_bus(nullptr);
+    }
 }
 
 TEST_F(AdjustScreens, FosOtherModeSavesOnTheMonitorButKeepsTheRecordsValues) {

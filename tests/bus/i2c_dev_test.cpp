@@ -4,7 +4,11 @@
 
 #include <cerrno>
 #include <string>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "bus/i2c_dev.h"
 #include "support/harness.h"
@@ -28,6 +32,23 @@ public:
 private:
     unsigned long mask_;
 };
+
+// Two copies on one adapter: the second is refused, told who holds it; once the
+// first lets go, the device opens again (here a file, refused as no adapter).
+TEST_F(I2cDevTest, AnAdapterInUseIsRefusedNamingItsHolder) {
+    write_text("i2c-5", "");
+    const int held = ::open("i2c-5", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const auto r = bus::open_i2c_dev("i2c-5");
+    EXPECT_EQ(r.file, nullptr);
+    char comm[64] = {};
+    std::ifstream("/proc/self/comm").getline(comm, sizeof comm);
+    const std::string who = std::string(comm) + " (process " + std::to_string(::getpid()) + ")";
+    EXPECT_EQ(r.open_problem, "i2c-5 is in use by " + who + "\nend it, or name another adapter with --i2c");
+    ::close(held);
+    EXPECT_TRUE(contains(bus::open_i2c_dev("i2c-5").problem, "is not an I2C adapter"));
+}
 
 TEST_F(I2cDevTest, MissingDeviceAsksForTheI2cDevModule) {
     const auto r = bus::open_i2c_dev("i2c-9");

@@ -2,11 +2,17 @@
 // tell (no adapter, a bus fault), the transfers' word otherwise.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "bus/port.h"
+#include "bus/recording_i2c.h"
 #include "cli/link_panel.h"
 #include "link/bus.h"
 #include "link/kernel_bus.h"
+#include "link/monitor.h"
+#include "link/port_lines.h"
 #include "sim/sim.h"
 #include "support/harness.h"
 
@@ -19,6 +25,17 @@ std::string text(const std::vector<platform::PanelCell>& row) {
     for (const auto& c : row) s += static_cast<char>(c.ch);
     return s;
 }
+
+// The simulated monitor's stand-in, passed through so that a recording owns it.
+class Through final : public bus::I2cDevFile {
+public:
+    explicit Through(bus::I2cDevFile& f) : f_(f) {}
+    int funcs(unsigned long* mask) override { return f_.funcs(mask); }
+    int rdwr(i2c_rdwr_ioctl_data* d) override { return f_.rdwr(d); }
+
+private:
+    bus::I2cDevFile& f_;
+};
 
 class LinkPanelTest : public testing_support::AppTest {
 protected:
@@ -78,6 +95,35 @@ TEST_F(LinkPanelTest, TheLinkSaysWhatTheTransfersCannot) {
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(text(rows[1]).substr(0, 22), "monitor not answering ");
     EXPECT_EQ(rows[1][0].attr, bus::panel_attr::kTrouble);
+}
+
+// The panel under a refused byte says what the dialog says, on the port and through
+// a kernel adapter (whose recording takes the link's reading of each transfer,
+// the link's own looks at the bus passed over).
+TEST_F(LinkPanelTest, ARefusedByteIsTheSameStateOnBothBuses) {
+    for (const int n : {1, 3, 7}) {
+        for (const bool kernel : {false, true}) {
+            SCOPED_TRACE(std::to_string(n) + (kernel ? " kernel" : " port"));
+            sim::SimMonitor mon;
+            mon.faults.nack_byte = n;
+            auto rec = std::make_unique<bus::RecordingI2cDev>(std::make_unique<Through>(mon.i2c_dev()), "/dev/i2c-3");
+            bus::RecordingI2cDev* r = rec.get();
+            i2c::KernelBus adapter("/dev/i2c-3", std::move(rec));
+            adapter.record_to(*r);
+            if (kernel) {
+                i2c::set_bus(&adapter);
+            } else {
+                i2c::set_bus(nullptr);
+                bus::set_port(&mon);
+                port_chk();
+            }
+            cli::LinkPanel panel("bus", "", kernel ? &r->recorder() : &mon.recorder());
+            EXPECT_EQ(set_vcp(0x10, 0x32), 0);
+            EXPECT_EQ(panel.status().state, State::kNotAnswering);
+            EXPECT_EQ(panel.status().text, "monitor refused byte " + std::to_string(n));
+            bus::set_port(nullptr);
+        }
+    }
 }
 
 }  // namespace

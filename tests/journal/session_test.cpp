@@ -165,7 +165,8 @@ TEST_F(SessionTest, RefusedFramesAndAbandonedWaitsAreRecordedAsTheyHappened) {
                           }));
     // The store's values went to the model file all the same, and the event says so.
     EXPECT_NE(evs[1].e.detail.find(R"("model_file":"saved")"), std::string::npos) << evs[1].e.detail;
-    EXPECT_EQ(FDATA.SaveADJData[0], make_demo_model().SaveADJData[0] + 1);
+    // The step the monitor refused was not kept: the value stored is the one it took.
+    EXPECT_EQ(FDATA.SaveADJData[0], make_demo_model().SaveADJData[0]);
     EXPECT_EQ(evs[4].e.detail, R"({"attempt":"command"})");
 }
 

@@ -49,25 +49,27 @@ TEST(Colours, AttributesOnSixteenEightAndNoColours) {
     EXPECT_FALSE(cell_style(0x07, ColourDepth::kMono).reverse);
 }
 
-// Without colours the selected menu items still stand out from their neighbours,
-// where the terminal does not blink too.
-TEST(Colours, WithoutColoursTheBlinkingSelectionStandsOut) {
+// Without colours (a monochrome terminal, or NO_COLOR) a selection shows in reverse
+// video and its unselected neighbours do not, also where the terminal does not
+// blink; the adjustment screens' selected item differs by its intensity.
+TEST(Colours, WithoutColoursTheSelectionIsTheReversedCell) {
     const struct {
         uint8_t normal, selected;
     } pairs[] = {
         {0x1F, 0xAF},  // main bar: white on blue, and blinking white on green
         {0x1F, 0xDF},  // drop-down: blinking white on magenta
-        {0x17, 0x1F},  // adjustment item: light grey and white on blue
+        {0x1F, 0x5F},  // drop-down: the item just chosen, white on magenta
+        {0x2F, 0x4F},  // model list: white on green, the bar white on red
+        {0x10, 0x20},  // table editor: the cursor cell, black on green
+        {0x10, 0x40},  // table editor: the cell being edited, on red
     };
     for (const auto& p : pairs) {
-        const CellStyle n = cell_style(p.normal, ColourDepth::kMono);
-        const CellStyle s = cell_style(p.selected, ColourDepth::kMono);
-        EXPECT_TRUE(n.reverse != s.reverse || n.bold != s.bold)
-            << std::hex << int(p.normal) << " and " << int(p.selected) << " look the same";
+        EXPECT_FALSE(cell_style(p.normal, ColourDepth::kMono).reverse) << std::hex << int(p.normal);
+        EXPECT_TRUE(cell_style(p.selected, ColourDepth::kMono).reverse) << std::hex << int(p.selected);
     }
+    const CellStyle item = cell_style(0x17, ColourDepth::kMono), selected_item = cell_style(0x1F, ColourDepth::kMono);
+    EXPECT_NE(item.bold, selected_item.bold);
     EXPECT_TRUE(cell_style(0xAF, ColourDepth::kMono).blink);
-    EXPECT_FALSE(cell_style(0xAF, ColourDepth::kMono).reverse);
-    EXPECT_TRUE(cell_style(0x8F, ColourDepth::kMono).reverse);
 }
 
 TEST(Colours, EachColourCombinationHasItsOwnPairWithinTheTerminalsRange) {
