@@ -1,7 +1,9 @@
 #include "bus/ppdev_port.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
@@ -9,24 +11,94 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/abrupt_end.h"
+
 namespace bus {
 
 namespace {
 
+// The one port the process has claimed, and the value last written to its data
+// register, for the let-go at an abrupt end (a signal handler reads them).
+volatile sig_atomic_t g_claimed_fd = -1;
+volatile sig_atomic_t g_last_data = 0;
+
+// Holds a line step long enough for any phase of a standard-mode bus (4.7 us).
+void hold() {
+    const timespec t{0, 5000};
+    nanosleep(&t, nullptr);
+}
+
+void put_data(int fd, unsigned char v) {
+    ioctl(fd, PPWDATA, &v);
+    g_last_data = v;
+}
+
+// Both lines let go when the data register may hold a line low (bit 0 pulls SCL low,
+// bit 1 SDA), with a stop condition that ends what the monitor may take for a
+// transfer: SCL and SDA pulled low, SCL released, then SDA. From any state of the
+// lines this ends on a stop, so it holds even when a signal came between the write
+// of the register and the note of its value. System calls only: safe in a signal
+// handler.
+void let_go_lines(int fd, unsigned char last) {
+    if (last == 0) return;
+    put_data(fd, 0x03);
+    hold();
+    put_data(fd, 0x02);
+    hold();
+    put_data(fd, 0x00);
+}
+
+// At an abrupt end of the process: the lines let go, the port released.
+void abrupt_release() {
+    const int fd = g_claimed_fd;
+    if (fd < 0) return;
+    let_go_lines(fd, static_cast<unsigned char>(g_last_data));
+    ioctl(fd, PPRELEASE);
+    g_claimed_fd = -1;
+}
+
 // The parallel port through the kernel's ppdev driver, claimed for the whole run.
+// The claim leaves the port in compatibility mode with the data lines driven
+// (forward direction), which is what the adapter needs: SCL and SDA are driven by
+// data bits 0 and 1 and read back on the status lines. Nothing here sets a mode or
+// a direction; a port left by another program in another mode is put back by the
+// kernel's claim.
 class PpdevPort final : public Port {
 public:
-    PpdevPort(int fd, std::string device) : fd_(fd), device_(std::move(device)) {}
+    PpdevPort(int fd, std::string device) : fd_(fd), device_(std::move(device)) {
+        if (g_claimed_fd < 0) {
+            g_last_data = 0;
+            g_claimed_fd = fd_;
+            platform::set_abrupt_end_hook(abrupt_release);
+        }
+    }
+    // The port let go as the program ends: the lines released (with a stop where a
+    // line was still held, which the program's own ending does before this), then
+    // the port released and closed.
     ~PpdevPort() override {
+        const bool watched = g_claimed_fd == fd_;
+        if (watched) platform::set_abrupt_end_hook(nullptr);
+        let_go_lines(fd_, last_);
         ioctl(fd_, PPRELEASE);
         close(fd_);
+        if (watched) g_claimed_fd = -1;
     }
     PpdevPort(const PpdevPort&) = delete;
     PpdevPort& operator=(const PpdevPort&) = delete;
 
     void write_data(uint8_t value) override {
         unsigned char v = value;
-        if (ioctl(fd_, PPWDATA, &v) != 0) note_error("writing the data register");
+        // While the write is under way the register holds the old value or the new
+        // one: a signal handler that lets the lines go must know either may be held.
+        const bool watched = g_claimed_fd == fd_;
+        if (watched) g_last_data = last_ | v;
+        if (ioctl(fd_, PPWDATA, &v) != 0) {
+            note_error("writing the data register");
+            if (watched) g_last_data = last_;
+            return;
+        }
+        last_ = v;
+        if (watched) g_last_data = v;
     }
     uint8_t read_status() override {
         unsigned char v = 0xFF;
@@ -47,6 +119,7 @@ private:
     int fd_;
     std::string device_;
     std::string problem_;
+    unsigned char last_ = 0;  // the data register as last written (0 before the first write)
 };
 
 // What puts a failed open or claim right, by its errno.
@@ -64,36 +137,42 @@ std::string remedy_for(int err) {
     }
 }
 
-std::unique_ptr<Port> refuse(int fd, const std::string& what, int err) {
-    if (fd >= 0) close(fd);
-    return std::make_unique<AbsentPort>(what + ": " + std::strerror(err), remedy_for(err));
-}
-
 }  // namespace
 
-// The port is taken for this program alone: a lock on the device file keeps a second
-// copy of the program off it, and the claim is exclusive, so that no other driver
-// shares it. Neither waits: a port in use is said at once instead of hanging.
-std::unique_ptr<Port> open_ppdev(const std::string& device) {
-    const int fd = open(device.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return refuse(-1, "cannot open " + device, errno);
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int e = errno == EWOULDBLOCK ? EBUSY : errno;
-        return refuse(fd, device + " is in use", e);
-    }
-    if (ioctl(fd, PPEXCL) != 0) return refuse(fd, "cannot claim " + device, errno);
-    if (ioctl(fd, PPCLAIM) != 0) {
-        const int e = errno;
-        if (e == ENXIO) {
-            close(fd);
+std::unique_ptr<Port> refused_ppdev(const std::string& device, PpdevStep step, int err) {
+    std::string why;
+    std::string remedy = remedy_for(err);
+    switch (step) {
+    case PpdevStep::Open: why = "cannot open " + device; break;
+    case PpdevStep::Lock: why = device + " is in use"; break;
+    case PpdevStep::Exclusive: why = "cannot claim " + device; break;
+    case PpdevStep::Claim:
+        if (err == ENXIO) {
             // No port behind the device, or another driver registered on it, which
             // an exclusive claim does not share the port with.
             return std::make_unique<AbsentPort>(
                 "cannot claim " + device + ": no port behind it, or another driver has it",
                 "modprobe parport_pc ppdev; if the lp printer driver is loaded, rmmod lp");
         }
-        return refuse(fd, e == EBUSY ? device + " is in use" : "cannot claim " + device, e);
+        why = err == EBUSY ? device + " is in use" : "cannot claim " + device;
+        break;
     }
+    return std::make_unique<AbsentPort>(why + ": " + std::strerror(err), remedy);
+}
+
+// The port is taken for this program alone: a lock on the device file keeps a second
+// copy of the program off it, and the claim is exclusive, so that no other driver
+// shares it. Neither waits: a port in use is said at once instead of hanging.
+std::unique_ptr<Port> open_ppdev(const std::string& device) {
+    const int fd = open(device.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return refused_ppdev(device, PpdevStep::Open, errno);
+    auto refuse = [&](PpdevStep step, int err) {
+        close(fd);
+        return refused_ppdev(device, step, err);
+    };
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return refuse(PpdevStep::Lock, errno == EWOULDBLOCK ? EBUSY : errno);
+    if (ioctl(fd, PPEXCL) != 0) return refuse(PpdevStep::Exclusive, errno);
+    if (ioctl(fd, PPCLAIM) != 0) return refuse(PpdevStep::Claim, errno);
     return std::make_unique<PpdevPort>(fd, device);
 }
 

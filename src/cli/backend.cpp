@@ -13,6 +13,7 @@
 #include "model/demo_model.h"
 #include "model/sfd.h"
 #include "platform/clock.h"
+#include "platform/exit.h"
 #include "sim/sim.h"
 
 namespace cli {
@@ -56,6 +57,7 @@ Backend::Backend(const BackendSettings& s) : s_(s) {}
 
 Backend::~Backend() {
     if (!attached_) return;
+    release_bus();
     bus::set_port(nullptr);
     i2c::set_bus(nullptr);
 }
@@ -125,7 +127,14 @@ std::string Backend::problem() const {
     return p;
 }
 
+void Backend::release_bus() {
+    if (!attached_ || released_) return;
+    released_ = true;
+    bus_->let_go();
+}
+
 bool Backend::finish(bool save_state) {
+    release_bus();
     bool ok = true;
     if (simulated_ && save_state && !s_.sim_state.empty()) {
         std::string err;
@@ -160,5 +169,29 @@ std::string Backend::name() const {
 }
 
 std::string Backend::title() const { return "iicadj - " + name(); }
+
+int run_bus_work(platform::CommandFrontend& watch, Backend& b, const std::function<int()>& work) {
+    platform::Frontend& before = platform::frontend();
+    platform::set_frontend(&watch);
+    struct Restore {
+        platform::Frontend& to;
+        ~Restore() { platform::set_frontend(&to); }
+    } restore{before};
+    int code = 0;
+    const char* why = nullptr;
+    try {
+        code = work();
+        watch.check_signal();
+    } catch (const platform::ProgramExit& e) {
+        code = e.code;
+        why = e.why;
+    }
+    b.release_bus();
+    if (why) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "iicadj: %s\n", why);
+    }
+    return code;
+}
 
 }  // namespace cli

@@ -3,12 +3,14 @@
 // the interactive program and for the commands that use the bus. Every backend
 // option lands in BackendSettings; one Backend opens what they name.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bus/port.h"
 #include "link/bus.h"
+#include "platform/command_frontend.h"
 
 namespace bus {
 class BusRecorder;
@@ -55,7 +57,12 @@ public:
     bool attach(std::string* error);
     // Why the port cannot be used, or empty.
     std::string problem() const;
-    // The end: the simulated monitor's state written back (when save_state), the
+    // As the program ends, whatever ends it: a transfer that a signal cut short is
+    // ended with a stop condition and both lines are left released (the port itself
+    // is released when the backend goes). Again it does nothing; finish and the
+    // destructor call it too.
+    void release_bus();
+    // The end: the bus released, the simulated monitor's state written back (when save_state), the
     // recordings closed, the port's problem and the recordings' said on standard
     // error. False when the state or a recording was not written whole.
     bool finish(bool save_state);
@@ -80,8 +87,17 @@ private:
     bus::RecordingPort* port_recording_ = nullptr;
     bus::RecordingI2cDev* i2c_recording_ = nullptr;
     bool attached_ = false;
+    bool released_ = false;
     const bus::BusRecorder* recorder_ = nullptr;
     std::string adapter_problem_;
 };
+
+// A command's work on the bus, which SIGINT, SIGTERM and SIGHUP end as they end the
+// screens: at its next pause or look at the keyboard the transfer under way is ended
+// and the lines let go, the reason is said on standard error, and the exit code is
+// 128 + the signal. A signal that arrives as the work is done ends it so too. The
+// work's own exit code otherwise. watch is made before the bus is opened, so that a
+// signal from then on waits for the work's first pause.
+int run_bus_work(platform::CommandFrontend& watch, Backend& b, const std::function<int()>& work);
 
 }  // namespace cli

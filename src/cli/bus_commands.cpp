@@ -59,10 +59,11 @@ int vcp(const Settings& s) {
     unsigned char code = 0, value = 0;
     if (byte_arg(s.args[0], "CODE", &code) != kDone || byte_arg(s.args[1], "VALUE", &value) != kDone)
         return kBadUsage;
+    platform::CommandFrontend watch;
     Backend b(s.backend);
     if (!open_bus(b)) return kBadUsage;
     start_journal(s, "vcp", "");
-    return close_bus(b, vcp_on_bus(code, value));
+    return close_bus(b, run_bus_work(watch, b, [&] { return vcp_on_bus(code, value); }));
 }
 
 // The wait for the monitor before WRITE EDID, as the screen's, but with an end. A
@@ -90,12 +91,13 @@ int edid_write(const Settings& s) {
     uint8_t sent[128];
     edid_block_of(record, sent);
 
+    platform::CommandFrontend watch;
     Backend b(s.backend);
     if (!open_bus(b)) return kBadUsage;
     // The journal names the model file by its name, wherever the script keeps it.
     start_journal(s, "edid write", std::filesystem::path(s.args[0]).filename().string(),
                   platform::sha256_hex(&record, sizeof record));
-    return close_bus(b, edid_write_on_bus(sent, s.wait_ms));
+    return close_bus(b, run_bus_work(watch, b, [&] { return edid_write_on_bus(sent, s.wait_ms); }));
 }
 
 }  // namespace

@@ -27,9 +27,10 @@ constexpr const char* kExitCodes =
     "Exit codes of the program: 1 after QUIT or when the terminal is not an\n"
     "80 x 25 text screen, 0 when a screen cannot get memory, 2 bad command line,\n"
     "3 internal error, 128 + N ended by signal N. Of a command: 0 done, 1 the bus\n"
-    "or the monitor said no, 2 bad usage or a file that cannot be used. Of both:\n"
-    "4 after QUIT or a command done, when a file it was to write (--sim-state,\n"
-    "--trace, --vcd, the journal's events) could not be written whole.\n";
+    "or the monitor said no, 2 bad usage or a file or a device that cannot be used,\n"
+    "128 + N ended by signal N. Of both: 4 after QUIT or a command done, when a\n"
+    "file it was to write (--sim-state, --trace, --vcd, the journal's events)\n"
+    "could not be written whole.\n";
 
 // Why the journal file may not be where it is, or empty: never model data, and
 // never a file that another option writes.

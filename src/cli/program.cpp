@@ -71,10 +71,12 @@ int run_program(const Settings& s) {
     journal::set_model_server(s.models);
 
     int code = 3;
+    const char* why = nullptr;
     try {
         program_main();
     } catch (const platform::ProgramExit& e) {
         code = e.code;
+        why = e.why;
     } catch (const std::exception& e) {
         fe.shutdown();
         std::fflush(stdout);
@@ -86,8 +88,12 @@ int run_program(const Settings& s) {
         std::fprintf(stderr, "iicadj: internal error\n");
         code = 3;
     }
+    // The bus let go first, however the program ended: no line stays held while the
+    // rest is put away.
+    backend.release_bus();
     fe.shutdown();
     std::fflush(stdout);
+    if (why) std::fprintf(stderr, "iicadj: %s\n", why);
     if (!video_problem.empty()) std::fprintf(stderr, "%s\n", video_problem.c_str());
 
     // The files first, so that the session's end in the journal has the code the

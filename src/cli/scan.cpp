@@ -113,6 +113,7 @@ std::vector<std::string> line_faults(const LineReadings& r) {
 }
 
 int scan(const Settings& s) {
+    platform::CommandFrontend watch;
     Backend b(s.backend);
     std::string err;
     if (!b.prepare(&err) || !b.attach(&err)) {
@@ -123,7 +124,7 @@ int scan(const Settings& s) {
     std::array<std::string, 128> held;
     if (!s.backend.i2c.empty())
         held = bus::i2c_drivers_holding(bus::i2c_adapter_number(s.backend.i2c));
-    return scan_bus(held);
+    return run_bus_work(watch, b, [&] { return scan_bus(held); });
 }
 
 }  // namespace

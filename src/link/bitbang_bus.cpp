@@ -84,4 +84,6 @@ Fault BitBangBus::transfer(Lead lead, std::span<Message> msgs) {
     return fault_of(bus_fault());
 }
 
+void BitBangBus::let_go() { bus_let_go(); }
+
 }  // namespace i2c

@@ -124,6 +124,9 @@ public:
     // line held low, an adapter that failed): then nothing counts as acknowledged.
     // The bit-banged master finds SDA or SCL held low, or both (no adapter).
     virtual Fault transfer(Lead lead, std::span<Message> msgs) = 0;
+    // As the program ends: a transfer cut short is ended and both lines are left
+    // released. Only a bus whose lines the program drives has anything to do.
+    virtual void let_go() {}
 };
 
 // The bit-banged master on the port lines of the port in use.
@@ -136,6 +139,7 @@ public:
     std::string recording_problem() const override;
     bool port_lines() const override { return true; }
     Fault transfer(Lead lead, std::span<Message> msgs) override;
+    void let_go() override;
 
 private:
     std::string name_;

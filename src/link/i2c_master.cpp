@@ -168,3 +168,17 @@ void IIC_STOP() {
     g_cancelled = false;
     g_faulted = false;
 }
+
+void bus_let_go() {
+    if (!g_in_transfer && wdata == 0) return;
+    SCL_LO();
+    SDA_HI();
+    for (int i = 0; i < 9 && getSDA() == 0; ++i) {
+        delays(5);
+        SCL_HI();
+        delays(5);
+        SCL_LO();
+    }
+    delays(5);
+    IIC_STOP();
+}

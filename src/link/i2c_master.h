@@ -19,6 +19,15 @@ void IIC_SENDACK();
 void IIC_ACKBIT(int ack);
 void IIC_STOP();
 
+// The end of the program, perhaps in the middle of a transfer (a signal ends the
+// program in a pause or between two bytes, and the 24C21's clock pulse lead holds
+// SCL low through a pause). Where a line is still held, the transfer is ended: SCL
+// low, SDA released, a slave still holding SDA low (in a byte it sends, or in its
+// acknowledge) clocked until it lets go (at most nine clocks, as a stuck bus is
+// recovered), then the stop. Leaves both lines released; on an idle bus it clocks
+// nothing.
+void bus_let_go();
+
 // True when the latest transfer was given up for an Esc (until the next start).
 bool bus_cancelled();
 

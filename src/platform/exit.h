@@ -6,6 +6,9 @@ namespace platform {
 
 struct ProgramExit {
     int code;
+    // Why, for standard error when it is not the program's own choice ("ended by
+    // SIGTERM"); nullptr otherwise.
+    const char* why = nullptr;
 };
 
 [[noreturn]] void program_exit(int code);

@@ -311,7 +311,7 @@ void TerminalFrontend::Impl::check_signal(TerminalFrontend& self) {
     const int sig = term_signals::take_signal();
     if (sig == 0) return;
     self.shutdown();
-    throw ProgramExit{128 + sig};
+    throw ProgramExit{128 + sig, term_signals::ending_reason(sig)};
 }
 
 void TerminalFrontend::Impl::take_size() {
@@ -493,7 +493,7 @@ int TerminalFrontend::Impl::sequence_wait_left() const {
 // Standard input has ended: the terminal is gone, as on a hang-up.
 void TerminalFrontend::Impl::hang_up(TerminalFrontend& self) {
     self.shutdown();
-    throw ProgramExit{128 + SIGHUP};
+    throw ProgramExit{128 + SIGHUP, "ended: the terminal hung up"};
 }
 
 TerminalFrontend::TerminalFrontend(std::string title) : impl_(std::make_unique<Impl>()) {

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/abrupt_end.h"
+
 namespace platform::term_signals {
 
 namespace {
@@ -60,6 +62,7 @@ void on_signal(int sig) {
                 (void)r;
             }
             if (g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
+            run_abrupt_end_hook();
             _exit(128 + sig);
         }
         g_signal_at = static_cast<sig_atomic_t>(monotonic_tenths());
@@ -123,6 +126,15 @@ int take_signal() {
     const int sig = g_signal;
     g_signal = 0;
     return sig;
+}
+
+const char* ending_reason(int sig) {
+    switch (sig) {
+    case SIGINT: return "ended by SIGINT";
+    case SIGTERM: return "ended by SIGTERM";
+    case SIGHUP: return "ended by SIGHUP";
+    default: return "ended by a signal";
+    }
 }
 
 bool resize_pending() { return g_winch != 0; }

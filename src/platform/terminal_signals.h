@@ -4,7 +4,8 @@
 // second ending signal before that is the same request while it comes within two
 // seconds of the first (a closing terminal hangs up twice); later, the program is
 // stuck elsewhere: the handler writes the restore sequence, puts the terminal modes
-// back directly and ends the process.
+// back directly, lets the port go (the abrupt-end hook) and ends the process.
+// The commands use the same handlers without a terminal.
 #pragma once
 #include <string>
 
@@ -23,6 +24,8 @@ void uninstall();
 
 // The ending signal that arrived, or 0; taking it clears it.
 int take_signal();
+// What an ending signal is said as: "ended by SIGTERM".
+const char* ending_reason(int sig);
 // Whether the window changed size since the last take_resize (which clears it).
 bool resize_pending();
 bool take_resize();

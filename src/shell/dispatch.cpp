@@ -1,7 +1,9 @@
 // Start-up, the main menu loop and the dispatch table.
 #include "shell/dispatch.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "alignment/adjust_screens.h"
 #include "alignment/commands.h"
@@ -185,30 +187,74 @@ void Demo() {
 
 namespace {
 
+// The words of text on rows of at most width characters; a word longer than a row
+// (a long device path) is cut where the row ends.
+std::vector<std::string> wrap_words(const std::string& text, size_t width) {
+    std::vector<std::string> rows;
+    std::string row;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        size_t end = text.find(' ', i);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(i, end - i);
+        i = end;
+        while (!word.empty()) {
+            const size_t room = row.empty() ? width : (row.size() + 1 < width ? width - row.size() - 1 : 0);
+            if (word.size() <= room) {
+                row += (row.empty() ? "" : " ") + word;
+                break;
+            }
+            if (!row.empty()) {
+                rows.push_back(row);
+                row.clear();
+                continue;
+            }
+            rows.push_back(word.substr(0, width));
+            word.erase(0, width);
+        }
+    }
+    if (!row.empty()) rows.push_back(row);
+    return rows;
+}
+
 // A port or I2C adapter that could not be opened is said at start, with the reason
 // and the remedy, until a key; the program then runs as it would, every bus
-// transfer failing.
+// transfer failing. Both are wrapped onto as many rows as they take, and the box
+// grows downwards to hold them (upwards too once it reaches the work area's foot).
 void port_note() {
     const std::string trouble = i2c::bus().open_problem();
     if (trouble.empty()) return;
     const size_t nl = trouble.find('\n');
-    const std::string lines[] = {trouble.substr(0, nl), nl == std::string::npos ? "" : trouble.substr(nl + 1)};
-    constexpr int kLeft = 6, kTop = 9, kRight = 75, kBottom = 16;  // 1-based
+    constexpr int kLeft = 6, kRight = 75;  // 1-based
     constexpr size_t kWidth = kRight - kLeft - 3;
+    std::vector<std::string> lines = wrap_words(trouble.substr(0, nl), kWidth);
+    if (nl != std::string::npos)
+        for (std::string& l : wrap_words(trouble.substr(nl + 1), kWidth)) lines.push_back(std::move(l));
+    // Title, a blank row, the text, a blank row, two rows of advice: between frame rows.
+    constexpr int kMaxLines = 25 - 2 - 6;
+    if (lines.size() > kMaxLines) lines.resize(kMaxLines);
+    const int n = static_cast<int>(lines.size());
+    int top = 9;
+    if (top + n + 5 > 22) top = std::max(2, 22 - n - 5);
+    const int bottom = top + n + 5;
     window(1, 1, 80, 25);
-    box(15, 4, kLeft - 1, kTop - 1, kRight - 1, kBottom - 1);
+    box(15, 4, kLeft - 1, top - 1, kRight - 1, bottom - 1);
     textattr(0x4F);
     const std::string title =
         i2c::bus().port_lines() ? " The parallel port cannot be used " : " The I2C adapter cannot be used ";
-    gotoxy(kLeft + (kRight - kLeft + 1 - static_cast<int>(title.size())) / 2, kTop);
+    gotoxy(kLeft + (kRight - kLeft + 1 - static_cast<int>(title.size())) / 2, top);
     cputs(title.c_str());
-    for (int i = 0; i < 2; ++i) {
-        gotoxy(kLeft + 2, kTop + 2 + i);
-        cputs(lines[i].substr(0, kWidth).c_str());
+    for (int i = 0; i < n; ++i) {
+        gotoxy(kLeft + 2, top + 2 + i);
+        cputs(lines[static_cast<size_t>(i)].c_str());
     }
-    gotoxy(kLeft + 2, kTop + 5);
+    gotoxy(kLeft + 2, bottom - 2);
     cputs("Nothing on the bus can answer until this is put right.");
-    gotoxy(kLeft + 2, kTop + 6);
+    gotoxy(kLeft + 2, bottom - 1);
     cputs("Press any key.");
     wait_any_key();
 }

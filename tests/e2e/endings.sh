@@ -21,6 +21,16 @@ ended_with() {  # CODE WHAT: QUIT from the main bar ends with CODE
 said() {  # TEXT WHAT: standard error holds TEXT
     grep -qF -- "$1" stderr.txt || e2e_fail "$2: standard error does not say '$1': $(cat stderr.txt)"
 }
+balance_store() {  # a fresh start with the journal in j.sqlite; one step and a store on BALANCE
+    restart
+    e2e_start --sim --journal j.sqlite
+    e2e_wait_for " DIST. ADJ "
+    e2e_keys Enter
+    e2e_wait_for "  BALANCE  "
+    e2e_keys Down Enter
+    e2e_wait_for "<< GEOMETRIC BALANCE ADJUSTMENT >>"
+    e2e_keys Right Enter
+}
 journal_events() {  # FILE: "event outcome" per line
     "$E2E_BIN" journal --journal "$1" --csv | tail -n +2 | tr -d '\r' | awk -F, '{print $10 " " $12}'
 }
@@ -63,6 +73,11 @@ restart
 mkdir -p line
 e2e_start --sim --journal line/j.sqlite
 e2e_wait_for " DIST. ADJ "
+# Removed once the journal has its file, with the session's start in it.
+for _ in $(seq 50); do
+    journal_events line/j.sqlite 2>/dev/null | grep -q "^session-start" && break
+    sleep 0.1
+done
 rm -rf line
 e2e_open_fos_adj
 e2e_keys Right Enter
@@ -86,14 +101,7 @@ set -e
 
 # A hang-up right after a store, with a second ending signal on its heels as a closing
 # terminal sends them: the program is stopped while they come, so both arrive at once.
-restart
-e2e_start --sim --journal j.sqlite
-e2e_wait_for " DIST. ADJ "
-e2e_keys Enter
-e2e_wait_for "  BALANCE  "
-e2e_keys Down Enter
-e2e_wait_for "<< GEOMETRIC BALANCE ADJUSTMENT >>"
-e2e_keys Right Enter
+balance_store
 pid=$(e2e_program_pid)
 for _ in $(seq 50); do
     journal_events j.sqlite | grep -q "^store stored$" && break
@@ -111,15 +119,8 @@ code=$(e2e_wait_exit)
     e2e_fail "the journal after the hang-up: $(journal_events j.sqlite)"
 
 # The terminal itself closed shortly after a store.
-restart
-e2e_start --sim --journal j.sqlite
-e2e_wait_for " DIST. ADJ "
-e2e_keys Enter
-e2e_wait_for "  BALANCE  "
-e2e_keys Down Enter
-e2e_wait_for "<< GEOMETRIC BALANCE ADJUSTMENT >>"
+balance_store
 pid=$(e2e_program_pid)
-e2e_keys Right Enter
 sleep 0.4
 tmux -L "$E2E_SOCK" kill-server
 for _ in $(seq 50); do

@@ -50,14 +50,17 @@ private:
 
 // The wires with only the master on them: each line is low exactly while the master
 // pulls it; the status register shows that through the inverting adapter.
+// A slave may hold SDA low besides, for a number of clocks.
 class WirePort final : public bus::Port {
 public:
     void write_data(uint8_t v) override {
+        if (!(data & 1) && (v & 1) && slave_holds_sda > 0) --slave_holds_sda;  // SCL fell
         data = v;
         log.push_back({'W', v});
     }
     uint8_t read_status() override {
-        const uint8_t s = static_cast<uint8_t>(0x87 | ((data & 1) ? 0x08 : 0) | ((data & 2) ? 0x40 : 0));
+        const bool sda_low = (data & 2) || slave_holds_sda > 0;
+        const uint8_t s = static_cast<uint8_t>(0x87 | ((data & 1) ? 0x08 : 0) | (sda_low ? 0x40 : 0));
         log.push_back({'R', s});
         return s;
     }
@@ -73,6 +76,8 @@ public:
         return s;
     }
     uint8_t data = 0;
+    // SDA held low by a slave until SCL has fallen this many more times.
+    int slave_holds_sda = 0;
     std::vector<Access> log;
 };
 

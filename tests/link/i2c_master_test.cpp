@@ -8,6 +8,8 @@
 #include "link/bus.h"
 #include "link/i2c_master.h"
 #include "link/port_lines.h"
+#include "platform/exit.h"
+#include "platform/frontend.h"
 #include "support/harness.h"
 
 namespace {
@@ -116,6 +118,72 @@ TEST_F(I2cMasterTest, AcknowledgeClocksDriveSdaAsAsked) {
         c.op();
         EXPECT_EQ(port.levels(), c.levels);
         IIC_STOP();
+    }
+}
+
+// A front end on which an ending signal has arrived: the program ends at its next
+// pause or look at the keyboard, as the terminal's and the commands' front ends do.
+class SignalledFrontend final : public platform::Frontend {
+public:
+    int video_mode() override { return 3; }
+    void present() override { end(); }
+    void poll_input() override { end(); }
+    void wait_input() override { end(); }
+    void bell() override {}
+    void tone(unsigned, unsigned) override {}
+    void shutdown() override {}
+
+private:
+    [[noreturn]] static void end() { throw platform::ProgramExit{143}; }
+};
+
+// SCL rises in the line levels: the clocks given.
+int clocks_in(const std::string& levels) {
+    int n = 0;
+    for (size_t i = 3; i + 1 < levels.size(); i += 3)
+        if (levels[i] == 'C' && levels[i - 3] == 'c') ++n;
+    return n;
+}
+
+// The program ends inside a transfer: in the pause after an address byte (the
+// 24C21's wake-up), or between the bytes of a long read at a long unit. Letting the
+// bus go ends that transfer with a stop and leaves both lines released; a slave
+// that still holds SDA low is clocked until it lets go, nine clocks at most.
+TEST_F(I2cMasterTest, LettingGoInsideATransferEndsItWithAStop) {
+    struct Case {
+        const char* name;
+        bool long_read;    // else a write with a pause after its address
+        int slave_holds;   // clocks the slave keeps SDA low once the program has ended
+        int clocks;        // clocks given before the stop
+    };
+    const Case cases[] = {
+        {"pause after the address", false, 0, 0},
+        {"between the bytes of a read", true, 0, 0},
+        {"slave in the middle of a byte", true, 3, 3},
+        {"SDA stuck low", true, 100, 9},
+    };
+    SignalledFrontend signalled;
+    for (const Case& c : cases) {
+        platform::set_bus_unit_ns(c.long_read ? 100000 : 1000);
+        uint8_t buf[64] = {};
+        i2c::Message m = c.long_read ? i2c::read_msg(0xA0, buf, 64, i2c::ReadAcks::Sequential)
+                                     : i2c::write_msg(0xA0, nullptr, 0);
+        if (!c.long_read) m.pause_ms = 5;
+        platform::set_frontend(&signalled);
+        EXPECT_THROW(i2c::bus().transfer(i2c::Lead::None, {&m, 1}), platform::ProgramExit) << c.name;
+        platform::set_frontend(&fe);
+        EXPECT_EQ(wdata & 1, 1) << c.name;  // SCL left pulled low
+        port.slave_holds_sda = c.slave_holds;
+        port.log.clear();
+        i2c::bus().let_go();
+        const std::string lv = port.levels();
+        EXPECT_EQ(clocks_in(lv), c.clocks + 1) << c.name << ": " << lv;  // + the stop's
+        EXPECT_EQ(lv.substr(lv.size() - 9), "cd Cd CD ") << c.name << ": " << lv;
+        EXPECT_EQ(port.data, 0) << c.name;
+        // A second let-go, or one on an idle bus, clocks nothing.
+        port.log.clear();
+        i2c::bus().let_go();
+        EXPECT_TRUE(port.log.empty()) << c.name;
     }
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "bus/port.h"
+#include "bus/ppdev_port.h"
 #include "link/bus.h"
 #include "link/kernel_bus.h"
 #include "model/model_files.h"
@@ -150,6 +152,49 @@ TEST_F(MainScreenTest, StartUpSaysWhyTheKernelAdapterCannotBeUsed) {
     EXPECT_EQ(waits[2].find("i2c-dev"), std::string::npos);
     EXPECT_EQ(out.find("LPT1"), std::string::npos);
     EXPECT_EQ(waits[2].find("LPT1"), std::string::npos);
+}
+
+// The note of a port that cannot be used shows its reason and its remedy whole,
+// wrapped within its box, whose bottom rows still tell the operator what follows.
+TEST_F(MainScreenTest, StartUpNotesOfAPortShowTheirWholeRemedy) {
+    struct Case {
+        bus::PpdevStep step;
+        int err;
+    };
+    const Case cases[] = {
+        {bus::PpdevStep::Open, EACCES},
+        {bus::PpdevStep::Claim, EBUSY},
+        {bus::PpdevStep::Claim, ENXIO},
+    };
+    for (const Case& c : cases) {
+        reset_program_state();
+        const auto refused = bus::refused_ppdev("/dev/parport0", c.step, c.err);
+        bus::set_port(refused.get());
+        const std::string note = refused->open_problem();
+        fe.keys({platform::kKeyEsc, platform::kKeyEsc});
+        std::string shown;  // the note's rows between its title and its advice, joined
+        std::string last_row;  // the row below the advice
+        fe.on_wait = [&] {
+            if (screen_dump().find(" The parallel port cannot be used ") == std::string::npos) return;
+            for (int row = 10; row < 24; ++row) {
+                std::string text = screen_text(7, row, 66);
+                if (text.rfind("Nothing on the bus", 0) == 0) {
+                    last_row = screen_text(7, row + 1, 66);
+                    break;
+                }
+                text.erase(text.find_last_not_of(' ') + 1);
+                if (!text.empty()) shown += (shown.empty() ? "" : " ") + text;
+            }
+        };
+        testing::internal::CaptureStdout();
+        EXPECT_THROW(program_main(), platform::ScriptExhausted);
+        testing::internal::GetCapturedStdout();
+        std::string want = note;
+        want[want.find('\n')] = ' ';
+        EXPECT_EQ(shown, want) << screen_dump();
+        EXPECT_EQ(last_row.substr(0, 14), "Press any key.") << note;
+        bus::set_port(nullptr);
+    }
 }
 
 }  // namespace

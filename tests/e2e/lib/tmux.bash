@@ -7,8 +7,28 @@ E2E_BUILD=${2:?build directory}
 E2E_SOCK="iicadj-e2e-$$-$RANDOM"
 E2E_WORK=$(mktemp -d /tmp/iicadj-e2e-XXXXXX)
 
-e2e_cleanup() {
+# Whether a copy of the program still runs in the working directory.
+e2e_program_running() {
+    local d
+    for d in /proc/[0-9]*; do
+        [ "$(cat "$d/comm" 2>/dev/null)" = iicadj ] && [ "$(readlink "$d/cwd" 2>/dev/null)" = "$E2E_WORK" ] && return 0
+    done
+    return 1
+}
+
+# The end of the tmux server hangs up a program still running; it then writes its
+# last files (the journal's end) before it goes. Waited for, at most 5 s.
+e2e_end_server() {
     tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
+    local _i
+    for _i in $(seq 50); do
+        e2e_program_running || return 0
+        sleep 0.1
+    done
+}
+
+e2e_cleanup() {
+    e2e_end_server
     rm -rf "$E2E_WORK"
 }
 trap e2e_cleanup EXIT
@@ -17,7 +37,7 @@ trap e2e_cleanup EXIT
 # can reach a server that is still going away on the old one ("server exited
 # unexpectedly").
 e2e_new_server() {
-    tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
+    e2e_end_server
     E2E_SOCK="$E2E_SOCK-$RANDOM"
 }
 
