@@ -27,7 +27,10 @@ _iicadj() {
         --eeprom-pace)
             COMPREPLY=($(compgen -W "paged fixed" -- "$cur"))
             return ;;
-        --bus-unit-ns | --wait | --sim-eeprom-cycle | --since | --until | --shift | --station | --model | --event | --note)
+        --event)
+            COMPREPLY=($(compgen -W "session-start session-end store command tool model-save model-select editor-save chip-write abandoned model-pull" -- "$cur"))
+            return ;;
+        --bus-unit-ns | --wait | --sim-eeprom-cycle | --since | --until | --shift | --station | --unit | --model | --operator | --note)
             return ;;
         --models | --to | --from)
             COMPREPLY=($(compgen -W "postgresql://" -- "$cur"))

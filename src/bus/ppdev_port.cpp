@@ -58,11 +58,12 @@ void abrupt_release() {
 }
 
 // The parallel port through the kernel's ppdev driver, claimed for the whole run.
-// The claim leaves the port in compatibility mode with the data lines driven
-// (forward direction), which is what the adapter needs: SCL and SDA are driven by
-// data bits 0 and 1 and read back on the status lines. Nothing here sets a mode or
-// a direction; a port left by another program in another mode is put back by the
-// kernel's claim.
+// This relies on the state the kernel gives the port at the claim: the ppdev
+// client's own, which for a freshly opened device is compatibility mode with the
+// data lines driven (forward direction). That is what the adapter needs, SCL and
+// SDA driven by data bits 0 and 1 and read back on the status lines, so nothing
+// here sets a mode (PPSETMODE) or a direction (PPDATADIR); whatever another
+// program left on the port is replaced by that state when the claim is granted.
 class PpdevPort final : public Port {
 public:
     PpdevPort(int fd, std::string device) : fd_(fd), device_(std::move(device)) {

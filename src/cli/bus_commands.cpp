@@ -18,7 +18,7 @@
 #include "platform/clock.h"
 #include "platform/conio.h"
 #include "platform/dosfile.h"
-#include "platform/sha256.h"
+#include "platform/digest.h"
 
 namespace cli {
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "journal/event.h"
@@ -40,7 +41,7 @@ std::string need_server(const std::string& value, const char* option) {
 // The listing has one form: a second one asked for is a mistake, not a choice.
 void list_format(Settings& s, Settings::ListFormat f) {
     if (s.list_format != Settings::ListFormat::kTable && s.list_format != f)
-        throw UsageError{"--csv and --json cannot be used together"};
+        throw UsageError{"--csv, --json and --long cannot be used together"};
     s.list_format = f;
 }
 
@@ -152,28 +153,47 @@ const std::vector<Option> kOptions = {
              if (c < 0x20 || c == 0x7F) throw UsageError{"--note needs a text without control characters"};
          s.note = v;
      }},
+    {"operator", 0, "NAME", kStationOpts,
+     "who works at the station, recorded with every event\n(default $IICADJ_OPERATOR)",
+     [](Settings& s, const std::string& v) { s.operator_name = need_label(v, "--operator"); }},
     {"since", 0, "TIME", kListOpts | kReportOpts, "(journal, report) events at or after TIME, UTC:\nYYYY-MM-DD[THH:MM[:SS]]",
      [](Settings& s, const std::string& v) {
          if (!journal::parse_time(v, &s.since))
              throw UsageError{"--since needs a UTC time as YYYY-MM-DD, YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS"};
      }},
+    {"until", 0, "TIME", kListOpts | kReportOpts, "(journal, report) events before TIME, UTC, as --since",
+     [](Settings& s, const std::string& v) {
+         if (!journal::parse_time(v, &s.until))
+             throw UsageError{"--until needs a UTC time as YYYY-MM-DD, YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS"};
+     }},
+    {"unit", 0, "SERIAL", kListOpts, "(journal) events of one monitor, by its serial number",
+     [](Settings& s, const std::string& v) { s.unit = need_label(v, "--unit"); }},
     {"model", 0, "NAME", kListOpts | kReportOpts,
      "(journal, report) events of one model: NAME, NAME.SFD\nor the work name",
      [](Settings& s, const std::string& v) { s.model = need_label(v, "--model"); }},
     {"event", 0, "KIND", kListOpts,
      "(journal) events of one kind: session-start,\nsession-end, store, command, tool, model-save,\n"
-     "model-select, model-pull, editor-save or chip-write",
-     [](Settings& s, const std::string& v) { s.event = need_label(v, "--event"); }},
+     "model-select, model-pull, editor-save, chip-write or\nabandoned",
+     [](Settings& s, const std::string& v) {
+         if (!journal::is_kind(v)) {
+             std::string kinds;
+             for (const char* k : journal::kKinds) kinds += std::string(kinds.empty() ? "" : ", ") + k;
+             throw UsageError{"--event " + v + ": no such kind; the kinds are " + kinds};
+         }
+         s.event = v;
+     }},
     {"csv", 0, nullptr, kListOpts, "(journal) as CSV, with a header line",
      [](Settings& s, const std::string&) { list_format(s, Settings::ListFormat::kCsv); }},
     {"json", 0, nullptr, kListOpts, "(journal) as JSON, one event a line",
      [](Settings& s, const std::string&) { list_format(s, Settings::ListFormat::kJson); }},
-    {"until", 0, "TIME", kReportOpts, "(report) events before TIME, UTC:\nYYYY-MM-DD[THH:MM[:SS]]",
-     [](Settings& s, const std::string& v) {
-         if (!journal::parse_time(v, &s.until))
-             throw UsageError{"--until needs a UTC time as YYYY-MM-DD, YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS"};
-     }},
-    {"station", 0, "NAME", kReportOpts, "(report) events of one station",
+    {"long", 0, nullptr, kListOpts,
+     "(journal) the stores as CSV, one row per item value:\ntime, station, unit, model, screen, mode, color,\n"
+     "item, value, maximum",
+     [](Settings& s, const std::string&) { list_format(s, Settings::ListFormat::kLong); }},
+    {"verify", 0, nullptr, kListOpts,
+     "(journal) check the hash chain of every station's\nevents; exit 1 naming the first that does not fit",
+     [](Settings& s, const std::string&) { s.verify = true; }},
+    {"station", 0, "NAME", kListOpts | kReportOpts, "(journal, report) events of one station",
      [](Settings& s, const std::string& v) { s.only_station = need_label(v, "--station"); }},
     {"shift", 0, "HH:MM,...", kReportOpts,
      "(report) the local times the shifts begin (default\n06:00,14:00,22:00)",
@@ -261,6 +281,9 @@ void parse(int argc, char** argv, unsigned groups, Settings& s) {
         o->apply(s, o->value ? std::string(optarg) : std::string());
     }
     for (int i = optind; i < argc; ++i) s.args.emplace_back(argv[i]);
+    // The operator of a station's login, for every session without --operator.
+    if ((groups & kStationOpts) && s.operator_name.empty())
+        if (const char* op = std::getenv("IICADJ_OPERATOR"); op && *op) s.operator_name = need_label(op, "IICADJ_OPERATOR");
 }
 
 std::string option_help(unsigned groups) {

@@ -58,11 +58,15 @@ struct Settings {
     std::string journal;
     bool no_journal = false;
     std::string station;  // empty: the host name
-    // The listing: since (in the stored form), model and event filters, and format.
-    std::string since, model, event;
-    enum class ListFormat { kTable, kCsv, kJson } list_format = ListFormat::kTable;
-    // The report: every --journal given (in order), its period's end, one station,
-    // where the page and the CSV files go, and the hours its shifts begin.
+    std::string operator_name;  // empty: $IICADJ_OPERATOR
+    // The listing: since (in the stored form), model, event and unit filters, and
+    // format; or the check of the hash chain. Its until and station are the report's.
+    std::string since, model, event, unit;
+    enum class ListFormat { kTable, kCsv, kJson, kLong } list_format = ListFormat::kTable;
+    bool verify = false;
+    // The report (and the listing): every --journal given (in order), its period's
+    // end, one station, where the page and the CSV files go, and the hours its
+    // shifts begin.
     std::vector<std::string> journals;
     std::string until, only_station, output, csv_dir;
     std::vector<int> shift_starts = {360, 840, 1320};

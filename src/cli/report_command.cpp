@@ -105,6 +105,8 @@ int report_run(const Settings& s) {
     report::Collector collector(scope);
     journal::Filter f;
     f.since = s.since;
+    f.until = s.until;
+    f.station = s.only_station;
     f.model = s.model;
     report::Meta meta;
     for (const std::string& src : sources) {

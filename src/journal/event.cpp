@@ -3,16 +3,41 @@
 #include <cstdio>
 #include <ctime>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/digest.h"
+
 namespace journal {
 
 std::vector<const std::string*> fields(const Event& e) {
-    return {&e.event_id, &e.session, &e.time,    &e.station, &e.model_file, &e.work_name,
-            &e.model_sha256, &e.backend, &e.event, &e.subject, &e.outcome, &e.detail};
+    return {&e.event_id, &e.session, &e.time,    &e.station, &e.model_file, &e.work_name, &e.model_sha256, &e.backend,
+            &e.event,    &e.subject, &e.outcome, &e.detail,  &e.unit,       &e.operator_name, &e.hash};
 }
 
 std::vector<std::string*> fields(Event& e) {
-    return {&e.event_id, &e.session, &e.time,    &e.station, &e.model_file, &e.work_name,
-            &e.model_sha256, &e.backend, &e.event, &e.subject, &e.outcome, &e.detail};
+    return {&e.event_id, &e.session, &e.time,    &e.station, &e.model_file, &e.work_name, &e.model_sha256, &e.backend,
+            &e.event,    &e.subject, &e.outcome, &e.detail,  &e.unit,       &e.operator_name, &e.hash};
+}
+
+bool is_kind(std::string_view kind) {
+    for (const char* k : kKinds)
+        if (kind == k) return true;
+    return false;
+}
+
+std::string chain_hash(const std::string& prev, const Event& e) {
+    std::string text = std::to_string(prev.size()) + ":" + prev;
+    const auto f = fields(e);
+    for (int i = 0; i < kColumnCount; ++i) {
+        if (std::string_view(kColumns[i]) == "hash") continue;
+        std::string v = *f[static_cast<size_t>(i)];
+        if (std::string_view(kColumns[i]) == "detail") {
+            const nlohmann::json j = nlohmann::json::parse(v, nullptr, false);
+            if (!j.is_discarded()) v = j.dump();
+        }
+        text += "," + std::to_string(v.size()) + ":" + v;
+    }
+    return platform::sha256_hex(text);
 }
 
 std::string iso_time(int64_t epoch_ms) {

@@ -22,13 +22,28 @@ struct Event {
     std::string subject;     // which screen, command, tool or table
     std::string outcome;     // as the screen showed it
     std::string detail;      // a JSON object with the values (may be "{}")
+    std::string unit;        // the serial number of the monitor under work, or empty
+    std::string operator_name;  // who works at the station (--operator), or empty
+    std::string hash;        // SHA-256 (hex) over the station's previous event's hash and this event
 };
 
 // The columns, in the order of the schema (the local row number "id" first).
-inline constexpr const char* kColumns[] = {"event_id",   "session",   "time",         "station",
-                                           "model_file", "work_name", "model_sha256", "backend",
-                                           "event",      "subject",   "outcome",      "detail"};
-inline constexpr int kColumnCount = 12;
+inline constexpr const char* kColumns[] = {"event_id",  "session",      "time",    "station", "model_file",
+                                           "work_name", "model_sha256", "backend", "event",   "subject",
+                                           "outcome",   "detail",       "unit",    "operator", "hash"};
+inline constexpr int kColumnCount = 15;
+
+// The kinds of event the program records.
+inline constexpr const char* kKinds[] = {"session-start", "session-end", "store",      "command",
+                                         "tool",          "model-save",  "model-select", "editor-save",
+                                         "chip-write",    "abandoned",   "model-pull"};
+bool is_kind(std::string_view kind);
+
+// The hash of e chained to prev (the hash of the station's event before it, empty
+// for its first): SHA-256 over prev and every column but the hash, each with its
+// length, the detail in its canonical JSON form (keys sorted, no blanks), so that
+// the server's JSON type, which keeps no spelling of its own, gives the same hash.
+std::string chain_hash(const std::string& prev, const Event& e);
 
 // The columns of an event in the order of kColumns.
 std::vector<const std::string*> fields(const Event& e);

@@ -14,7 +14,7 @@
 #include "model/sfd.h"
 #include "platform/conio.h"
 #include "platform/reset.h"
-#include "platform/sha256.h"
+#include "platform/digest.h"
 #include "platform/wait_hook.h"
 #include "screen/screen.h"
 
@@ -36,6 +36,8 @@ struct State {
     SqliteStore local;
     std::unique_ptr<ServerWriter> server;
     std::string local_problem;  // the last reason the file could not be written
+    std::string last_hash;      // of the station's latest event written
+    std::string unit;           // the serial number of the monitor under work
     std::string local_gone;     // why the file opened before is no longer used
     std::string server_problem;
     bool noted = false;
@@ -91,7 +93,7 @@ void write_local(bool show_note) {
     } else {
         s.local_gone.clear();
         while (!s.queue.empty()) {
-            if (!s.local.append(s.queue.front(), s.server != nullptr, &err)) {
+            if (!s.local.append(s.queue.front(), s.server != nullptr, &err, &s.last_hash)) {
                 s.local_problem = err;
                 // A file that failed once is opened afresh at the next try (the
                 // disk may have room again, or the file may be writable again).
@@ -101,6 +103,12 @@ void write_local(bool show_note) {
             s.queue.pop_front();
             s.local_problem.clear();
         }
+    }
+    // What only memory holds is chained on from the last event the file took (the
+    // file chains it again from its own when it takes it).
+    for (Event& e : s.queue) {
+        if (e.hash.empty()) e.hash = chain_hash(s.last_hash, e);
+        s.last_hash = e.hash;
     }
     if (!s.queue.empty() && show_note) note(" Journal can't be written! Events kept in memory ");
 }
@@ -139,6 +147,8 @@ Event make_event(long long number, int64_t ms, std::string_view event, std::stri
     e.subject = subject;
     e.outcome = outcome;
     e.detail = detail.str();
+    e.unit = s.unit;
+    e.operator_name = s.settings.operator_name;
     return e;
 }
 
@@ -182,6 +192,11 @@ void record(std::string_view event, std::string_view subject, std::string_view o
     s.queue.push_back(make_event(s.next++, wall_ms(), event, subject, outcome, detail));
     s.fresh = true;
 }
+
+void set_unit(std::string_view serial) { st().unit = serial; }
+void set_operator(std::string_view name) { st().settings.operator_name = name; }
+const std::string& unit() { return st().unit; }
+const std::string& operator_name() { return st().settings.operator_name; }
 
 bool reached(bool answered, std::string_view attempt, std::string_view subject) {
     if (!answered) record("abandoned", subject, "given up with Esc", Detail().add("attempt", attempt));

@@ -24,6 +24,7 @@ struct Settings {
     // station's own copy and queue. Anything else: the journal file to use.
     std::string target;
     std::string station;  // host name or --station NAME
+    std::string operator_name;  // --operator NAME or $IICADJ_OPERATOR; may be empty
     std::string backend;  // "simulated", "port /dev/parport0", ...
     std::string version;  // "iicadj 1.0.0"
     // A command of the command line (the subject of its session's start and end)
@@ -47,6 +48,13 @@ void record(std::string_view event, std::string_view subject, std::string_view o
 // subject the screen, command or tool. Returns answered, so that a caller can write
 // `if (journal::reached(wait_monitor(), "tool", "WRITE EDID"))`.
 bool reached(bool answered, std::string_view attempt, std::string_view subject);
+
+// The monitor under work from now on, by its serial number (empty: none): every
+// event after this names it. And who works at the station, where the program asked.
+void set_unit(std::string_view serial);
+void set_operator(std::string_view name);
+const std::string& unit();
+const std::string& operator_name();
 
 // Write what is queued. The front ends call this through the platform's wait hook.
 void flush();

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "platform/sha256.h"
+#include "platform/digest.h"
 
 namespace journal {
 

@@ -3,6 +3,8 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -15,7 +17,20 @@ namespace journal {
 namespace {
 
 // The line's server holds the journal and the model repository, under one version.
-const std::string kSchema = schema_sql("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY") + models_schema_sql();
+const std::string kSchema = schema_sql(Dialect::kPostgres) + models_schema_sql();
+
+// Version 1 kept the time and the detail as text, and event ids unique over all
+// stations; the rows stay, in their new types.
+constexpr const char* kUpgradeFrom1 =
+    "ALTER TABLE events ALTER COLUMN time TYPE TIMESTAMPTZ USING time::timestamptz,"
+    " ALTER COLUMN detail TYPE JSONB USING detail::jsonb,"
+    " ADD COLUMN model_sha256 TEXT NOT NULL DEFAULT '',"
+    " ADD COLUMN unit TEXT NOT NULL DEFAULT '',"
+    " ADD COLUMN operator TEXT NOT NULL DEFAULT '',"
+    " ADD COLUMN hash TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE events DROP CONSTRAINT IF EXISTS events_event_id_key;"
+    "ALTER TABLE events ADD UNIQUE (station, event_id);"
+    "UPDATE journal_schema SET version = 2;";
 
 // Any number: the lock that keeps two stations from making the schema at once.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7317501)";
@@ -177,8 +192,24 @@ PgStore::Step PgStore::connect(const std::function<bool()>& give_way, std::strin
 bool PgStore::make_schema(std::string* err) {
     // Notices ("relation already exists, skipping") are not for the operator's screen.
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
-    bool ok = exec("BEGIN", err) && exec(kSchemaLock, err) && exec(kSchema.c_str(), err);
+    bool ok = exec("BEGIN", err) && exec(kSchemaLock, err);
     int version = 0;
+    // A journal of this version is used as it is: a station's role that may only
+    // add rows makes nothing.
+    if (ok) {
+        Result r(PQexec(conn_, "SELECT to_regclass('journal_schema') IS NOT NULL AND to_regclass('events') IS NOT NULL"));
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1)
+            ok = fail(trimmed(PQerrorMessage(conn_)), err);
+        else if (std::string(PQgetvalue(r.get(), 0, 0)) == "t")
+            version = -1;
+    }
+    if (ok && version == -1) {
+        Result r(PQexec(conn_, "SELECT coalesce(max(version), 0) FROM journal_schema"));
+        if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) == 1 &&
+            std::atoi(PQgetvalue(r.get(), 0, 0)) == kSchemaVersion)
+            return exec("COMMIT", err);
+    }
+    ok = ok && exec(kSchema.c_str(), err);
     if (ok) {
         Result r(PQexec(conn_, "SELECT coalesce(max(version), 0) FROM journal_schema"));
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1)
@@ -190,23 +221,39 @@ bool PgStore::make_schema(std::string* err) {
         ok = fail("journal schema version " + std::to_string(version) + " is newer than this program's " +
                       std::to_string(kSchemaVersion),
                   err);
-    // An older schema is brought up to this program's in place.
-    if (ok && version > 0 && version < kSchemaVersion) ok = exec(upgrade_sql(version).c_str(), err);
-    if (ok && version < kSchemaVersion) {
+    if (ok && version == 1) ok = exec(kUpgradeFrom1, err) && chain_upgraded(err);
+    if (ok) ok = exec(index_sql().c_str(), err);
+    if (ok && version == 0) {
         const std::string v = std::to_string(kSchemaVersion);
         const char* params[] = {v.c_str()};
-        Result r(PQexecParams(conn_,
-                              version == 0 ? "INSERT INTO journal_schema (version) VALUES ($1::integer)"
-                                           : "UPDATE journal_schema SET version = $1::integer",
-                              1, nullptr, params, nullptr, nullptr, 0));
+        Result r(PQexecParams(conn_, "INSERT INTO journal_schema (version) VALUES ($1::integer)", 1, nullptr, params,
+                              nullptr, nullptr, 0));
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) ok = fail(trimmed(PQerrorMessage(conn_)), err);
     }
     return ok && exec("COMMIT", err);
 }
 
+// The rows of version 1 get their hashes, each station's chained in the order
+// they arrived.
+bool PgStore::chain_upgraded(std::string* err) {
+    Filter all;
+    all.arrival_order = true;
+    std::vector<StoredEvent> evs;
+    if (!select(all, [&](const StoredEvent& se) { return evs.push_back(se), true; }, err)) return false;
+    chain(&evs);
+    for (const StoredEvent& se : evs) {
+        const std::string id = std::to_string(se.id);
+        const char* params[] = {se.e.hash.c_str(), id.c_str()};
+        Result r(PQexecParams(conn_, "UPDATE events SET hash = $1 WHERE id = $2::bigint", 2, nullptr, params, nullptr,
+                              nullptr, 0));
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) return fail(trimmed(PQerrorMessage(conn_)), err);
+    }
+    return true;
+}
+
 bool PgStore::insert(const std::vector<Event>& events, std::string* err) {
     if (!ready_ && !connect(err)) return false;
-    const std::string sql = insert_sql('$', " ON CONFLICT (event_id) DO NOTHING");
+    const std::string sql = insert_sql(Dialect::kPostgres, " ON CONFLICT (station, event_id) DO NOTHING");
     bool ok = exec("BEGIN", err);
     for (size_t n = 0; ok && n < events.size(); ++n) {
         std::vector<const char*> params;
@@ -229,8 +276,12 @@ bool PgStore::query(const Filter& f, std::vector<StoredEvent>* out, std::string*
 
 bool PgStore::each(const Filter& f, const EachEvent& take, std::string* err) {
     if (!ready_ && !connect(err)) return false;
+    return select(f, take, err);
+}
+
+bool PgStore::select(const Filter& f, const EachEvent& take, std::string* err) {
     std::vector<std::string> params;
-    const std::string sql = select_sql(f, '$', &params);
+    const std::string sql = select_sql(f, Dialect::kPostgres, kSchemaVersion, &params);
     std::vector<const char*> values;
     for (const std::string& p : params) values.push_back(p.c_str());
     if (!PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
@@ -250,6 +301,10 @@ bool PgStore::each(const Filter& f, const EachEvent& take, std::string* err) {
             se.id = std::atoll(PQgetvalue(r.get(), 0, 0));
             int i = 1;
             for (std::string* field : fields(se.e)) *field = PQgetvalue(r.get(), 0, i++);
+            // The server's JSON type spells an object its own way ("{"a": 1}"): the
+            // listing shows it compact, as the station's file has it.
+            const nlohmann::json detail = nlohmann::json::parse(se.e.detail, nullptr, false);
+            if (!detail.is_discarded()) se.e.detail = detail.dump();
             taking = take(se);
         } else if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && ok) {
             ok = false;

@@ -50,7 +50,6 @@ public:
     void disconnect();
     // The connection made (the model repository's statements go over it), or nullptr.
     pg_conn* connection() const { return ready_ ? conn_ : nullptr; }
-    const std::string& uri() const { return uri_; }
 
     // The events, in order, in one transaction, on a connection made before (or one
     // made here without giving way); false (and disconnected) when the server could
@@ -65,6 +64,8 @@ private:
     bool fail(const std::string& what, std::string* err);
     bool exec(const char* sql, std::string* err);
     bool make_schema(std::string* err);
+    bool chain_upgraded(std::string* err);
+    bool select(const Filter& f, const EachEvent& take, std::string* err);
     std::string uri_;
     pg_conn* conn_ = nullptr;
     std::mutex cancel_mutex_;

@@ -18,7 +18,15 @@ namespace {
 
 // The station's file has the queue for the server besides the shared schema.
 const std::string kSchema =
-    schema_sql("INTEGER PRIMARY KEY") + "CREATE TABLE IF NOT EXISTS pending (event_id TEXT PRIMARY KEY);";
+    schema_sql(Dialect::kSqlite) + "CREATE TABLE IF NOT EXISTS pending (event_id TEXT PRIMARY KEY);";
+
+// The events themselves are never changed or taken away; only the queue for the
+// server is.
+const std::string kAppendOnly =
+    "CREATE TRIGGER IF NOT EXISTS events_no_update BEFORE UPDATE ON events "
+    "BEGIN SELECT RAISE(ABORT, 'journal events are never changed'); END;"
+    "CREATE TRIGGER IF NOT EXISTS events_no_delete BEFORE DELETE ON events "
+    "BEGIN SELECT RAISE(ABORT, 'journal events are never deleted'); END;";
 
 // What the station can do when its journal file cannot be used.
 constexpr const char* kWayOut = "; --journal FILE names another journal, --no-journal keeps none";
@@ -157,15 +165,12 @@ bool SqliteStore::open(const std::string& path, bool read_only, std::string* err
                std::to_string(kSchemaVersion);
         ok = false;
     }
-    if (ok && began && version == 0) ok = exec(("INSERT INTO journal_schema (version) VALUES (" + std::to_string(kSchemaVersion) + ");").c_str(), err);
-    // An older journal is brought up to this program's schema in place; one only read
-    // is read as it stands.
-    if (ok && began && version > 0 && version < kSchemaVersion)
-        ok = exec((upgrade_sql(version) + "UPDATE journal_schema SET version = " + std::to_string(kSchemaVersion) + ";")
-                      .c_str(),
-                  err);
-    version_ = began || version == 0 ? kSchemaVersion : version;
+    if (ok && began && version == 1) ok = upgrade_from_1(err);
+    if (ok && began) ok = exec((index_sql() + kAppendOnly).c_str(), err);
+    if (ok && began && version == 0)
+        ok = exec(("INSERT INTO journal_schema (version) VALUES (" + std::to_string(kSchemaVersion) + ");").c_str(), err);
     if (began) ok = finish(ok, err);
+    version_ = began ? kSchemaVersion : version;
     // SQLite opens a file it may not write for reading and says so only at the first
     // write: the cause in the system's words, and what else the station can do.
     if (!ok && !read_only) {
@@ -183,6 +188,48 @@ bool SqliteStore::open(const std::string& path, bool read_only, std::string* err
     return ok;
 }
 
+// Version 1 had no model hash, unit, operator or hash: the columns are added, and the events
+// there are chained in the order they arrived, before the file refuses changes.
+bool SqliteStore::upgrade_from_1(std::string* err) {
+    if (!exec("ALTER TABLE events ADD COLUMN model_sha256 TEXT NOT NULL DEFAULT '';"
+              "ALTER TABLE events ADD COLUMN unit TEXT NOT NULL DEFAULT '';"
+              "ALTER TABLE events ADD COLUMN operator TEXT NOT NULL DEFAULT '';"
+              "ALTER TABLE events ADD COLUMN hash TEXT NOT NULL DEFAULT '';",
+              err))
+        return false;
+    version_ = kSchemaVersion;
+    Filter all;
+    all.arrival_order = true;
+    std::vector<StoredEvent> evs;
+    if (!query(all, &evs, err)) return false;
+    chain(&evs);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_, "UPDATE events SET hash = ?1 WHERE id = ?2", -1, &raw, nullptr) != SQLITE_OK)
+        return fail("cannot upgrade", err);
+    Stmt st(raw);
+    for (const StoredEvent& se : evs) {
+        sqlite3_reset(raw);
+        sqlite3_bind_text(raw, 1, se.e.hash.data(), static_cast<int>(se.e.hash.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(raw, 2, se.id);
+        if (sqlite3_step(raw) != SQLITE_DONE) return fail("cannot upgrade", err);
+    }
+    return exec("UPDATE journal_schema SET version = 2;", err);
+}
+
+// The hash of the station's latest event in the file, empty when it has none.
+bool SqliteStore::last_hash(const std::string& station, std::string* hash, std::string* err) {
+    hash->clear();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT hash FROM events WHERE station = ?1 ORDER BY id DESC LIMIT 1", -1, &raw,
+                           nullptr) != SQLITE_OK)
+        return fail("cannot read", err);
+    Stmt st(raw);
+    sqlite3_bind_text(raw, 1, station.data(), static_cast<int>(station.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(raw);
+    if (rc == SQLITE_ROW) *hash = column_text(raw, 0);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE || fail("cannot read", err);
+}
+
 bool SqliteStore::in_place(std::string* err) const {
     struct stat st;
     if (::stat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) return true;
@@ -190,24 +237,36 @@ bool SqliteStore::in_place(std::string* err) const {
     return false;
 }
 
-bool SqliteStore::append(const Event& e, bool pending, std::string* err) {
-    return append(std::vector<Event>{e}, pending, err);
+bool SqliteStore::append(const Event& e, bool pending, std::string* err, std::string* hash) {
+    std::vector<std::string> hashes;
+    if (!append(std::vector<Event>{e}, pending, err, &hashes)) return false;
+    if (hash) *hash = hashes.front();
+    return true;
 }
 
-bool SqliteStore::append(const std::vector<Event>& events, bool pending, std::string* err) {
+bool SqliteStore::append(const std::vector<Event>& events, bool pending, std::string* err,
+                         std::vector<std::string>* hashes) {
     if (!db_) return fail("not open", err);
     if (!exec("BEGIN IMMEDIATE;", err)) return false;
     bool ok = true;
     sqlite3_stmt* raw = nullptr;
     sqlite3_stmt* queue = nullptr;
-    const std::string sql = insert_sql('?', "");
+    const std::string sql = insert_sql(Dialect::kSqlite, "");
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK ||
         (pending && sqlite3_prepare_v2(db_, "INSERT INTO pending (event_id) VALUES (?1)", -1, &queue, nullptr) !=
                         SQLITE_OK))
         ok = fail("cannot write", err);
     Stmt insert(raw), enqueue(queue);
+    std::vector<std::string> made;
     for (size_t n = 0; ok && n < events.size(); ++n) {
-        const Event& e = events[n];
+        // Chained inside the transaction: another program on the same file (a
+        // command of the command line beside the screens) cannot come between.
+        Event e = events[n];
+        std::string prev;
+        ok = last_hash(e.station, &prev, err);
+        if (!ok) break;
+        e.hash = chain_hash(prev, e);
+        made.push_back(e.hash);
         sqlite3_reset(raw);
         int i = 1;
         for (const std::string* f : fields(e))
@@ -219,7 +278,9 @@ bool SqliteStore::append(const std::vector<Event>& events, bool pending, std::st
             if (sqlite3_step(queue) != SQLITE_DONE) ok = fail("cannot write", err);
         }
     }
-    return finish(ok, err);
+    ok = finish(ok, err);
+    if (ok && hashes) *hashes = std::move(made);
+    return ok;
 }
 
 bool SqliteStore::pending(int limit, std::vector<Event>* out, std::string* err) {
@@ -286,7 +347,7 @@ bool SqliteStore::query(const Filter& f, std::vector<StoredEvent>* out, std::str
 bool SqliteStore::each(const Filter& f, const EachEvent& take, std::string* err) {
     if (!db_) return fail("not open", err);
     std::vector<std::string> params;
-    const std::string sql = select_sql(f, '?', &params, version_);
+    const std::string sql = select_sql(f, Dialect::kSqlite, version_, &params);
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return fail("cannot read", err);
     Stmt s(raw);

@@ -30,10 +30,14 @@ public:
     // another, would write into a file nobody sees. false with the reason otherwise.
     bool in_place(std::string* err) const;
 
-    // One event in one transaction; with pending, it is also queued for the server.
-    bool append(const Event& e, bool pending, std::string* err);
-    // Several events in one transaction (an import, a test's journal).
-    bool append(const std::vector<Event>& events, bool pending, std::string* err);
+    // One event in one transaction, its hash chained to the station's latest event
+    // in the file (and given in *hash); with pending, it is also queued for the
+    // server.
+    bool append(const Event& e, bool pending, std::string* err, std::string* hash = nullptr);
+    // Several events in one transaction (an import, a test's journal), chained in
+    // their order.
+    bool append(const std::vector<Event>& events, bool pending, std::string* err,
+                std::vector<std::string>* hashes = nullptr);
     // The oldest queued events, at most limit, in the order they were written.
     bool pending(int limit, std::vector<Event>* out, std::string* err);
     bool pending_count(long long* n, std::string* err);
@@ -49,9 +53,11 @@ private:
     // Ends the transaction begun: commits it when ok, else (or when the commit fails)
     // rolls it back. True when committed.
     bool finish(bool ok, std::string* err);
+    bool upgrade_from_1(std::string* err);
+    bool last_hash(const std::string& station, std::string* hash, std::string* err);
     sqlite3* db_ = nullptr;
+    int version_ = kSchemaVersion;  // of the file open
     std::string path_;
-    int version_ = kSchemaVersion;  // the schema of the file opened
     // The opened file's identity.
     dev_t dev_ = 0;
     ino_t ino_ = 0;

@@ -13,7 +13,7 @@
 #include "platform/conio.h"
 #include "platform/dosfile.h"
 #include "platform/reset.h"
-#include "platform/sha256.h"
+#include "platform/digest.h"
 #include "screen/screen.h"
 
 namespace journal {

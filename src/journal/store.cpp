@@ -1,38 +1,41 @@
 #include "journal/store.h"
 
 #include <cctype>
+#include <map>
 #include <string_view>
 
 namespace journal {
 
 namespace {
 
-std::string placeholder(char mark, size_t n) { return std::string(1, mark) + std::to_string(n); }
+std::string placeholder(Dialect d, size_t n) { return std::string(1, d == Dialect::kSqlite ? '?' : '$') + std::to_string(n); }
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-// The schema version that brought the column in.
-int column_since(std::string_view column) { return column == "model_sha256" ? 2 : 1; }
-
-std::string column_list(int stored_version) {
-    std::string s = "id";
-    for (const char* c : kColumns)
-        s += column_since(c) <= stored_version ? std::string(", ") + c : std::string(", '' AS ") + c;
-    return s;
+// A column as the listing reads it: the server's time in the stored form (UTC, with
+// milliseconds), its detail as text; the columns a version 1 journal lacks as empty.
+std::string column_read(std::string_view c, Dialect d, int version) {
+    if (version < 2 && (c == "model_sha256" || c == "unit" || c == "operator" || c == "hash"))
+        return "'' AS " + std::string(c);
+    if (d == Dialect::kPostgres && c == "time")
+        return R"(to_char(time AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"') AS time)";
+    if (d == Dialect::kPostgres && c == "detail") return "detail::text AS detail";
+    return std::string(c);
 }
 
 }  // namespace
 
-std::string select_sql(const Filter& f, char mark, std::vector<std::string>* params, int stored_version) {
+std::string select_sql(const Filter& f, Dialect d, int version, std::vector<std::string>* params) {
     std::vector<std::string> where;
     auto bind = [&](std::string value) {
         params->push_back(std::move(value));
-        return placeholder(mark, params->size());
+        return placeholder(d, params->size());
     };
     if (!f.since.empty()) where.push_back("time >= " + bind(f.since));
+    if (!f.until.empty()) where.push_back("time < " + bind(f.until));
     if (!f.model.empty()) {
         const std::string m = upper(f.model);
         std::string clause = "(upper(model_file) = " + bind(m);
@@ -41,23 +44,29 @@ std::string select_sql(const Filter& f, char mark, std::vector<std::string>* par
         where.push_back(clause);
     }
     if (!f.event.empty()) where.push_back("event = " + bind(f.event));
-    std::string sql = "SELECT " + column_list(stored_version) + " FROM events";
+    if (!f.station.empty()) where.push_back("station = " + bind(f.station));
+    if (!f.unit.empty()) where.push_back(version < 2 ? "false" : "unit = " + bind(f.unit));
+    std::string sql = "SELECT id";
+    for (const char* c : kColumns) sql += ", " + column_read(c, d, version);
+    sql += " FROM events";
     for (size_t i = 0; i < where.size(); ++i) sql += (i ? " AND " : " WHERE ") + where[i];
-    return sql + " ORDER BY time, id";
+    return sql + (f.arrival_order ? " ORDER BY id" : " ORDER BY time, id");
 }
 
-std::string schema_sql(const char* id_column) {
+std::string schema_sql(Dialect d) {
+    const bool pg = d == Dialect::kPostgres;
     std::string sql = "CREATE TABLE IF NOT EXISTS journal_schema (version INTEGER NOT NULL);";
-    sql += std::string("CREATE TABLE IF NOT EXISTS events (id ") + id_column;
-    for (const char* c : kColumns)
-        sql += std::string(", ") + c + " TEXT NOT NULL" + (std::string_view(c) == "event_id" ? " UNIQUE" : "");
-    return sql + ");CREATE INDEX IF NOT EXISTS events_time ON events (time);";
-}
-
-std::string upgrade_sql(int from_version) {
-    std::string sql;
-    if (from_version < 2) sql += "ALTER TABLE events ADD COLUMN model_sha256 TEXT NOT NULL DEFAULT '';";
-    return sql;
+    sql += std::string("CREATE TABLE IF NOT EXISTS events (id ") +
+           (pg ? "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY" : "INTEGER PRIMARY KEY");
+    for (const char* c : kColumns) {
+        const std::string_view name = c;
+        const char* type = pg && name == "time" ? "TIMESTAMPTZ" : pg && name == "detail" ? "JSONB" : "TEXT";
+        sql += std::string(", ") + c + " " + type + " NOT NULL";
+        // The station's file is also the queue for the server, by event id.
+        if (!pg && name == "event_id") sql += " UNIQUE";
+        if (name == "model_sha256" || name == "unit" || name == "operator" || name == "hash") sql += " DEFAULT ''";
+    }
+    return sql + ", UNIQUE (station, event_id));";
 }
 
 std::string models_schema_sql() {
@@ -74,7 +83,12 @@ std::string models_schema_sql() {
            "FOREIGN KEY (name, version) REFERENCES models (name, version));";
 }
 
-std::string insert_sql(char mark, const char* tail) {
+std::string index_sql() {
+    return "CREATE INDEX IF NOT EXISTS events_time ON events (time);"
+           "CREATE INDEX IF NOT EXISTS events_station ON events (station, time);";
+}
+
+std::string insert_sql(Dialect d, const char* tail) {
     std::string cols, values;
     for (int i = 0; i < kColumnCount; ++i) {
         if (i) {
@@ -82,9 +96,29 @@ std::string insert_sql(char mark, const char* tail) {
             values += ", ";
         }
         cols += kColumns[i];
-        values += placeholder(mark, static_cast<size_t>(i + 1));
+        values += placeholder(d, static_cast<size_t>(i + 1));
     }
     return "INSERT INTO events (" + cols + ") VALUES (" + values + ")" + tail;
+}
+
+long long first_broken_link(const std::vector<StoredEvent>& evs) {
+    std::map<std::string, std::string> last;  // station: the hash of its latest event
+    for (size_t i = 0; i < evs.size(); ++i) {
+        const Event& e = evs[i].e;
+        std::string& prev = last[e.station];
+        if (e.hash != chain_hash(prev, e)) return static_cast<long long>(i);
+        prev = e.hash;
+    }
+    return -1;
+}
+
+void chain(std::vector<StoredEvent>* evs) {
+    std::map<std::string, std::string> last;
+    for (StoredEvent& se : *evs) {
+        std::string& prev = last[se.e.station];
+        se.e.hash = chain_hash(prev, se.e);
+        prev = se.e.hash;
+    }
 }
 
 }  // namespace journal

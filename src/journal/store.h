@@ -1,5 +1,5 @@
-// What the two stores share: the schema version, the filter of the journal listing
-// and the statement that reads it.
+// What the two stores share: the schema and its version, the filter of the journal
+// listing, the statements that read and write it, and the check of the hash chain.
 #pragma once
 #include <functional>
 #include <string>
@@ -10,9 +10,9 @@
 namespace journal {
 
 // The schema this program writes; a journal with a higher version is not touched,
-// one with a lower version is brought up to this one in place (upgrade_sql).
-// 1: the events. 2: each event names the model record's SHA-256; the line's server
-// holds the model repository.
+// one of version 1 is brought to this one in place. 2: times and details in the
+// server's own types, the hash chain, unit and operator, the SHA-256 of the model
+// record each event was made with, and on the server the model repository.
 inline constexpr int kSchemaVersion = 2;
 
 // Which events the listing shows; empty fields do not filter.
@@ -20,6 +20,10 @@ struct Filter {
     std::string since;  // stored-form time (parse_time): events at or after it
     std::string model;  // a model name (DEMO), model file (DEMO.SFD) or work name (DEMO.DAT)
     std::string event;  // an event kind
+    std::string until;  // stored-form time: events before it
+    std::string station;
+    std::string unit;
+    bool arrival_order = false;  // in the order the events arrived, not by time
 };
 
 // An event read back, with its row number in the store (the order events arrived).
@@ -31,28 +35,36 @@ struct StoredEvent {
 // Takes one event read back; false stops the reading.
 using EachEvent = std::function<bool(const StoredEvent&)>;
 
-// The listing's SELECT, newest last, with placeholders written by mark ('?' for
-// SQLite, '$' for PostgreSQL, both numbered), and the values to bind, in order.
-// The statement is made of fixed pieces only: what the user typed is only bound.
-// A journal of an older schema (read, not upgraded) gives its missing columns empty.
-std::string select_sql(const Filter& f, char mark, std::vector<std::string>* params,
-                       int stored_version = kSchemaVersion);
+// Which store a statement is for: placeholders ('?1' or '$1'), and the server's own
+// types for the time (timestamptz) and the detail (jsonb).
+enum class Dialect { kSqlite, kPostgres };
+
+// The listing's SELECT with its placeholders, and the values to bind, in order. The
+// statement is made of fixed pieces only: what the user typed is only bound.
+// version: the journal's schema version (a version 1 file, read where it stands,
+// has no unit, operator or hash: they read as empty).
+std::string select_sql(const Filter& f, Dialect d, int version, std::vector<std::string>* params);
 
 // The statements that make the schema where it is missing: the schema version's
-// table, the events table (its row number of the given type, then every column of
-// kColumns as text, event_id unique) and its index on the time.
-std::string schema_sql(const char* id_column);
+// table and the events table (its row number, then every column of kColumns,
+// (station, event_id) unique). Indexes come after an upgrade: index_sql.
+std::string schema_sql(Dialect d);
+std::string index_sql();
 
-// The statements that bring a journal of the given version to kSchemaVersion (the
-// version's row itself is the caller's to write).
-std::string upgrade_sql(int from_version);
-
-// The line's model repository, on the server only: every published version of each
-// model file, and each release of a version to the line (the latest release of a
-// model is the version the stations take).
+// The line's model repository, on the server only (part of its version 2): every
+// published version of each model file, and each release of a version to the line
+// (a model's latest release is the version the stations take).
 std::string models_schema_sql();
 
 // The INSERT of one event with its columns bound in the order of kColumns.
-std::string insert_sql(char mark, const char* tail);
+std::string insert_sql(Dialect d, const char* tail);
+
+// The position of the first event, in the order given (each station's own, in the
+// order they arrived), whose hash does not follow from the station's event before
+// it; -1 when every one fits.
+long long first_broken_link(const std::vector<StoredEvent>& evs);
+// Gives every event its hash, chained in the order given: what an upgrade from
+// version 1, whose events had none, does once.
+void chain(std::vector<StoredEvent>* evs);
 
 }  // namespace journal

@@ -14,7 +14,7 @@ namespace report {
 namespace {
 
 // The unit an event belongs to: its serial number where the journal has one.
-std::string unit_serial(const journal::Event&) { return ""; }
+const std::string& unit_serial(const journal::Event& e) { return e.unit; }
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 

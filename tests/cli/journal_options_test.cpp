@@ -42,8 +42,15 @@ TEST(JournalOptions, ValuesThatCannotBeUsedAreRefused) {
     EXPECT_EQ(refusal({"--journal="}, program), "--journal needs a file name or a URI");
     EXPECT_EQ(refusal({"--since", "2026-12-24 06:05"}, listing), "(accepted) 2026-12-24T06:05:00.000Z");
     EXPECT_EQ(refusal({"--since", "today"}, listing).rfind("--since needs a UTC time", 0), 0u);
-    EXPECT_EQ(refusal({"--csv", "--json"}, listing), "--csv and --json cannot be used together");
-    EXPECT_EQ(refusal({"--json", "--csv"}, listing), "--csv and --json cannot be used together");
+    EXPECT_EQ(refusal({"--csv", "--json"}, listing), "--csv, --json and --long cannot be used together");
+    EXPECT_EQ(refusal({"--long", "--csv"}, listing), "--csv, --json and --long cannot be used together");
+    EXPECT_EQ(refusal({"--until", "2026-12-25"}, listing), "(accepted) ");
+    EXPECT_EQ(refusal({"--until", "yesterday"}, listing).rfind("--until needs a UTC time", 0), 0u);
+    // A kind that does not exist is said, with the kinds that do.
+    EXPECT_EQ(refusal({"--event", "stor"}, listing),
+              "--event stor: no such kind; the kinds are session-start, session-end, store, command, tool, "
+              "model-save, model-select, editor-save, chip-write, abandoned, model-pull");
+    EXPECT_EQ(refusal({"--event", "abandoned"}, listing), "(accepted) ");
     EXPECT_EQ(refusal({"--csv", "--csv"}, listing), "(accepted) ");
     // The listing's options are not the program's.
     EXPECT_EQ(refusal({"--csv"}, program), "unrecognized option '--csv'");
@@ -88,8 +95,11 @@ TEST_F(JournalFiles, ALineScriptsStationStepsAreInTheJournal) {
     std::filesystem::create_directory("models");
     write_file("models/DC17.SFD", bytes);
     testing::internal::CaptureStdout();
+    // The operator from the station's login, or from the command line over it.
+    setenv("IICADJ_OPERATOR", "Ben", 1);
     EXPECT_EQ(run({"edid", "write", "models/DC17.SFD", "--sim", "--station", "st9"}), cli::kDone);
-    EXPECT_EQ(run({"vcp", "0x10", "5", "--sim", "--station", "st9"}), cli::kDone);
+    EXPECT_EQ(run({"vcp", "0x10", "5", "--sim", "--station", "st9", "--operator", "Ana Lind"}), cli::kDone);
+    unsetenv("IICADJ_OPERATOR");
     EXPECT_EQ(run({"vcp", "0x10", "6", "--sim", "--no-journal"}), cli::kDone);
     testing::internal::GetCapturedStdout();
 
@@ -101,14 +111,14 @@ TEST_F(JournalFiles, ALineScriptsStationStepsAreInTheJournal) {
     std::vector<std::string> got;
     for (const auto& se : evs)
         got.push_back(se.e.station + " " + se.e.model_file + " | " + se.e.event + " | " + se.e.subject + " | " +
-                      se.e.outcome);
+                      se.e.outcome + " | " + se.e.operator_name);
     EXPECT_EQ(got, (std::vector<std::string>{
-                       "st9 DC17.SFD | session-start | edid write | iicadj 1.0.0",
-                       "st9 DC17.SFD | tool | WRITE EDID | EDID Write OK !!",
-                       "st9 DC17.SFD | session-end | edid write | exit 0",
-                       "st9  | session-start | vcp | iicadj 1.0.0",
-                       "st9  | command | vcp | acknowledged",
-                       "st9  | session-end | vcp | exit 0",
+                       "st9 DC17.SFD | session-start | edid write | iicadj 1.0.0 | Ben",
+                       "st9 DC17.SFD | tool | WRITE EDID | EDID Write OK !! | Ben",
+                       "st9 DC17.SFD | session-end | edid write | exit 0 | Ben",
+                       "st9  | session-start | vcp | iicadj 1.0.0 | Ana Lind",
+                       "st9  | command | vcp | acknowledged | Ana Lind",
+                       "st9  | session-end | vcp | exit 0 | Ana Lind",
                    }));
     ASSERT_GE(evs.size(), 2u);
     EXPECT_NE(evs[1].e.detail.find(R"("vendor":"ZQX")"), std::string::npos) << evs[1].e.detail;

@@ -11,7 +11,7 @@
 #include "cli/cli.h"
 #include "model/demo_model.h"
 #include "model/sfd.h"
-#include "platform/sha256.h"
+#include "platform/digest.h"
 #include "support/harness.h"
 #include "support/pg.h"
 

@@ -32,7 +32,7 @@ TEST_F(JournalTest, AJournalWhoseDirectoryWasRemovedKeepsItsEventsAndSaysSo) {
     EXPECT_NE(report.find(R"("event":"store","subject":"GEOMETRIC BALANCE ADJUSTMENT","outcome":"stored")"),
               std::string::npos)
         << report;
-    EXPECT_NE(report.find(R"("event":"session-end","subject":"","outcome":"exit 4","detail":{"exit_code":4}})"),
+    EXPECT_NE(report.find(R"("event":"session-end","subject":"","outcome":"exit 4","detail":{"exit_code":4},)"),
               std::string::npos)
         << report;
     EXPECT_EQ(journal::unwritten(), 2u);

@@ -141,7 +141,7 @@ TEST_F(JournalMountTest, AReadOnlyJournalKeepsTheEventsAndSaysWhyAtTheEnd) {
         // The reason, then every event that could not be written, as JSON lines.
         EXPECT_NE(report.find("iicadj: journal small/j.sqlite: "), std::string::npos) << report;
         EXPECT_NE(report.find("3 events could not be recorded:\n"), std::string::npos) << report;
-        EXPECT_NE(report.find(R"("event":"tool","subject":"WRITE EDID","outcome":"EDID Write OK !!","detail":{"serial":1234}})"),
+        EXPECT_NE(report.find(R"("event":"tool","subject":"WRITE EDID","outcome":"EDID Write OK !!","detail":{"serial":1234},)"),
                   std::string::npos)
             << report;
         EXPECT_NE(report.find(R"("event":"session-end")"), std::string::npos) << report;
@@ -206,7 +206,9 @@ TEST_F(JournalServerTest, ALineServerGetsEveryEventOnceAndTheStationKeepsItsCopy
     journal::PgStore server(db.uri());
     std::vector<journal::StoredEvent> out;
     std::string err;
-    ASSERT_TRUE(server.query({"", "", "store"}, &out, &err)) << err;
+    journal::Filter stores;
+    stores.event = "store";
+    ASSERT_TRUE(server.query(stores, &out, &err)) << err;
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].e.subject, "DRIVE ADJ");
 }

@@ -3,7 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+
 #include "alignment/adjust_screens.h"
+#include "cli/cli.h"
 #include "alignment/commands.h"
 #include "editors/editors.h"
 #include "eeprom/ddc2421.h"
@@ -170,6 +175,50 @@ TEST_F(SessionTest, RefusedFramesAndAbandonedWaitsAreRecordedAsTheyHappened) {
     EXPECT_EQ(evs[4].e.detail, R"({"attempt":"command"})");
 }
 
+// The long form of the stores, one row per item value, says what the model file holds.
+TEST_F(SessionTest, TheLongFormHasEveryStoredValueAsTheModelFileHasIt) {
+    journal::start(settings());
+    fe.keys({platform::kKeyEnter, platform::kKeyRight, platform::kKeyEnter});  // FOS mode 1, H-POSI + 1
+    fos_adj();
+    fe.keys({platform::kKeyEnter, platform::kKeyRight, platform::kKeyEnter});  // drive colour 1, first item + 1
+    drive_adj();
+    journal::finish(0);
+    const std::vector<uint8_t> file = read_file("DEMO.SFD");
+    ASSERT_EQ(file.size(), sizeof(SFD));
+    std::vector<std::string> rows;
+    std::vector<std::string> words = {"iicadj", "journal", "--long"};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(cli::run(3, argv.data()), cli::kDone);
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (size_t at = 0, end; (end = out.find("\r\n", at)) != std::string::npos; at = end + 2)
+        rows.push_back(out.substr(at, end - at));
+    ASSERT_EQ(rows.size(), 1u + 6 + 4);
+    EXPECT_EQ(rows[0], "time,station,unit,model,screen,mode,color,item,value,maximum");
+    // Each row against the item's stored byte and its maximum in the file.
+    const size_t save = offsetof(SFD, SaveADJData), maxima = offsetof(SFD, ADJ_Data) + 2 * 40;
+    const struct {
+        size_t row;
+        int item;
+        const char* head;  // screen, mode, color, item
+    } expect[] = {
+        {1, 0, "DEMO.SFD,FOS ADJUSTMENT,1,,H-POSI"},
+        {6, 5, "DEMO.SFD,FOS ADJUSTMENT,1,,TRAPEZOID"},
+        {7, 15, "DEMO.SFD,DRIVE ADJUSTMENT,,1,"},
+        {10, 18, "DEMO.SFD,DRIVE ADJUSTMENT,,1,"},
+    };
+    for (const auto& x : expect) {
+        const std::string& r = rows[x.row];
+        EXPECT_NE(r.find(",line1-st04,," + std::string(x.head)), std::string::npos) << r;
+        const std::string tail = "," + std::to_string(file[save + static_cast<size_t>(x.item)]) + "," +
+                                 std::to_string(file[maxima + static_cast<size_t>(x.item)]);
+        EXPECT_EQ(r.substr(r.size() - tail.size()), tail) << r;
+    }
+    EXPECT_EQ(file[save], make_demo_model().SaveADJData[0] + 1);
+}
+
 // The same, with the line's server as the journal target.
 class SessionServerTest : public SessionTest {};
 
@@ -188,7 +237,9 @@ TEST_F(SessionServerTest, TheSameSessionReachesALineServer) {
     EXPECT_EQ(lines(remote), expected);
     for (size_t i = 0; i < remote.size() && i < local.size(); ++i) {
         EXPECT_EQ(remote[i].e.event_id, local[i].e.event_id);
-        EXPECT_EQ(remote[i].e.detail, local[i].e.detail);
+        // The server keeps the detail as JSON, not as the text it was sent in.
+        EXPECT_EQ(nlohmann::json::parse(remote[i].e.detail), nlohmann::json::parse(local[i].e.detail));
+        EXPECT_EQ(remote[i].e.hash, local[i].e.hash);
         EXPECT_EQ(remote[i].e.time, local[i].e.time);
     }
 }

@@ -169,33 +169,48 @@ TEST_F(JournalFile, TheListingFiltersWithBoundValuesOnly) {
     SqliteStore db;
     std::string err;
     ASSERT_TRUE(db.open("j.sqlite", false, &err)) << err;
-    const Event evs[] = {
+    Event evs[] = {
         ev("a-1", "2026-12-23T23:59:59.999Z", "store", "DEMO"),
         ev("a-2", "2026-12-24T06:00:00.000Z", "tool", "DEMO"),
         ev("a-3", "2026-12-24T07:00:00.000Z", "store", "K17"),
         ev("a-4", "2026-12-24T08:00:00.000Z", "store", "O'BRIEN"),
     };
-    for (const Event& e : evs) ASSERT_TRUE(db.append(e, false, &err)) << err;
+    evs[2].station = "st2";
+    evs[2].unit = "4711";
+    for (Event& e : evs) ASSERT_TRUE(db.append(e, false, &err)) << err;
     struct Case {
-        Filter f;
+        std::string since, model, event, until, station, unit;
         std::vector<std::string> ids;
     } cases[] = {
-        {{}, {"a-1", "a-2", "a-3", "a-4"}},
-        {{"2026-12-24T00:00:00.000Z", "", ""}, {"a-2", "a-3", "a-4"}},
-        {{"", "demo", ""}, {"a-1", "a-2"}},
-        {{"", "K17.SFD", ""}, {"a-3"}},
-        {{"", "K17.DAT", ""}, {"a-3"}},
-        {{"", "", "store"}, {"a-1", "a-3", "a-4"}},
-        {{"2026-12-24T00:00:00.000Z", "DEMO", "store"}, {}},
-        {{"", "O'BRIEN", ""}, {"a-4"}},
-        {{"", "x' OR '1'='1", ""}, {}},
+        {"", "", "", "", "", "", {"a-1", "a-2", "a-3", "a-4"}},
+        {"2026-12-24T00:00:00.000Z", "", "", "", "", "", {"a-2", "a-3", "a-4"}},
+        {"", "demo", "", "", "", "", {"a-1", "a-2"}},
+        {"", "K17.SFD", "", "", "", "", {"a-3"}},
+        {"", "K17.DAT", "", "", "", "", {"a-3"}},
+        {"", "", "store", "", "", "", {"a-1", "a-3", "a-4"}},
+        {"2026-12-24T00:00:00.000Z", "DEMO", "store", "", "", "", {}},
+        {"", "O'BRIEN", "", "", "", "", {"a-4"}},
+        {"", "x' OR '1'='1", "", "", "", "", {}},
+        // until is the first moment left out
+        {"2026-12-24T00:00:00.000Z", "", "", "2026-12-24T07:00:00.000Z", "", "", {"a-2"}},
+        {"", "", "", "", "st2", "", {"a-3"}},
+        {"", "", "", "", "", "4711", {"a-3"}},
+        {"", "", "", "", "st", "4711", {}},
     };
     for (const Case& c : cases) {
+        Filter f;
+        f.since = c.since;
+        f.model = c.model;
+        f.event = c.event;
+        f.until = c.until;
+        f.station = c.station;
+        f.unit = c.unit;
         std::vector<journal::StoredEvent> out;
-        ASSERT_TRUE(db.query(c.f, &out, &err)) << err;
+        ASSERT_TRUE(db.query(f, &out, &err)) << err;
         std::vector<std::string> ids;
         for (const auto& se : out) ids.push_back(se.e.event_id);
-        EXPECT_EQ(ids, c.ids) << c.f.since << "|" << c.f.model << "|" << c.f.event;
+        EXPECT_EQ(ids, c.ids) << c.since << "|" << c.model << "|" << c.event << "|" << c.until << "|" << c.station
+                              << "|" << c.unit;
     }
 }
 

@@ -43,6 +43,7 @@ public:
         e.subject = subject;
         e.outcome = outcome;
         e.detail = detail;
+        e.unit = unit_;
         events.push_back(e);
         return *this;
     }
@@ -53,11 +54,16 @@ public:
                        R"(,"max":255},{"item":"V-POSI","value":)" + std::to_string(v_posi) + R"(,"max":127}]})");
     }
     LineScript& end() { return add("session-end", "", "exit 1", "{}"); }
+    // The unit under work from here on (a serial number), as with --units.
+    LineScript& unit(const std::string& serial) {
+        unit_ = serial;
+        return *this;
+    }
 
     std::vector<journal::Event> events;
 
 private:
-    std::string station_, session_, time_;
+    std::string station_, session_, time_, unit_;
     int number_ = 0;
 };
 

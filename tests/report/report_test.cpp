@@ -122,6 +122,26 @@ TEST_F(ReportTest, TheScriptedLineGivesItsFiguresPerStationShiftModelAndTool) {
         EXPECT_EQ(csv_cells(slurp(std::string("csv/") + id + ".csv")), table_cells(page, id)) << id;
 }
 
+TEST_F(ReportTest, UnitsAreTheSerialNumbersWhereTheJournalHasThem) {
+    // One session, two monitors: each is a unit, timed from its first event to its last.
+    LineScript s;
+    s.session("st01", "abab000000000001", "2026-12-24T07:00:00")
+        .unit("SN100").at("2026-12-24T07:01:00").store(120, 60)
+        .at("2026-12-24T07:03:00").add("tool", "WRITE EDID", "EDID Write OK !!", "{}")
+        .unit("SN101").at("2026-12-24T07:04:00").store(121, 61)
+        .at("2026-12-24T07:04:30").add("tool", "WRITE EDID", "Error bytes = 2", "{}")
+        .unit("").end();
+    const auto f = figures_of(s.events);
+    EXPECT_TRUE(f.by_serial);
+    ASSERT_EQ(f.shifts.size(), 1u);
+    EXPECT_EQ(f.shifts[0].units, 2);
+    ASSERT_EQ(f.unit_times.size(), 1u);
+    EXPECT_EQ(f.unit_times[0].seconds, (std::vector<double>{30, 120}));
+    ASSERT_EQ(f.failures.size(), 1u);
+    EXPECT_EQ(f.failures[0].unit, "SN101");
+    EXPECT_NE(report::html_page(f, {}).find("Units are the serial numbers the operators entered."), std::string::npos);
+}
+
 TEST_F(ReportTest, PeriodStationAndShiftsNarrowAndRegroupTheFigures) {
     const auto evs = line_day();
     report::Scope morning;
