@@ -11,10 +11,9 @@
 #include "journal/server_writer.h"
 #include "journal/sqlite_store.h"
 #include "model/model_files.h"
-#include "platform/conio.h"
+#include "platform/operator.h"
 #include "platform/reset.h"
 #include "platform/wait_hook.h"
-#include "screen/screen.h"
 
 namespace journal {
 
@@ -69,12 +68,7 @@ void note(const char* text) {
     State& s = st();
     if (s.noted) return;
     s.noted = true;
-    text_info info;
-    gettextinfo(&info);
-    message(20, 10, text);
-    window(info.winleft, info.wintop, info.winright, info.winbottom);
-    textattr(info.attribute);
-    gotoxy(info.curx, info.cury);
+    platform::say(text, platform::OperatorHooks::Say::kOverTheScreen);
 }
 
 // Queued events into the station's file.

@@ -24,6 +24,10 @@ struct OperatorHooks {
     void (*say)(const std::string& text, Say how) = nullptr;
     // Plain words at the cursor, as a program writing to its standard output does.
     void (*tell)(const std::string& text) = nullptr;
+    // The work name of the model in use, for the title line.
+    void (*work_name)(const std::string& name) = nullptr;
+    // Whether a key waits for the screen (work done in a wait gives way to it).
+    bool (*key_waiting)() = nullptr;
 };
 
 void set_operator_hooks(const OperatorHooks& hooks);
@@ -41,5 +45,9 @@ inline void say(const std::string& text, OperatorHooks::Say how = OperatorHooks:
 inline void tell(const std::string& text) {
     if (operator_hooks().tell) operator_hooks().tell(text);
 }
+inline void show_work_name(const std::string& name) {
+    if (operator_hooks().work_name) operator_hooks().work_name(name);
+}
+inline bool key_waiting() { return operator_hooks().key_waiting && operator_hooks().key_waiting(); }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/conio.h"
+#include "platform/keyboard.h"
 #include "platform/operator.h"
 #include "platform/reset.h"
 #include "platform/saved_area.h"
@@ -77,6 +78,20 @@ void say(const std::string& text, platform::OperatorHooks::Say how) {
 
 void tell(const std::string& text) { stdout_puts(text.c_str()); }
 
+// The work name at its place in the title line, whatever window is in use.
+void work_name(const std::string& name) {
+    text_info ti;
+    gettextinfo(&ti);
+    const bool full = ti.winleft == 1 && ti.wintop == 1 && ti.winright == 80 && ti.winbottom == 25;
+    if (!full) window(1, 1, 80, 25);
+    GotoXY(45, 0);
+    textattr(0x75);
+    cprintf("%12s", name.c_str());
+    if (!full) window(ti.winleft, ti.wintop, ti.winright, ti.winbottom);
+}
+
+bool key_waiting() { return platform::key_available(); }
+
 }  // namespace
 
 void install_operator_hooks() {
@@ -85,6 +100,8 @@ void install_operator_hooks() {
     h.wait_note = wait_note;
     h.say = say;
     h.tell = tell;
+    h.work_name = work_name;
+    h.key_waiting = key_waiting;
     platform::set_operator_hooks(h);
 }
 

@@ -14,7 +14,7 @@
 #include "journal/journal.h"
 #include "link/bus.h"
 #include "link/port_lines.h"
-#include "model/model_list.h"
+#include "editors/model_list.h"
 #include "model/model_files.h"
 #include "platform/conio.h"
 #include "platform/reset.h"
