@@ -70,7 +70,7 @@ void note(const char* text) {
     State& s = st();
     if (s.noted) return;
     s.noted = true;
-    platform::say(text, platform::OperatorHooks::Say::kOverTheScreen);
+    platform::say(text, {.keep_screen = true});
 }
 
 // Queued events into the station's file.

@@ -105,7 +105,7 @@ void model_set(int flag) {
         const bool ok = f != nullptr && read_work_word(f, word);
         if (f != nullptr) std::fclose(f);
         if (!ok) {
-            platform::say(" Can't Open Model File ", platform::OperatorHooks::Say::kUntilKey);
+            platform::say(" Can't Open Model File ", {.until_key = true});
             std::snprintf(workname, sizeof workname, "%s", "NONAME.SFD");
         } else {
             std::memcpy(workname, word, sizeof workname);

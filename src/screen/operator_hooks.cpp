@@ -22,8 +22,7 @@ namespace {
 constexpr int kNoteCol = 21;
 constexpr int kNoteRow = 11;
 constexpr unsigned char kNoteAttr = 0x4F;
-// The message position of a message box.
-constexpr int kBoxCol = 20;
+// The row of a message box.
 constexpr int kBoxRow = 10;
 
 // The cells under the note of a wait while it is shown.
@@ -59,21 +58,17 @@ bool cancel_requested(bool take_keys) {
     return false;
 }
 
-void say(const std::string& text, platform::OperatorHooks::Say how) {
-    using Say = platform::OperatorHooks::Say;
-    switch (how) {
-    case Say::kForASecond: message(kBoxCol, kBoxRow, text.c_str()); break;
-    case Say::kUntilKey: message2(kBoxCol, kBoxRow, text.c_str()); break;
-    case Say::kOverTheScreen: {
-        text_info info;
-        gettextinfo(&info);
-        message(kBoxCol, kBoxRow, text.c_str());
-        window(info.winleft, info.wintop, info.winright, info.winbottom);
-        textattr(info.attribute);
-        gotoxy(info.curx, info.cury);
-        break;
-    }
-    }
+void say(const std::string& text, const platform::OperatorHooks::Say& how) {
+    text_info info;
+    gettextinfo(&info);
+    if (how.until_key)
+        message2(how.col, kBoxRow, text.c_str());
+    else
+        message(how.col, kBoxRow, text.c_str());
+    if (!how.keep_screen) return;
+    window(info.winleft, info.wintop, info.winright, info.winbottom);
+    textattr(info.attribute);
+    gotoxy(info.curx, info.cury);
 }
 
 void tell(const std::string& text) { stdout_puts(text.c_str()); }
