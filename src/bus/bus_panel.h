@@ -28,7 +28,7 @@ Meaning transfer_meaning(const Transfer& t);
 
 // The link's state at a glance.
 struct LinkStatus {
-    enum class State { kReady, kNoAdapter, kBusFault, kNotAnswering };
+    using State = LinkState;
     State state = State::kReady;
     std::string text;     // "ready", "no adapter: ...", "bus fault: ...", "monitor not answering",
                           // "monitor refused byte 2"

@@ -22,4 +22,14 @@ struct Transfer {
     bool check = false;              // a look of the link's own at the bus, not a device's word
 };
 
+// What the link last learnt of the bus: one vocabulary for the link, the bus panel
+// and the screens.
+enum class LinkState {
+    kReady,          // the monitor answered its last transfer (the panel: the latest)
+    kNoAdapter,      // the bus cannot be used at all
+    kBusFault,       // the last transaction found the bus unusable
+    kNotAnswering,   // the device last addressed left its address (or a byte written)
+                     // unacknowledged; the link says it of the monitor's address
+};
+
 }  // namespace bus

@@ -139,7 +139,7 @@ int edid_write_on_bus(const uint8_t sent[128], long long wait_ms) {
         return kDone;
     }
     // A bus that failed during the write is named; the bytes read back mean nothing.
-    if (i2c::state() == i2c::State::BusFault) {
+    if (i2c::state() == bus::LinkState::kBusFault) {
         const std::string why = "bus fault: " + i2c::fault_reason();
         say(kRefused, why);
         journal::record("tool", "WRITE EDID", why, identity);

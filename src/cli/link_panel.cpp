@@ -12,7 +12,7 @@ LinkPanel::LinkPanel(std::string backend, std::string adapter_problem, const bus
 
 uint64_t LinkPanel::version() const {
     // New transfers, or a change of the link's state or fault.
-    const i2c::State s = i2c::state();
+    const bus::LinkState s = i2c::state();
     const uint64_t link = std::hash<std::string>{}(i2c::fault_reason()) * 4 + static_cast<uint64_t>(s);
     return (recorder_ ? recorder_->recorded() : 0) ^ (link << 20);
 }
@@ -21,7 +21,7 @@ bus::LinkStatus LinkPanel::status() {
     using State = bus::LinkStatus::State;
     if (recorder_) model_.sync(*recorder_);
     if (!adapter_problem_.empty()) return {State::kNoAdapter, "no adapter: " + adapter_problem_};
-    if (i2c::state() == i2c::State::BusFault) {
+    if (i2c::state() == bus::LinkState::kBusFault) {
         // Both port lines low: nothing there to call a bus.
         const i2c::Fault f = i2c::fault();
         if (f.kind == i2c::FaultKind::NoAdapter) return {State::kNoAdapter, f.reason};

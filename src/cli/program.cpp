@@ -15,6 +15,7 @@
 #include "platform/frontend.h"
 #include "platform/side_panel.h"
 #include "platform/terminal.h"
+#include "screen/operator_hooks.h"
 #include "shell/program.h"
 
 namespace cli {
@@ -41,6 +42,7 @@ int run_program(const Settings& s) {
     platform::RealClock clock;
     platform::set_frontend(&fe);
     platform::set_clock(&clock);
+    screen::install_operator_hooks();
     // Asked before the terminal is touched: on a screen that cannot show the program
     // it ends at its display check, and then this says why. Nothing else runs then:
     // no port is opened, no trace begun and no state file written.

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "bus/i2c_sysfs.h"
 #include "cli/backend.h"
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "link/bus.h"
 #include "link/port_lines.h"
-#include "bus/i2c_sysfs.h"
 
 namespace cli {
 
@@ -41,13 +41,13 @@ std::string probe(int a, bool* reads, bool* answered) {
     if (*reads && read_to_probe(a)) {
         uint8_t byte = 0xFF;
         i2c::Message r = i2c::read_msg(addr, &byte, 1, i2c::ReadAcks::Short);
-        if (i2c::transfer(i2c::Lead::None, {&r, 1}).empty()) {
+        if (!i2c::transfer(i2c::Lead::None, {&r, 1}).faulted()) {
             *answered = r.address_acked;
             return {};
         }
     }
     i2c::Message w = i2c::write_msg(addr, nullptr, 0);
-    const std::string fault = i2c::transfer(i2c::Lead::None, {&w, 1}).reason;
+    const std::string fault = i2c::transfer(i2c::Lead::None, {&w, 1}).fault.reason;
     if (fault.empty() && read_to_probe(a)) *reads = false;
     *answered = fault.empty() && w.address_acked;
     return fault;

@@ -52,7 +52,7 @@ bool write_byte(unsigned char addr, unsigned char data) {
     uint8_t bytes[2] = {addr, data};
     i2c::Message m = i2c::write_msg(kWrite, bytes, 2);
     m.pause_units = 2;
-    return i2c::transfer(i2c::Lead::None, {&m, 1}).empty() && i2c::all_acked({&m, 1});
+    return i2c::transfer(i2c::Lead::None, {&m, 1}).ok();
 }
 
 // A random read: the word address written, then one byte read after a repeated
@@ -64,7 +64,7 @@ bool read_byte(unsigned char addr, uint8_t* value) {
     *value = 0xFF;
     i2c::Message ms[2] = {i2c::write_msg(kWrite, &word, 1),
                           i2c::read_msg(kRead, value, 1, i2c::ReadAcks::Sequential)};
-    return i2c::transfer(i2c::Lead::EightClocks, ms).empty() && i2c::all_acked(ms);
+    return i2c::transfer(i2c::Lead::EightClocks, ms).ok();
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ bool read_2421_chip(uint8_t out[128]) {
     uint8_t start = 0x00;
     i2c::Message ms[2] = {i2c::write_msg(kWrite, &start, 1),
                           i2c::read_msg(kRead, out, kSize, i2c::ReadAcks::Sequential)};
-    return i2c::transfer(i2c::Lead::Stop, ms).empty() && i2c::all_acked(ms);
+    return i2c::transfer(i2c::Lead::Stop, ms).ok();
 }
 
 void set_eeprom_pace(EepromPace pace) { g_pace = pace; }
@@ -96,7 +96,7 @@ bool write_page(int base) {
     for (int i = 0; i < kPage; ++i) bytes[1 + i] = record_byte(base + i);
     i2c::Message m = i2c::write_msg(kWrite, bytes, 1 + kPage);
     m.pause_units = 2;  // as in a byte write
-    return i2c::transfer(i2c::Lead::None, {&m, 1}).empty() && i2c::all_acked({&m, 1});
+    return i2c::transfer(i2c::Lead::None, {&m, 1}).ok();
 }
 
 // After a write's stop the chip refuses its address until its write cycle is over:
@@ -108,7 +108,7 @@ void wait_write_cycle() {
     const int64_t deadline = clock.now_ns() + static_cast<int64_t>(kWriteCycleMs) * 1000000;
     for (;;) {
         i2c::Message probe = i2c::write_msg(kWrite, nullptr, 0);
-        const bool fault = !i2c::transfer(i2c::Lead::None, {&probe, 1}).empty();
+        const bool fault = i2c::transfer(i2c::Lead::None, {&probe, 1}).faulted();
         if (!fault && probe.address_acked) return;
         const int64_t left = deadline - clock.now_ns();
         if (left <= 0) return;
@@ -123,7 +123,7 @@ bool read_page(int base, uint8_t out[kPage]) {
     for (int i = 0; i < kPage; ++i) out[i] = 0xFF;
     i2c::Message ms[2] = {i2c::write_msg(kWrite, &word, 1),
                           i2c::read_msg(kRead, out, kPage, i2c::ReadAcks::Sequential)};
-    return i2c::transfer(i2c::Lead::EightClocks, ms).empty() && i2c::all_acked(ms);
+    return i2c::transfer(i2c::Lead::EightClocks, ms).ok();
 }
 
 // The cell of one address, its row label first when it starts a row; the byte read

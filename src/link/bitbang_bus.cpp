@@ -12,78 +12,84 @@ namespace i2c {
 
 namespace {
 
-void units(int n) {
-    for (int i = 0; i < n; ++i) Delay();
+void units(Adapter& a, int n) {
+    for (int i = 0; i < n; ++i) delay_unit(a);
 }
 
-void lead_steps(Lead lead) {
+void lead_steps(Adapter& a, Lead lead) {
     switch (lead) {
     case Lead::None: break;
-    case Lead::Stop: IIC_STOP(); break;
-    case Lead::EightClocks: IIC_RECEIVE(); break;
+    case Lead::Stop: iic_stop(a); break;
+    case Lead::EightClocks: iic_receive(a); break;
     case Lead::ClockPulse:
-        SCL_HI();
+        scl_hi(a);
         platform::delay_ms(5);
-        SCL_LO();
+        scl_lo(a);
         break;
     }
 }
 
 // Bus idle (first message) or SCL low inside the transaction (a repeated start).
 // Leaves SCL low.
-void start_message(Message& m) {
+void start_message(Adapter& a, Message& m) {
     m.acked.clear();
-    m.address_acked = IIC_START(m.address) == 0;
-    units(m.pause_units);
+    m.address_acked = iic_start(a, m.address) == 0;
+    units(a, m.pause_units);
     if (m.pause_ms > 0) platform::delay_ms(static_cast<unsigned>(m.pause_ms));
 }
 
-void write_message(Message& m) {
-    start_message(m);
+void write_message(Adapter& a, Message& m) {
+    start_message(a, m);
     if (m.stop_at_nack && !m.address_acked) return;
     uint8_t check = m.address_acked ? m.address : 0;
     for (int i = 0; i < m.len; ++i) {
         if (m.check_over_acked && i == m.len - 1) m.data[i] = check;
-        const bool ack = IIC_SEND(m.data[i]) == 0;
+        const bool ack = iic_send(a, m.data[i]) == 0;
         m.acked.push_back(ack);
         if (ack) check = static_cast<uint8_t>(check ^ m.data[i]);
         if (m.stop_at_nack && !ack) return;
     }
 }
 
-void read_message(Message& m) {
-    start_message(m);
+void read_message(Adapter& a, Message& m) {
+    start_message(a, m);
     for (int i = 0; i < m.len; ++i) {
         const bool last = i + 1 == m.len;
         if (m.acks == ReadAcks::Short) {
-            SDA_HI();
-            m.data[i] = static_cast<uint8_t>(IIC_RECEIVE());
-            IIC_ACKBIT(last ? 0 : 1);
+            sda_hi(a);
+            m.data[i] = static_cast<uint8_t>(iic_receive(a));
+            iic_ackbit(a, last ? 0 : 1);
         } else {
-            m.data[i] = static_cast<uint8_t>(IIC_RECEIVE());
-            if (!last) IIC_SENDACK();
+            m.data[i] = static_cast<uint8_t>(iic_receive(a));
+            if (!last) iic_sendack(a);
         }
     }
 }
 
 }  // namespace
 
-std::string BitBangBus::problem() const { return bus::port().problem(); }
-std::string BitBangBus::open_problem() const { return bus::port().open_problem(); }
-std::string BitBangBus::recording_problem() const { return bus::port().recording_problem(); }
+// The port of the adapter's lines.
+static const bus::Port& port_of(const Adapter& a) { return a.port ? *a.port : bus::port(); }
 
-Fault BitBangBus::transfer(Lead lead, std::span<Message> msgs) {
-    lead_steps(lead);
+BitBangBus::BitBangBus(std::string name) : name_(std::move(name)), adapter_(adapter()) {}
+
+std::string BitBangBus::problem() const { return port_of(adapter_).problem(); }
+std::string BitBangBus::open_problem() const { return port_of(adapter_).open_problem(); }
+std::string BitBangBus::recording_problem() const { return port_of(adapter_).recording_problem(); }
+
+Result BitBangBus::transfer(Lead lead, std::span<Message> msgs) {
+    lead_steps(adapter_, lead);
     for (Message& m : msgs) {
         if (m.address & 1)
-            read_message(m);
+            read_message(adapter_, m);
         else
-            write_message(m);
+            write_message(adapter_, m);
     }
-    IIC_STOP();
-    return fault_of(bus_fault());
+    iic_stop(adapter_);
+    if (adapter_.fault != FaultKind::None) return Result::bus_fault(fault_of(adapter_.fault));
+    return answer_of(msgs);
 }
 
-void BitBangBus::let_go() { bus_let_go(); }
+void BitBangBus::let_go() { bus_let_go(adapter_); }
 
 }  // namespace i2c

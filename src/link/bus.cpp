@@ -1,3 +1,4 @@
+// The bus in use, and what the link last learnt of it.
 #include "link/bus.h"
 
 #include "link/i2c_master.h"
@@ -8,13 +9,26 @@ namespace i2c {
 namespace {
 BitBangBus default_bus;
 Bus* current = nullptr;
-State last_state = State::Ready;
+bus::LinkState last_state = bus::LinkState::kReady;
 Fault last_fault;
 
 platform::StartValues start_values(last_state, last_fault);
 
 bool to_monitor(const Message& m) { return (m.address & 0xFE) == 0x6E; }
 }  // namespace
+
+Result answer_of(std::span<const Message> msgs) {
+    int byte = 0;
+    for (const Message& m : msgs) {
+        if (!m.address_acked) return Result::refused(byte);
+        ++byte;
+        if (m.address & 1) continue;
+        for (int i = 0; i < m.len; ++i, ++byte)
+            if (static_cast<size_t>(i) >= m.acked.size() || !m.acked[static_cast<size_t>(i)])
+                return Result::refused(byte);
+    }
+    return Result::acknowledged();
+}
 
 bool all_acked(std::span<const Message> msgs) {
     for (const Message& m : msgs) {
@@ -57,7 +71,7 @@ static std::string adapter_problem() {
     return p.substr(0, p.find('\n'));
 }
 
-State state() { return adapter_problem().empty() ? last_state : State::NoAdapter; }
+bus::LinkState state() { return adapter_problem().empty() ? last_state : bus::LinkState::kNoAdapter; }
 
 Fault fault() {
     std::string p = adapter_problem();
@@ -66,29 +80,29 @@ Fault fault() {
 
 std::string fault_reason() { return fault().reason; }
 
-Fault transfer(Lead lead, std::span<Message> msgs) {
-    Fault fault = bus().transfer(lead, msgs);
-    if (fault) {
+Result transfer(Lead lead, std::span<Message> msgs) {
+    Result r = bus().transfer(lead, msgs);
+    if (r.faulted()) {
         for (Message& m : msgs) {
             m.address_acked = false;
             m.acked.assign(m.acked.size(), false);
             if (m.address & 1)
                 for (int i = 0; i < m.len; ++i) m.data[i] = 0xFF;
         }
-        last_state = State::BusFault;
-        last_fault = fault;
-        return fault;
+        last_state = bus::LinkState::kBusFault;
+        last_fault = r.fault;
+        return r;
     }
     last_fault = {};
     // The monitor's answer tells its state; a transfer to another device only says
     // that the bus works again.
-    if (last_state == State::BusFault) last_state = State::Ready;
+    if (last_state == bus::LinkState::kBusFault) last_state = bus::LinkState::kReady;
     for (const Message& m : msgs)
         if (to_monitor(m)) {
-            last_state = m.address_acked ? State::Ready : State::MonitorSilent;
+            last_state = m.address_acked ? bus::LinkState::kReady : bus::LinkState::kNotAnswering;
             break;
         }
-    return fault;
+    return r;
 }
 
 }  // namespace i2c

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "bus/transfer.h"
+
 namespace i2c {
+
+struct Adapter;
 
 // How a read message answers the bytes it receives.
 enum class ReadAcks {
@@ -72,7 +76,6 @@ inline Message read_msg(uint8_t address, uint8_t* data, int len, ReadAcks acks) 
 
 // Every byte acknowledged: the address of each message and every byte written.
 bool all_acked(std::span<const Message> msgs);
-
 // What kept a transaction from being made, by kind: the notes, the bus panel, the
 // journal and the command line choose their words from it.
 enum class FaultKind {
@@ -103,6 +106,35 @@ struct Fault {
 // The fault of a kind, worded as the program words it (for Adapter, give the reason).
 Fault fault_of(FaultKind kind, std::string reason = {});
 
+// What one transaction came to.
+struct Result {
+    enum class Outcome {
+        kAcknowledged,  // every address and every byte written was acknowledged
+        kRefused,       // a device left a byte unacknowledged (an address, or a byte written)
+        kBusFault,      // the bus could not be used: nothing counts as acknowledged
+    };
+    Outcome outcome = Outcome::kAcknowledged;
+    // kRefused: the first byte not acknowledged, counted over the whole transaction
+    // from its first address byte (0), every message's address byte counted.
+    int refused_byte = -1;
+    // kBusFault: its kind and reason.
+    Fault fault;
+
+    static Result acknowledged() { return {}; }
+    static Result refused(int byte) { return {Outcome::kRefused, byte, {}}; }
+    static Result bus_fault(Fault f) { return {Outcome::kBusFault, -1, std::move(f)}; }
+
+    bool ok() const { return outcome == Outcome::kAcknowledged; }
+    bool refused() const { return outcome == Outcome::kRefused; }
+    bool faulted() const { return outcome == Outcome::kBusFault; }
+    bool operator==(const Result&) const = default;
+};
+
+// What the answers of the messages come to: acknowledged, or refused at the first
+// byte not acknowledged (counted from the first address, 0; a write given up at a
+// refused byte has no answers for the bytes after it).
+Result answer_of(std::span<const Message> msgs);
+
 class Bus {
 public:
     virtual ~Bus() = default;
@@ -120,10 +152,11 @@ public:
     // Whether the transfers are clocked on the program's own port lines (then the
     // lines can be looked at one by one).
     virtual bool port_lines() const { return false; }
-    // One transaction. Returns no fault, or why the bus could not be used for it (a
-    // line held low, an adapter that failed): then nothing counts as acknowledged.
-    // The bit-banged master finds SDA or SCL held low, or both (no adapter).
-    virtual Fault transfer(Lead lead, std::span<Message> msgs) = 0;
+    // One transaction: acknowledged, refused at a byte, or a bus fault with why the
+    // bus could not be used for it (a line held low, an adapter that failed); then
+    // nothing counts as acknowledged. The bit-banged master finds SDA or SCL held
+    // low, or both (no adapter).
+    virtual Result transfer(Lead lead, std::span<Message> msgs) = 0;
     // As the program ends: a transfer cut short is ended and both lines are left
     // released. Only a bus whose lines the program drives has anything to do.
     virtual void let_go() {}
@@ -132,17 +165,20 @@ public:
 // The bit-banged master on the port lines of the port in use.
 class BitBangBus final : public Bus {
 public:
-    explicit BitBangBus(std::string name = "parallel port") : name_(std::move(name)) {}
+    // On the program's adapter, or on one of the caller's.
+    explicit BitBangBus(std::string name = "parallel port");
+    BitBangBus(std::string name, Adapter& adapter) : name_(std::move(name)), adapter_(adapter) {}
     std::string name() const override { return name_; }
     std::string problem() const override;
     std::string open_problem() const override;
     std::string recording_problem() const override;
     bool port_lines() const override { return true; }
-    Fault transfer(Lead lead, std::span<Message> msgs) override;
+    Result transfer(Lead lead, std::span<Message> msgs) override;
     void let_go() override;
 
 private:
     std::string name_;
+    Adapter& adapter_;
 };
 
 // The bus in use: the bit-banged master unless another is set.
@@ -150,13 +186,7 @@ Bus& bus();
 void set_bus(Bus* b);
 
 // What the link last learnt of the bus, for the bus panel.
-enum class State {
-    Ready,          // the monitor answered its last transfer
-    NoAdapter,      // the bus cannot be used at all
-    BusFault,       // the last transaction found the bus unusable
-    MonitorSilent,  // the monitor did not acknowledge its address
-};
-State state();
+bus::LinkState state();
 // The last bus fault (or the missing adapter: kind NoAdapter, the adapter's
 // problem as the reason); no fault when none.
 Fault fault();
@@ -168,8 +198,8 @@ std::string fault_reason();
 // a tool then leaves the rest of its bus work.
 bool given_up();
 
-// One transaction on the bus in use, keeping the state above. Returns no fault or
-// the fault.
-Fault transfer(Lead lead, std::span<Message> msgs);
+// One transaction on the bus in use, keeping the state above. After a bus fault
+// nothing counts as acknowledged and the bytes read are 0xFF.
+Result transfer(Lead lead, std::span<Message> msgs);
 
 }  // namespace i2c

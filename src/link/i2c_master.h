@@ -4,13 +4,30 @@
 // A start inside a transfer is a repeated start; a transfer ends at its stop.
 //
 // Between the bytes of a transfer that has run for a while (20 ms, which only a long
-// bus unit reaches), the master looks at the keyboard and the terminal: a signal
-// ends the program there, and an Esc waiting in the key queue gives up the rest of
-// the transfer. The Esc stays in the queue for the screen to act on. A transfer
-// given up clocks nothing more until its stop: every further byte counts as not
-// acknowledged and reads as 0xFF.
+// bus unit reaches), the master asks whether the operator wants to cancel (the
+// screen's hook looks at the keyboard and the terminal: a signal ends the program
+// there, and an Esc waiting in the key queue gives up the rest of the transfer; the
+// Esc stays in the queue for the screen to act on). A transfer given up clocks
+// nothing more until its stop: every further byte counts as not acknowledged and
+// reads as 0xFF.
+//
+// Each operation works on an adapter (port_lines.h); the names in capitals work on
+// the program's one.
 #pragma once
 #include "link/bus.h"
+#include "link/port_lines.h"
+
+namespace i2c {
+
+int iic_start(Adapter& a, unsigned char address);
+int iic_send(Adapter& a, int data);
+int iic_receive(Adapter& a);
+void iic_sendack(Adapter& a);
+void iic_ackbit(Adapter& a, int ack);
+void iic_stop(Adapter& a);
+void bus_let_go(Adapter& a);
+
+}  // namespace i2c
 
 int IIC_START(unsigned char SlaveAddr);
 int IIC_SEND(int data);

@@ -173,12 +173,13 @@ void KernelBus::read_refusal(std::span<Message> msgs, int err) {
     }
 }
 
-Fault KernelBus::transfer(Lead, std::span<Message> msgs) {
+Result KernelBus::transfer(Lead, std::span<Message> msgs) {
     // An adapter that cannot be used: every transfer is a bus fault, as on a port
     // that could not be opened.
-    if (!file_ || !problem_.empty()) return fault_of(FaultKind::NoAdapter, kNoAdapter);
+    if (!file_ || !problem_.empty()) return Result::bus_fault(fault_of(FaultKind::NoAdapter, kNoAdapter));
     if (msgs.empty() || msgs.size() > I2C_RDWR_IOCTL_MAX_MSGS)
-        return fault_of(FaultKind::Unsupported, "a transfer of " + std::to_string(msgs.size()) + " messages");
+        return Result::bus_fault(
+            fault_of(FaultKind::Unsupported, "a transfer of " + std::to_string(msgs.size()) + " messages"));
     int pause_ms = 0;
     for (Message& m : msgs) {
         if (!(m.address & 1) && m.check_over_acked && m.len > 0) {
@@ -214,7 +215,7 @@ Fault KernelBus::transfer(Lead, std::span<Message> msgs) {
     made_ = nullptr;
     if (on_transaction_)
         for (const Made& m : made) on_transaction_({m.msgs, m.err, m.check, m.start_ns, m.end_ns});
-    return fault;
+    return fault ? Result::bus_fault(std::move(fault)) : answer_of(msgs);
 }
 
 void KernelBus::record_to(bus::RecordingI2cDev& rec) {

@@ -49,7 +49,7 @@ public:
     std::string problem() const override { return problem_; }
     std::string open_problem() const override { return open_problem_; }
     std::string recording_problem() const override { return file_ ? file_->recording_problem() : std::string(); }
-    Fault transfer(Lead lead, std::span<Message> msgs) override;
+    Result transfer(Lead lead, std::span<Message> msgs) override;
 
     // Told of every transaction made on the adapter, the link's own looks included,
     // in the order they were made, once transfer() has read them.

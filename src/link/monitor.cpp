@@ -1,17 +1,16 @@
+// The monitor's command frames, the probe, and the waits for a monitor that does
+// not answer (with the operator told why and able to cancel).
 #include "link/monitor.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "link/bus.h"
 #include "platform/clock.h"
-#include "platform/conio.h"
+#include "platform/operator.h"
 #include "platform/reset.h"
-#include "platform/saved_area.h"
 
 int abus_cnt = 0;
 unsigned char checksum_send = 0;
@@ -28,25 +27,23 @@ MonitorAnswer g_answer;
 
 platform::StartValues answer_start(g_answer);
 
+void delay(unsigned ms) { platform::delay_ms(ms); }
+
 // One transfer to the monitor, its answer kept.
-i2c::Fault transfer_to_monitor(i2c::Message& m) {
-    i2c::Fault fault = i2c::transfer(i2c::Lead::None, {&m, 1});
+i2c::Result transfer_to_monitor(i2c::Message& m) {
+    i2c::Result r = i2c::transfer(i2c::Lead::None, {&m, 1});
     g_answer = MonitorAnswer{};
-    if (fault) {
+    if (r.faulted()) {
         g_answer.kind = MonitorAnswer::kBusFault;
     } else if (!m.address_acked) {
         g_answer.kind = MonitorAnswer::kSilent;
-    } else if (!i2c::all_acked({&m, 1})) {
+    } else if (r.refused()) {
         g_answer.kind = MonitorAnswer::kRefused;
-        for (size_t i = 0; i < m.acked.size(); ++i)
-            if (!m.acked[i]) {
-                g_answer.refused_byte = static_cast<int>(i) + 1;
-                g_answer.refused_value = m.data[i];
-                break;
-            }
+        g_answer.refused_byte = r.refused_byte;
+        g_answer.refused_value = m.data[r.refused_byte - 1];
     }
-    g_answer.fault = fault;
-    return fault;
+    g_answer.fault = r.fault;
+    return r;
 }
 
 constexpr int kMaxFrame = 24;
@@ -80,12 +77,11 @@ bool send_plain_frame(const unsigned char* bytes, int count, bool stop_at_nack =
     body[count - 1] = check;
     i2c::Message m = i2c::write_msg(bytes[0], body, count);
     m.stop_at_nack = stop_at_nack;
-    transfer_to_monitor(m);
-    return i2c::all_acked({&m, 1});
+    return transfer_to_monitor(m).ok();
 }
 
-constexpr int kNoteCol = 21;
-constexpr int kNoteRow = 11;
+// The note stands at column 21 of the screen's 80: what is left for the reason.
+constexpr size_t kNoteRoom = 80 - 21 + 1;
 
 // A bus's reason in the room a note has on its row. The whole reason is on the bus
 // panel and on standard error; the note leaves out the device a kernel adapter names
@@ -120,7 +116,7 @@ std::string note_text() {
         // A reason the notes word in full, however long: the note starts further
         // left to fit (an address no device may answer acknowledging).
         if (f.kind == i2c::FaultKind::EveryAddress) return head + f.reason + tail;
-        const size_t room = static_cast<size_t>(80 - kNoteCol + 1) - head.size() - tail.size();
+        const size_t room = kNoteRoom - head.size() - tail.size();
         return head + short_reason(f.reason, room) + tail;
     }
     case MonitorAnswer::kTaken:
@@ -129,51 +125,34 @@ std::string note_text() {
     return " Monitor does not answer - Esc cancels ";
 }
 
-constexpr unsigned char kNoteAttr = 0x4F;
 constexpr int64_t kNoteAfterMs = 1000;
 
+// The note of a wait: told to the operator once the monitor has kept from answering
+// for about a second, again when the reason changes, and taken back when the wait
+// ends.
 class SilenceNote {
 public:
     SilenceNote() : since_(platform::now_ms()) {}
-    // Shows the note once the monitor has kept from answering for about a second,
-    // and changes it when the reason changes.
+    ~SilenceNote() {
+        if (!shown_.empty()) platform::wait_note({});
+    }
+    SilenceNote(const SilenceNote&) = delete;
+    SilenceNote& operator=(const SilenceNote&) = delete;
     void update() {
         if (platform::now_ms() - since_ < kNoteAfterMs) return;
-        const std::string text = note_text();
-        if (under_ && text == shown_) return;
-        under_.reset();  // the cells of a shorter or longer note back first
-        const int len = static_cast<int>(text.size());
-        const int col = len <= 80 - kNoteCol + 1 ? kNoteCol : 80 - len + 1;
-        under_.emplace(col, kNoteRow, col + len - 1, kNoteRow);
-        std::vector<unsigned char> cells(2 * text.size());
-        for (size_t i = 0; i < text.size(); ++i) {
-            cells[2 * i] = static_cast<unsigned char>(text[i]);
-            cells[2 * i + 1] = kNoteAttr;
-        }
-        puttext(col, kNoteRow, col + len - 1, kNoteRow, cells.data());
-        shown_ = text;
+        std::string text = note_text();
+        if (text == shown_) return;
+        platform::wait_note(text);
+        shown_ = std::move(text);
     }
 
 private:
     int64_t since_;
     std::string shown_;
-    // The cells under the note while it is shown; put back when the note ends.
-    std::optional<platform::SavedArea> under_;
 };
 
-// Takes every waiting key; true when one of them was Esc. Other keys are dropped.
-bool esc_pressed() {
-    bool esc = false;
-    while (kbhit()) {
-        const int ch = getch();
-        if (ch == 0)
-            getch();  // scan code of an extended key
-        else if (ch == 27)
-            esc = true;
-        if (esc) break;
-    }
-    return esc;
-}
+// Takes every waiting key; true when one of them was Esc.
+bool esc_pressed() { return platform::cancel_requested(true); }
 }  // namespace
 
 // Probe: the address byte alone. 0 when the monitor acknowledged it, 1 when not.
@@ -238,7 +217,7 @@ bool ram_read_request(unsigned char p) {
 
 bool read_phase(uint8_t* buf, int n) {
     i2c::Message m = i2c::read_msg(kMonitorRead, buf, n, i2c::ReadAcks::Short);
-    return i2c::transfer(i2c::Lead::None, {&m, 1}).empty() && m.address_acked;
+    return !i2c::transfer(i2c::Lead::None, {&m, 1}).faulted() && m.address_acked;
 }
 
 const MonitorAnswer& monitor_answer() { return g_answer; }

@@ -13,10 +13,71 @@
 #pragma once
 #include <cstdint>
 
-extern int16_t wport;  // data register
-extern int16_t rport;  // status register, wport + 1
-extern int16_t wdata;  // shadow of the data register (bits 0 and 1 only)
-extern int16_t rdata;  // status byte of the last line reading
+#include "link/bus.h"
+
+namespace bus {
+class Port;
+}
+
+namespace i2c {
+
+// When things happened on the bus, on the program clock. The change times are taken
+// once the change is done (the port write returned, or a reading showed the line at
+// its new level), so a floor counted from them is never cut short by the time a port
+// access takes.
+struct Timeline {
+    static constexpr int64_t kNever = -(int64_t{1} << 50);  // long ago: no floor holds back
+    int64_t op = kNever;          // start of the latest line operation: Delay units count from here
+    int units = 0;                // Delay units since then
+    int64_t scl_rise = kNever;    // SCL seen high
+    int64_t scl_fall = kNever;
+    int64_t sda_change = kNever;  // SDA changed while SCL was low (data)
+    int64_t start = kNever;       // SDA fell while SCL was high
+    int64_t stop = kNever;        // SDA rose while SCL was high
+};
+
+// One bit-banged adapter: the two lines on a parallel port, their timing, and the
+// transfer in progress on them. The line operations and the byte transfers take it,
+// as the kernel's bit-banging algorithm takes its adapter; the program has one
+// (adapter()), and the functions named for the operations (SCL_HI, IIC_START...)
+// work on that one.
+struct Adapter {
+    bus::Port* port = nullptr;  // the port of the lines; the port in use when null
+    int16_t wport = 0;          // data register
+    int16_t rport = 0;          // status register, wport + 1
+    int16_t wdata = 0;          // shadow of the data register (bits 0 and 1 only)
+    int16_t rdata = 0;          // status byte of the last line reading
+    Timeline t;
+
+    // The transfer in progress (see i2c_master.h).
+    bool in_transfer = false;       // between a start and its stop
+    bool cancelled = false;         // the rest of this transfer given up (until its stop)
+    bool was_cancelled = false;     // the latest transfer was given up (until the next start)
+    FaultKind fault = FaultKind::None;  // the bus was not free at a start of the latest transfer
+    bool faulted = false;           // ... and this transfer has not reached its stop
+    int64_t last_look = 0;          // start of the transfer, or the last look for an Esc
+};
+
+// The adapter of the program's parallel port.
+Adapter& adapter();
+
+// The line operations on an adapter (the functions below are these on adapter()).
+int port_chk(Adapter& a);
+int get_scl(Adapter& a);
+int get_sda(Adapter& a);
+void scl_hi(Adapter& a);
+void scl_lo(Adapter& a);
+void sda_hi(Adapter& a);
+void sda_lo(Adapter& a);
+int delay_unit(Adapter& a);
+
+}  // namespace i2c
+
+// The port registers of the program's adapter, by their old names.
+extern int16_t& wport;
+extern int16_t& rport;
+extern int16_t& wdata;
+extern int16_t& rdata;
 
 int port_chk();
 int getSCL();

@@ -145,7 +145,7 @@ bool replacement_target(const std::string& path, std::string* target, std::strin
         }
         to.resize(static_cast<size_t>(n));
         // A relative link is read from the directory that holds it.
-        at = to.front() == '/' || at.find('/') == std::string::npos ? to : at.substr(0, at.rfind('/') + 1) + to;
+        at = (!to.empty() && to.front() == '/') || at.find('/') == std::string::npos ? to : at.substr(0, at.rfind('/') + 1) + to;
     }
     *target = at;
     return true;

@@ -19,7 +19,8 @@ volatile sig_atomic_t g_signal = 0;
 volatile sig_atomic_t g_winch = 0;
 // Set once the terminal is back: the program is ending and writes its last files.
 volatile sig_atomic_t g_ending = 0;
-// When the pending ending signal came (monotonic clock, tenths of a second).
+// When the pending ending signal came, or the ending began (monotonic clock, tenths
+// of a second).
 volatile sig_atomic_t g_signal_at = 0;
 int g_pipe[2] = {-1, -1};
 termios g_saved_modes{};
@@ -47,12 +48,11 @@ void on_signal(int sig) {
     const int saved_errno = errno;
     if (sig == SIGWINCH) {
         g_winch = 1;
-    } else if (g_ending) {
-        // The end is under way already; it finishes writing what it must.
-        errno = saved_errno;
-        return;
     } else {
-        if (g_signal != 0) {
+        // Once the end is under way a signal is the same request as the one that
+        // began it (or as QUIT): the end goes on writing what it must, unless it
+        // has been stuck at that for as long.
+        if (g_signal != 0 || g_ending) {
             if (monotonic_tenths() - g_signal_at < kStuckTenths) {
                 errno = saved_errno;
                 return;
@@ -112,6 +112,7 @@ void set_restore_sequence(const std::string& seq) {
 void uninstall() {
     if (!g_installed) return;
     g_installed = false;
+    g_signal_at = static_cast<sig_atomic_t>(monotonic_tenths());
     g_ending = 1;
     for (size_t i = 0; i < kSignalCount; ++i)
         if (kSignals[i] == SIGWINCH) sigaction(kSignals[i], &g_old_actions[i], nullptr);

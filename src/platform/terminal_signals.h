@@ -17,9 +17,9 @@ void install();
 // What the second-signal path writes to standard output (at most 255 bytes kept).
 void set_restore_sequence(const std::string& seq);
 // SIGWINCH's handler as it was before install; the pipe closed. The ending signals
-// stay caught but change nothing from now on: the program is ending, and a hang-up
-// that comes while it writes its last files (the journal's end, the state file)
-// does not cut them short.
+// stay caught: the program is ending, and a hang-up that comes while it writes its
+// last files (the journal's end, the state file) does not cut them short, unless
+// that has taken two seconds already (then it ends the process as above).
 void uninstall();
 
 // The ending signal that arrived, or 0; taking it clears it.

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "bus/i2c_sysfs.h"
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "link/kernel_bus.h"
-#include "bus/i2c_sysfs.h"
 #include "support/harness.h"
 
 namespace {

@@ -202,4 +202,37 @@ TEST_F(BackendsTest, ARefusedByteFailsTheFrameOnBothBuses) {
     EXPECT_EQ(run(Kind::BitBanged, "nack:2", fixed).transfers[0], run(Kind::Kernel, "nack:2", fixed).transfers[0]);
 }
 
+// What a transaction comes to, on both buses: acknowledged, refused at the first
+// byte not acknowledged (counted from the address, 0, over every message), or a bus
+// fault with its reason.
+TEST_F(BackendsTest, TransactionsAnswerWithTheirResult) {
+    struct Want {
+        const char* fault;
+        i2c::Result result;
+    };
+    const Want wants[] = {
+        {"", i2c::Result::acknowledged()},
+        {"absent", i2c::Result::refused(0)},
+        {"nack:2", i2c::Result::refused(2)},
+        {"nack:6", i2c::Result::refused(6)},
+        {"stuck-sda", i2c::Result::bus_fault(i2c::fault_of(i2c::FaultKind::SdaLow))},
+    };
+    for (const Want& w : wants) {
+        SCOPED_TRACE(w.fault);
+        for (Kind kind : {Kind::BitBanged, Kind::Kernel}) {
+            i2c::Result got;
+            run(kind, w.fault, [&](sim::SimMonitor&) {
+                uint8_t frame[] = {0x50, 0x84, 0x03, 0x10, 0x00, 0x20, 0x00};
+                i2c::Message m = i2c::write_msg(0x6E, frame, 7);
+                got = i2c::transfer(i2c::Lead::None, {&m, 1});
+                return std::string();
+            });
+            if (kind == Kind::Kernel && w.result.faulted())
+                EXPECT_TRUE(got.faulted()) << "the kernel's words for a line held low are its own";
+            else
+                EXPECT_EQ(got, w.result) << (kind == Kind::Kernel ? "kernel" : "bit-banged");
+        }
+    }
+}
+
 }  // namespace

@@ -206,7 +206,7 @@ class LinkStateTest : public testing_support::AppTest {};
 TEST_F(LinkStateTest, ARecordingThatCannotBeWrittenIsNoFaultOfTheAdapter) {
     PortWithBrokenRecording port;
     bus::set_port(&port);
-    EXPECT_EQ(i2c::state(), i2c::State::Ready);
+    EXPECT_EQ(i2c::state(), bus::LinkState::kReady);
     EXPECT_EQ(i2c::fault_reason(), "");
     EXPECT_EQ(i2c::bus().recording_problem(), "trace t.txt: No space left on device");
     bus::set_port(nullptr);

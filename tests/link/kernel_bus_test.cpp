@@ -50,7 +50,7 @@ TEST_F(KernelBusTest, AnsweredAndRefusedMessages) {
         sim.clear_log();
         std::vector<uint8_t> bytes = c.bytes;
         i2c::Message m = i2c::write_msg(0x6E, bytes.data(), static_cast<int>(bytes.size()));
-        EXPECT_TRUE(i2c::transfer(i2c::Lead::None, {&m, 1}).empty());
+        EXPECT_FALSE(i2c::transfer(i2c::Lead::None, {&m, 1}).faulted());
         EXPECT_EQ(m.address_acked, c.address_acked);
         EXPECT_EQ(m.acked, c.acked);
         // The first transfer the monitor saw is the message (a refused one is looked
@@ -61,7 +61,7 @@ TEST_F(KernelBusTest, AnsweredAndRefusedMessages) {
         ASSERT_NE(seen, nullptr);
         EXPECT_EQ(seen->bytes, c.on_bus);
         EXPECT_TRUE(seen->stopped);
-        EXPECT_EQ(i2c::state(), c.address_acked ? i2c::State::Ready : i2c::State::MonitorSilent);
+        EXPECT_EQ(i2c::state(), c.address_acked ? bus::LinkState::kReady : bus::LinkState::kNotAnswering);
     }
 }
 
@@ -70,36 +70,40 @@ TEST_F(KernelBusTest, ARefusedReadGivesFFAndAFailedAdapterIsABusFault) {
     sim.faults.no_2421 = true;
     uint8_t addr = 0x10;
     i2c::Message ms[2] = {i2c::write_msg(0xA0, &addr, 1), i2c::read_msg(0xA0, buf, 4, i2c::ReadAcks::Sequential)};
-    EXPECT_TRUE(i2c::transfer(i2c::Lead::EightClocks, ms).empty());
+    // No 24C21: its address, the transfer's first byte, is refused.
+    EXPECT_EQ(i2c::transfer(i2c::Lead::EightClocks, ms), i2c::Result::refused(0));
     EXPECT_FALSE(ms[1].address_acked);
     EXPECT_EQ(std::vector<uint8_t>(buf, buf + 4), std::vector<uint8_t>(4, 0xFF));
 
     sim.faults = {};
     sim.faults.stuck_sda = true;
     i2c::Message probe = i2c::write_msg(0x6E, nullptr, 0);
-    const i2c::Fault fault = i2c::transfer(i2c::Lead::None, {&probe, 1});
+    const i2c::Result r = i2c::transfer(i2c::Lead::None, {&probe, 1});
+    EXPECT_TRUE(r.faulted());
+    const i2c::Fault fault = r.fault;
     EXPECT_EQ(fault, i2c::fault_of(i2c::FaultKind::LostBus));
-    EXPECT_EQ(i2c::state(), i2c::State::BusFault);
+    EXPECT_EQ(i2c::state(), bus::LinkState::kBusFault);
     EXPECT_EQ(i2c::fault(), fault);
     EXPECT_FALSE(probe.address_acked);
 
     // A transfer that goes through again ends the fault, whichever device it reached.
     sim.faults = {};
-    EXPECT_TRUE(i2c::transfer(i2c::Lead::None, ms).empty());
-    EXPECT_EQ(i2c::state(), i2c::State::Ready);
+    EXPECT_EQ(i2c::transfer(i2c::Lead::None, ms), i2c::Result::acknowledged());
+    EXPECT_EQ(i2c::state(), bus::LinkState::kReady);
     EXPECT_EQ(i2c::fault_reason(), "");
 }
 
 TEST_F(KernelBusTest, AnAdapterThatCouldNotBeOpenedIsABusFaultEveryTime) {
     i2c::KernelBus none("/dev/i2c-9", nullptr, "cannot open /dev/i2c-9: No such file or directory");
     i2c::set_bus(&none);
-    EXPECT_EQ(i2c::state(), i2c::State::NoAdapter);
+    EXPECT_EQ(i2c::state(), bus::LinkState::kNoAdapter);
     uint8_t buf[2] = {0, 0};
     i2c::Message m = i2c::read_msg(0x6F, buf, 2, i2c::ReadAcks::Short);
-    EXPECT_EQ(i2c::transfer(i2c::Lead::None, {&m, 1}), i2c::fault_of(i2c::FaultKind::NoAdapter, "no I2C adapter"));
+    EXPECT_EQ(i2c::transfer(i2c::Lead::None, {&m, 1}),
+              i2c::Result::bus_fault(i2c::fault_of(i2c::FaultKind::NoAdapter, "no I2C adapter")));
     EXPECT_FALSE(m.address_acked);
     EXPECT_EQ(buf[0], 0xFF);
-    EXPECT_EQ(i2c::state(), i2c::State::NoAdapter);
+    EXPECT_EQ(i2c::state(), bus::LinkState::kNoAdapter);
     EXPECT_EQ(i2c::fault_reason(), none.problem());
 }
 

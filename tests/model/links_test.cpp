@@ -42,7 +42,7 @@ TEST_F(LinksTest, EveryReplacedFileFollowsItsLinkAndKeepsIt) {
     mem.eeprom[0][3] = 0x5A;
     std::snprintf(workname, sizeof workname, "%s", "LINKED.DAT");
     const std::vector<Writer> writers = {
-        {"a screen's save", "L.SFD", [] { return data_save("L.SFD"); }, record},
+        {"a screen's save", "L.SFD", [this] { return data_save("L.SFD") && !shown(" Can't Save File "); }, record},
         {"model import", "lnk/L.SFD",
          [&] {
              std::string err;
@@ -50,9 +50,9 @@ TEST_F(LinksTest, EveryReplacedFileFollowsItsLinkAndKeepsIt) {
          },
          record},
         {"the work file", "MNT.WRK",
-         [] {
+         [this] {
              model_set(1);
-             return true;
+             return !shown(" Can't Save File ");
          },
          "LINKED.DAT"},
         {"the state file", "st/state.json",
@@ -68,7 +68,7 @@ TEST_F(LinksTest, EveryReplacedFileFollowsItsLinkAndKeepsIt) {
         const struct {
             const char* how;
             std::function<void()> make;  // makes the link at file (and what it needs)
-            fs::path target;             // the file that must get the bytes
+            fs::path target;             // the file that must get the bytes; none: refused
         } links[] = {
             {"in its own directory", [&] { fs::create_symlink("REAL", file); }, folder / "REAL"},
             {"into another directory, relative",
@@ -79,6 +79,14 @@ TEST_F(LinksTest, EveryReplacedFileFollowsItsLinkAndKeepsIt) {
                  fs::create_symlink("REAL", elsewhere / "hop");
              },
              elsewhere / "REAL"},
+            // Refused: a link to nothing (nothing is made at its end) and a loop.
+            {"dangling", [&] { fs::create_symlink(elsewhere / "NONE", file); }, {}},
+            {"looping",
+             [&] {
+                 fs::create_symlink("LOOP", file);
+                 fs::create_symlink(file.filename(), folder / "LOOP");
+             },
+             {}},
         };
         for (const auto& l : links) {
             SCOPED_TRACE(std::string(w.what) + ", link " + l.how);
@@ -86,39 +94,18 @@ TEST_F(LinksTest, EveryReplacedFileFollowsItsLinkAndKeepsIt) {
             fs::create_directories(folder);
             fs::create_directories(elsewhere);
             l.make();
-            write_text(fs::relative(l.target, dir).string(), "old bytes");
+            if (!l.target.empty()) write_text(fs::relative(l.target, dir).string(), "old bytes");
             const fs::path link_text = fs::read_symlink(file);
-            ASSERT_TRUE(w.write());
+            watch.rows.clear();
+            EXPECT_EQ(w.write(), !l.target.empty());
             EXPECT_TRUE(fs::is_symlink(file));
             EXPECT_EQ(fs::read_symlink(file), link_text);
-            EXPECT_EQ(bytes_at(l.target), w.bytes);
-            EXPECT_TRUE(temporaries(folder).empty());
-            EXPECT_TRUE(temporaries(elsewhere).empty());
-        }
-        // Refused: a link to nothing (nothing is made at its end) and a loop.
-        const struct {
-            const char* how;
-            std::function<void()> make;
-        } refused[] = {
-            {"dangling", [&] { fs::create_symlink(elsewhere / "NONE", file); }},
-            {"looping",
-             [&] {
-                 fs::create_symlink("LOOP", file);
-                 fs::create_symlink(file.filename(), folder / "LOOP");
-             }},
-        };
-        for (const auto& l : refused) {
-            SCOPED_TRACE(std::string(w.what) + ", link " + l.how);
-            clear_dir();
-            fs::create_directories(folder);
-            fs::create_directories(elsewhere);
-            l.make();
-            const fs::path link_text = fs::read_symlink(file);
-            w.write();
-            EXPECT_TRUE(fs::is_symlink(file));
-            EXPECT_EQ(fs::read_symlink(file), link_text);
+            if (!l.target.empty()) {
+                EXPECT_EQ(bytes_at(l.target), w.bytes);
+            }
             EXPECT_FALSE(fs::exists(elsewhere / "NONE"));
             EXPECT_TRUE(temporaries(folder).empty());
+            EXPECT_TRUE(temporaries(elsewhere).empty());
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "platform/frontend.h"
 #include "platform/reset.h"
 #include "platform/textmem.h"
+#include "screen/operator_hooks.h"
 
 namespace testing_support {
 
@@ -23,7 +24,10 @@ int run_cli(std::vector<std::string> words) {
     return cli::run(static_cast<int>(words.size()), argv.data());
 }
 
-void reset_program_state() { platform::reset_all_state(); }
+void reset_program_state() {
+    platform::reset_all_state();
+    screen::install_operator_hooks();
+}
 
 std::string screen_text(int col, int row, int len) {
     std::string s;

@@ -10,9 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "link/bus.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
+
+namespace i2c {
+// A transaction's result as a failed expectation shows it.
+inline void PrintTo(const Result& r, std::ostream* os) {
+    switch (r.outcome) {
+    case Result::Outcome::kAcknowledged: *os << "acknowledged"; break;
+    case Result::Outcome::kRefused: *os << "refused at byte " << r.refused_byte; break;
+    case Result::Outcome::kBusFault: *os << "bus fault: " << r.fault.reason; break;
+    }
+}
+}  // namespace i2c
 
 namespace testing_support {
 

@@ -1,0 +1,45 @@
+// What the layers below the screens ask of the operator. They draw nothing and read
+// no keys: where they wait or have something to say, they call these, and the screen
+// layer supplies what they do (screen::install_operator_hooks). With nothing
+// installed, nothing is shown and nothing is cancelled.
+#pragma once
+#include <string>
+
+namespace platform {
+
+struct OperatorHooks {
+    // Waiting, may I cancel? True when the operator asked to give up (Esc). With
+    // take_keys the keys that wait are taken (all but Esc dropped); without, an Esc
+    // is only looked at and stays queued for the screen to act on.
+    bool (*cancel_requested)(bool take_keys) = nullptr;
+    // While a wait lasts: the note to show at the message position, or empty when
+    // the note (if one is shown) should go.
+    void (*wait_note)(const std::string& text) = nullptr;
+    // Say this to the operator: a message box at the message position.
+    enum class Say {
+        kForASecond,     // stands a second, then goes
+        kUntilKey,       // stands until a key
+        kOverTheScreen,  // a second, and the screen's window, colour and cursor are put back after
+    };
+    void (*say)(const std::string& text, Say how) = nullptr;
+    // Plain words at the cursor, as a program writing to its standard output does.
+    void (*tell)(const std::string& text) = nullptr;
+};
+
+void set_operator_hooks(const OperatorHooks& hooks);
+const OperatorHooks& operator_hooks();
+
+inline bool cancel_requested(bool take_keys) {
+    return operator_hooks().cancel_requested && operator_hooks().cancel_requested(take_keys);
+}
+inline void wait_note(const std::string& text) {
+    if (operator_hooks().wait_note) operator_hooks().wait_note(text);
+}
+inline void say(const std::string& text, OperatorHooks::Say how = OperatorHooks::Say::kForASecond) {
+    if (operator_hooks().say) operator_hooks().say(text, how);
+}
+inline void tell(const std::string& text) {
+    if (operator_hooks().tell) operator_hooks().tell(text);
+}
+
+}  // namespace platform
