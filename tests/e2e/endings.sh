@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every way the program ends says how it went. QUIT with every file written exits 1;
 # QUIT after a file it was asked to write was lost (the --sim-state file, the VCD,
-# the journal's events) exits 4 and says which and why; a command done with its trace
-# lost exits 4 too. A hang-up, twice over, after a store still writes the session's
+# the journal's events; the trace stopped by the size limit is in hostile.sh) exits 4
+# and says which and why; a command done with its trace lost exits 4 too. A hang-up, twice over, after a store still writes the session's
 # end into the journal.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib/tmux.bash" "$@"
