@@ -68,7 +68,7 @@ Trouble functions_trouble(I2cDevFile& file, const std::string& path) {
 
 // Who holds the lock on the file open at fd, from the kernel's list of locks:
 // "iicadj (process 1234)", or empty when the list does not say (a process of
-// another PID namespace, or no /proc).
+// another PID namespace, one that has ended since, or no /proc).
 std::string lock_holder(int fd) {
     struct stat st;
     if (::fstat(fd, &st) != 0) return {};
@@ -82,10 +82,11 @@ std::string lock_holder(int fd) {
         std::string n, kind, mode, access, pid, file;
         if (!(in >> n >> kind >> mode >> access >> pid >> file) || kind != "FLOCK" || file != id) continue;
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == "0") continue;
+        // The process that took the lock may have gone, its file left to a child.
         std::ifstream comm_file("/proc/" + pid + "/comm");
         std::string comm;
-        std::getline(comm_file, comm);
-        return (comm.empty() ? "a program" : comm) + " (process " + pid + ")";
+        if (!std::getline(comm_file, comm) || comm.empty()) return {};
+        return comm + " (process " + pid + ")";
     }
     return {};
 }

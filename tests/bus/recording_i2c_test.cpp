@@ -13,19 +13,11 @@
 #include "link/monitor.h"
 #include "sim/sim.h"
 #include "support/harness.h"
+#include "support/sim_test.h"
 
 namespace {
 
-// The simulated monitor's stand-in, passed through so that the wrapper owns it.
-class Through final : public bus::I2cDevFile {
-public:
-    explicit Through(bus::I2cDevFile& f) : f_(f) {}
-    int funcs(unsigned long* mask) override { return f_.funcs(mask); }
-    int rdwr(i2c_rdwr_ioctl_data* d) override { return f_.rdwr(d); }
-
-private:
-    bus::I2cDevFile& f_;
-};
+using testing_support::Through;
 
 class RecordingI2cTest : public testing_support::AppTest {};
 

@@ -14,6 +14,7 @@
 #include "eeprom/memory_tools.h"
 #include "link/kernel_bus.h"
 #include "model/demo_model.h"
+#include "platform/clock.h"
 #include "sim/sim.h"
 #include "support/harness.h"
 
@@ -136,6 +137,35 @@ TEST_F(BusCommandsTest, EveryKernelAdaptersAnswersAreReadAlike) {
             EXPECT_EQ(e.err, c.edid_err.empty() ? "" : "iicadj: " + c.edid_err + "\n");
             i2c::set_bus(nullptr);
         }
+}
+
+// An adapter that cannot make a write of no bytes cannot probe for the monitor: a
+// fault of the bus, said at once, not a monitor that does not answer.
+class NoQuickWrites final : public bus::I2cDevFile {
+public:
+    explicit NoQuickWrites(bus::I2cDevFile& f) : f_(f) {}
+    int funcs(unsigned long* mask) override { return f_.funcs(mask); }
+    int rdwr(i2c_rdwr_ioctl_data* d) override {
+        for (__u32 i = 0; i < d->nmsgs; ++i)
+            if (d->msgs[i].len == 0 && !(d->msgs[i].flags & I2C_M_RD)) return EOPNOTSUPP;
+        return f_.rdwr(d);
+    }
+
+private:
+    bus::I2cDevFile& f_;
+};
+
+TEST_F(BusCommandsTest, AnAdapterWithoutWritesOfNoBytesIsABusFault) {
+    sim::SimMonitor mon;
+    NoQuickWrites dev(mon.i2c_dev());
+    i2c::KernelBus bus("/dev/i2c-3", dev);
+    i2c::set_bus(&bus);
+    const int64_t t0 = platform::now_ms();
+    const Said e = capture([this] { return cli::edid_write_on_bus(edid, 5000); });
+    EXPECT_EQ(e.code, 1);
+    EXPECT_EQ(e.err, "iicadj: bus fault: the adapter cannot make this transfer\n");
+    EXPECT_LT(platform::now_ms() - t0, 100) << "a fault of the bus is not waited out";
+    i2c::set_bus(nullptr);
 }
 
 }  // namespace

@@ -15,8 +15,11 @@
 #include "link/port_lines.h"
 #include "sim/sim.h"
 #include "support/harness.h"
+#include "support/sim_test.h"
 
 namespace {
+
+using testing_support::Through;
 
 using State = bus::LinkStatus::State;
 
@@ -25,17 +28,6 @@ std::string text(const std::vector<platform::PanelCell>& row) {
     for (const auto& c : row) s += static_cast<char>(c.ch);
     return s;
 }
-
-// The simulated monitor's stand-in, passed through so that a recording owns it.
-class Through final : public bus::I2cDevFile {
-public:
-    explicit Through(bus::I2cDevFile& f) : f_(f) {}
-    int funcs(unsigned long* mask) override { return f_.funcs(mask); }
-    int rdwr(i2c_rdwr_ioctl_data* d) override { return f_.rdwr(d); }
-
-private:
-    bus::I2cDevFile& f_;
-};
 
 class LinkPanelTest : public testing_support::AppTest {
 protected:

@@ -108,6 +108,8 @@ expect 0 vcp 0x10 50 --sim
 grep -q "set value 0x10 = 0x32: acknowledged" out.txt || e2e_fail "vcp: $(cat out.txt)"
 expect 1 vcp 0x10 50 --sim --sim-fault nack:3
 grep -q "not acknowledged: the monitor refused byte 3 (0x03)" out.txt || e2e_fail "vcp with a byte not acknowledged: $(cat out.txt)"
+expect 1 vcp 0x10 50 --sim --sim-fault stuck-sda
+grep -qx "iicadj: bus fault: SDA held low" err.txt || e2e_fail "vcp on a bus with SDA held low: $(cat err.txt)"
 expect 2 vcp 0x10 256 --sim
 expect 2 vcp 0x10 50 --port /dev/iicadj-no-such-port
 grep -q "iicadj-no-such-port" err.txt || e2e_fail "the port's problem was not said: $(cat err.txt)"

@@ -43,4 +43,22 @@ rc=$?
 set -e
 [ "$rc" -eq 1 ] || e2e_fail "scan exit code $rc, not 1"
 grep -qF "No adapter: /dev/null is not an I2C adapter" "$E2E_WORK/scan.txt" || e2e_fail "scan: $(cat "$E2E_WORK/scan.txt")"
+
+# Two programs on one adapter: while another holds the device's lock, the program
+# says who, instead of sending frames between the other's.
+touch "$E2E_WORK/i2c-9"
+# flock holds the lock itself (-o: its command does not get it) until it is ended.
+flock -o "$E2E_WORK/i2c-9" sleep 30 >/dev/null 2>&1 &
+holder=$!
+for _ in $(seq 50); do [ -n "$(cat "/proc/$holder/task/$holder/children" 2>/dev/null)" ] && break; sleep 0.1; done
+set +e
+"$E2E_BIN" scan --i2c "$E2E_WORK/i2c-9" >"$E2E_WORK/scan.txt" 2>&1
+rc=$?
+set -e
+# shellcheck disable=SC2046
+kill $(cat "/proc/$holder/task/$holder/children" 2>/dev/null) "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+[ "$rc" -eq 1 ] || e2e_fail "scan of an adapter in use: exit code $rc, not 1"
+grep -qE "^No adapter: $E2E_WORK/i2c-9 is in use by flock \(process [0-9]+\) \(end it, or name another adapter with --i2c\)$" \
+    "$E2E_WORK/scan.txt" || e2e_fail "scan of an adapter in use: $(cat "$E2E_WORK/scan.txt")"
 echo "PASS: i2c adapter"

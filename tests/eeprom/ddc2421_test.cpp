@@ -169,6 +169,28 @@ TEST_F(Ddc2421Test, WriteWithChipAbsentReadsFFAndChecksum80) {
     }
 }
 
+// A bit-banging kernel adapter with SDA held low takes every byte and reads 00:
+// the link's look at the bus finds it, and the tool says the transmission failed
+// instead of showing a checksum of zeros as a chip's.
+TEST_F(Ddc2421Test, WriteOnAKernelAdapterWithSdaHeldLowIsAnError) {
+    sim.adapter.bit_banging = true;
+    sim.faults.stuck_sda = true;
+    i2c::KernelBus adapter("/dev/i2c-3", sim.i2c_dev());
+    i2c::set_bus(&adapter);
+    fill_record();
+    bool error_note = false;
+    watch.on_pause = [&](int64_t ms) {
+        if (ms == 1000) error_note = screen_text(10, 15, 51) == " Data transmission ERROR! Please check your system!";
+    };
+    std::string sum;
+    fe.on_wait = [&] { sum = screen_text(61, 20, 11); };
+    fe.keys({platform::kKeyEnter});
+    write_2421();
+    EXPECT_TRUE(error_note);
+    EXPECT_NE(sum, "chksum = 00");
+    i2c::set_bus(nullptr);
+}
+
 TEST_F(Ddc2421Test, ReadComparesChipWithRecord) {
     struct Case {
         const char* name;

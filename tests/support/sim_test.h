@@ -57,6 +57,18 @@ protected:
 
 using SimTest = WithSimMonitor<AppTest>;
 
+// A device file handed on to another (the simulated monitor's stand-in), so that a
+// wrapper such as a recording can own it.
+class Through final : public bus::I2cDevFile {
+public:
+    explicit Through(bus::I2cDevFile& f) : f_(f) {}
+    int funcs(unsigned long* mask) override { return f_.funcs(mask); }
+    int rdwr(i2c_rdwr_ioctl_data* d) override { return f_.rdwr(d); }
+
+private:
+    bus::I2cDevFile& f_;
+};
+
 // The set-value frame 6E 50 84 03 code 00 value check.
 inline std::vector<uint8_t> vcp_frame(uint8_t code, uint8_t value) {
     std::vector<uint8_t> f{0x6E, 0x50, 0x84, 0x03, code, 0x00, value};
