@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 
 namespace journal {
@@ -258,14 +259,20 @@ bool SqliteStore::append(const std::vector<Event>& events, bool pending, std::st
         ok = fail("cannot write", err);
     Stmt insert(raw), enqueue(queue);
     std::vector<std::string> made;
+    std::map<std::string, std::string> newest;  // per station, the hash of its latest event
     for (size_t n = 0; ok && n < events.size(); ++n) {
         // Chained inside the transaction: another program on the same file (a
         // command of the command line beside the screens) cannot come between.
         Event e = events[n];
-        std::string prev;
-        ok = last_hash(e.station, &prev, err);
-        if (!ok) break;
-        e.hash = chain_hash(prev, e);
+        auto at = newest.find(e.station);
+        if (at == newest.end()) {
+            std::string prev;
+            ok = last_hash(e.station, &prev, err);
+            if (!ok) break;
+            at = newest.emplace(e.station, prev).first;
+        }
+        e.hash = chain_hash(at->second, e);
+        at->second = e.hash;
         made.push_back(e.hash);
         sqlite3_reset(raw);
         int i = 1;
