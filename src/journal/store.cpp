@@ -85,9 +85,7 @@ std::string models_schema_sql() {
 
 std::string index_sql() {
     return "CREATE INDEX IF NOT EXISTS events_time ON events (time);"
-           "CREATE INDEX IF NOT EXISTS events_station ON events (station, time);"
-           // The newest event of a station, where its successor's hash is chained from.
-           "CREATE INDEX IF NOT EXISTS events_chain ON events (station, id);";
+           "CREATE INDEX IF NOT EXISTS events_station ON events (station, time);";
 }
 
 std::string insert_sql(Dialect d, const char* tail) {
