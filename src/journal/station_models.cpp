@@ -1,3 +1,5 @@
+// The station's copies of the line's released models, fetched at start and at
+// MODEL SEL., with local changes kept aside.
 #include "journal/station_models.h"
 
 #include <cstdio>
@@ -10,10 +12,10 @@
 #include "model/model_files.h"
 #include "model/sfd.h"
 #include "platform/atomic_file.h"
+#include "platform/digest.h"
 #include "platform/dosfile.h"
 #include "platform/operator.h"
 #include "platform/reset.h"
-#include "platform/digest.h"
 
 namespace journal {
 

@@ -1,3 +1,4 @@
+// What both journal stores share: the schema, the listing's filter and the hash chain.
 #include "journal/store.h"
 
 #include <cctype>
@@ -85,7 +86,8 @@ std::string models_schema_sql() {
 
 std::string index_sql() {
     return "CREATE INDEX IF NOT EXISTS events_time ON events (time);"
-           "CREATE INDEX IF NOT EXISTS events_station ON events (station, time);";
+           "CREATE INDEX IF NOT EXISTS events_station ON events (station, time);"
+           "CREATE INDEX IF NOT EXISTS events_station_id ON events (station, id);";  // a station's last event
 }
 
 std::string insert_sql(Dialect d, const char* tail) {
