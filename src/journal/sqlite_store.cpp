@@ -171,7 +171,7 @@ bool SqliteStore::open(const std::string& path, bool read_only, std::string* err
     // The station's file also finds a station's newest event, where the next one's
     // hash is chained from, by an index.
     if (ok && began)
-        ok = exec((index_sql() + "CREATE INDEX IF NOT EXISTS events_chain ON events (station, id);" + kAppendOnly).c_str(),
+        ok = exec((index_sql() + "CREATE INDEX IF NOT EXISTS events_station_id ON events (station, id);" + kAppendOnly).c_str(),
                   err);
     if (ok && began && version == 0)
         ok = exec(("INSERT INTO journal_schema (version) VALUES (" + std::to_string(kSchemaVersion) + ");").c_str(), err);
