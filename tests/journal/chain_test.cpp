@@ -185,8 +185,7 @@ TEST_F(JournalUpgradeServerTest, AServerOfTheSchemaBeforeIsUpgradedInPlaceWithEv
               (std::vector<std::string>{"jsonb", "timestamp with time zone"}));
     EXPECT_EQ(db.column("SELECT indexname FROM pg_indexes WHERE tablename = 'events' AND indexname LIKE 'events_%' "
                         "ORDER BY indexname"),
-              (std::vector<std::string>{"events_pkey", "events_station", "events_station_event_id_key", "events_station_id",
-                                        "events_time"}));
+              (std::vector<std::string>{"events_pkey", "events_station", "events_station_event_id_key", "events_time"}));
     // An event id is the station's own: another station may have the same.
     Event same = ev("s1-000001", "st9", "stored");
     same.hash = journal::chain_hash("", same);
