@@ -28,9 +28,13 @@ _iicadj() {
             COMPREPLY=($(compgen -W "paged fixed" -- "$cur"))
             return ;;
         --event)
-            COMPREPLY=($(compgen -W "session-start session-end store command tool model-save model-select editor-save chip-write abandoned" -- "$cur"))
+            COMPREPLY=($(compgen -W "session-start session-end store command tool model-save model-select editor-save chip-write abandoned model-pull" -- "$cur"))
             return ;;
-        --bus-unit-ns | --wait | --sim-eeprom-cycle | --since | --until | --shift | --station | --unit | --model | --operator)
+        --bus-unit-ns | --wait | --sim-eeprom-cycle | --since | --until | --shift | --station | --unit | --model | --operator | --note)
+            return ;;
+        --models | --to | --from)
+            COMPREPLY=($(compgen -W "postgresql://" -- "$cur"))
+            compopt -o nospace
             return ;;
     esac
 
@@ -65,6 +69,13 @@ _iicadj() {
         _filedir json
     elif [[ $action == import ]] && ((cword == first_arg)); then
         _filedir
+    elif [[ $cmd == model && $action =~ ^(history|diff|release|pull)$ ]]; then
+        # A model of the repository by its name: the model files here name the likely ones.
+        if ((cword == first_arg)); then
+            local f names=()
+            for f in $(compgen -G '*.[Ss][Ff][Dd]'); do names+=("${f%.*}"); done
+            COMPREPLY=($(compgen -W "${names[*]^^}" -- "${cur^^}"))
+        fi
     elif [[ -n $action ]]; then
         _filedir '@(SFD|sfd)'
     fi

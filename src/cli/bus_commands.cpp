@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/conio.h"
 #include "platform/dosfile.h"
+#include "platform/digest.h"
 
 namespace cli {
 
@@ -94,7 +95,8 @@ int edid_write(const Settings& s) {
     Backend b(s.backend);
     if (!open_bus(b)) return kBadUsage;
     // The journal names the model file by its name, wherever the script keeps it.
-    start_journal(s, "edid write", std::filesystem::path(s.args[0]).filename().string());
+    start_journal(s, "edid write", std::filesystem::path(s.args[0]).filename().string(),
+                  platform::sha256_hex(&record, sizeof record));
     return close_bus(b, run_bus_work(watch, b, [&] { return edid_write_on_bus(sent, s.wait_ms); }));
 }
 

@@ -134,7 +134,13 @@ int run_command(const Command& c, int argc, char** argv) {
         bad_usage(e.what, "iicadj " + full_name(c));
         return kBadUsage;
     }
-    return c.run(s);
+    // A command may find an argument it cannot use only when it looks at it.
+    try {
+        return c.run(s);
+    } catch (const UsageError& e) {
+        bad_usage(e.what, "iicadj " + full_name(c));
+        return kBadUsage;
+    }
 }
 
 // The commands' words, each once, in the order of the usage: "model, edid, ...".

@@ -32,11 +32,13 @@ std::string usage();
 int run_program(const Settings& s);
 
 // The station journal of the program or of a command (journal_command.cpp): started
-// unless --no-journal, with the command's name and the model file it was given
-// (both empty for the screens); finished with the exit code, what could not be
-// written said on standard error. Returns the code to end with: the given one, or
-// code_if_lost when events could not be written (the session's end says that one).
-void start_journal(const Settings& s, const std::string& command, const std::string& model_file);
+// unless --no-journal, with the command's name and the model file it was given with
+// its SHA-256 (all empty for the screens, whose events name the record in use);
+// finished with the exit code, what could not be written said on standard error.
+// Returns the code to end with: the given one, or code_if_lost when events could not
+// be written (the session's end says that one).
+void start_journal(const Settings& s, const std::string& command, const std::string& model_file,
+                   const std::string& model_sha256 = "");
 int finish_journal(int exit_code, int code_if_lost);
 
 }  // namespace cli

@@ -8,6 +8,7 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> table = [] {
         std::vector<Command> t;
         add_model_commands(t);
+        add_repo_commands(t);
         add_bus_commands(t);
         add_journal_commands(t);
         add_report_command(t);

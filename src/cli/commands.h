@@ -28,6 +28,11 @@ void add_bus_commands(std::vector<Command>& t);     // bus_commands.cpp
 void add_journal_commands(std::vector<Command>& t); // journal_command.cpp
 void add_scan_command(std::vector<Command>& t);     // scan.cpp
 void add_report_command(std::vector<Command>& t);   // report_command.cpp
+void add_repo_commands(std::vector<Command>& t);    // repo_commands.cpp
+
+// What a terminal shows of a stored text: control characters (another station's, or
+// a hand-edited row's) as '?', so that no escape sequence reaches the terminal.
+std::string shown(const std::string& s);
 
 // The scan on the bus in use (i2c::bus()): what it prints, and its exit code. held:
 // per address, the kernel driver that holds it (shown UU, not offered anything), or

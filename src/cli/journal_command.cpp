@@ -22,25 +22,18 @@ namespace cli {
 
 namespace {
 
-// What a terminal shows of a stored text: control characters (another station's, or
-// a hand-edited row's) as '?', so that no escape sequence reaches the terminal.
-std::string shown(const std::string& s) {
-    std::string out = s;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return out;
-}
-
 std::string as_table(const std::vector<journal::StoredEvent>& evs) {
     // The unit's column only where some event names one.
     const bool units = std::any_of(evs.begin(), evs.end(), [](const auto& se) { return !se.e.unit.empty(); });
-    std::vector<std::string> heads = {"TIME", "STATION", "MODEL", "EVENT", "SUBJECT", "OUTCOME", "DETAIL"};
+    // The model record by the first 12 digits of its SHA-256, as the model history shows it.
+    std::vector<std::string> heads = {"TIME", "STATION", "MODEL", "SHA-256", "EVENT", "SUBJECT", "OUTCOME", "DETAIL"};
     if (units) heads.insert(heads.begin() + 2, "UNIT");
     const size_t cols = heads.size();
     std::vector<std::vector<std::string>> rows;
     for (const auto& se : evs) {
         const journal::Event& e = se.e;
-        rows.push_back({e.time, e.station, e.model_file, e.event, e.subject, e.outcome, e.detail == "{}" ? "" : e.detail});
+        rows.push_back({e.time, e.station, e.model_file, e.model_sha256.substr(0, 12), e.event, e.subject, e.outcome,
+                        e.detail == "{}" ? "" : e.detail});
         if (units) rows.back().insert(rows.back().begin() + 2, e.unit);
         for (std::string& cell : rows.back()) cell = shown(cell);
     }
@@ -193,7 +186,15 @@ std::string host_name() {
 
 }  // namespace
 
-void start_journal(const Settings& s, const std::string& command, const std::string& model_file) {
+std::string shown(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return out;
+}
+
+void start_journal(const Settings& s, const std::string& command, const std::string& model_file,
+                   const std::string& model_sha256) {
     if (s.no_journal) return;
     journal::Settings js;
     js.target = s.journal;
@@ -205,6 +206,7 @@ void start_journal(const Settings& s, const std::string& command, const std::str
     js.version = kVersion;
     js.command = command;
     js.model_file = model_file;
+    js.model_sha256 = model_sha256;
     journal::start(js);
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "journal/event.h"
+#include "journal/pg_store.h"
 #include "link/port_lines.h"
 #include "sim/sim.h"
 
@@ -27,6 +28,13 @@ std::string need_label(const std::string& value, const char* option) {
     if (value.empty() || value.size() > 64) throw UsageError{std::string(option) + " needs a name of 1 to 64 characters"};
     for (const unsigned char c : value)
         if (c < 0x20 || c == 0x7F) throw UsageError{std::string(option) + " needs a name without control characters"};
+    return value;
+}
+
+// A server of the model repository: a postgresql:// URI.
+std::string need_server(const std::string& value, const char* option) {
+    if (!journal::is_server_uri(value))
+        throw UsageError{std::string(option) + " needs a server: postgresql://[USER@]HOST/DB"};
     return value;
 }
 
@@ -129,6 +137,22 @@ const std::vector<Option> kOptions = {
      [](Settings& s, const std::string&) { s.no_journal = true; }},
     {"station", 0, "NAME", kStationOpts, "the station's name in the journal (default the host\nname)",
      [](Settings& s, const std::string& v) { s.station = need_label(v, "--station"); }},
+    {"models", 0, "URI", kTopLevel,
+     "the line's model repository,\npostgresql://[USER@]HOST/DB: at start and at MODEL\n"
+     "SEL. the released models come into the model\ndirectory",
+     [](Settings& s, const std::string& v) { s.models = need_server(v, "--models"); }},
+    {"to", 0, "URI", kToOpts, "(model publish, model release) the model repository,\npostgresql://[USER@]HOST/DB",
+     [](Settings& s, const std::string& v) { s.repo = need_server(v, "--to"); }},
+    {"from", 0, "URI", kFromOpts,
+     "(model history, diff, pull) the model repository,\npostgresql://[USER@]HOST/DB",
+     [](Settings& s, const std::string& v) { s.repo = need_server(v, "--from"); }},
+    {"note", 0, "TEXT", kNoteOpts, "(model publish) what the version changes",
+     [](Settings& s, const std::string& v) {
+         if (v.size() > 500) throw UsageError{"--note needs a text of at most 500 characters"};
+         for (const unsigned char c : v)
+             if (c < 0x20 || c == 0x7F) throw UsageError{"--note needs a text without control characters"};
+         s.note = v;
+     }},
     {"operator", 0, "NAME", kStationOpts,
      "who works at the station, recorded with every event\n(default $IICADJ_OPERATOR)",
      [](Settings& s, const std::string& v) { s.operator_name = need_label(v, "--operator"); }},
@@ -149,7 +173,7 @@ const std::vector<Option> kOptions = {
      [](Settings& s, const std::string& v) { s.model = need_label(v, "--model"); }},
     {"event", 0, "KIND", kListOpts,
      "(journal) events of one kind: session-start,\nsession-end, store, command, tool, model-save,\n"
-     "model-select, editor-save, chip-write or abandoned",
+     "model-select, model-pull, editor-save, chip-write or\nabandoned",
      [](Settings& s, const std::string& v) {
          if (!journal::is_kind(v)) {
              std::string kinds;

@@ -25,13 +25,17 @@ enum OptionGroup : unsigned {
     kListOpts = 1u << 6,     // the journal listing's filters and formats
     kStationOpts = 1u << 7,  // the program and the commands that keep a journal
     kScanOpts = 1u << 8,     // the bus scan: the choice of bus, and no files
+    kToOpts = 1u << 9,       // the model repository's commands that change it (--to)
+    kFromOpts = 1u << 10,    // the model repository's commands that read it (--from)
+    kNoteOpts = 1u << 11,    // model publish (--note)
     kReportOpts = 1u << 12,  // the line report: its journals, period, filters and files
 };
 
 // Each group is a bit of its own: two groups on one bit would give every command of
 // the one the options of the other.
 constexpr unsigned kAllGroups[] = {kGeneral,     kTopLevel, kBackendOpts, kFixOpts, kWaitOpts,
-                                   kJournalOpts, kListOpts, kStationOpts, kScanOpts, kReportOpts};
+                                   kJournalOpts, kListOpts, kStationOpts, kScanOpts, kReportOpts,
+                                   kToOpts,      kFromOpts, kNoteOpts};
 constexpr bool groups_are_distinct_bits() {
     unsigned seen = 0;
     for (const unsigned g : kAllGroups) {
@@ -66,6 +70,11 @@ struct Settings {
     std::vector<std::string> journals;
     std::string until, only_station, output, csv_dir;
     std::vector<int> shift_starts = {360, 840, 1320};
+    // The line's model repository: the server of a repository command (--to, --from)
+    // and of the station (--models), and the note of a published version.
+    std::string repo;
+    std::string models;
+    std::string note;
     std::vector<std::string> args;  // the arguments that are not options, in order
 };
 

@@ -10,6 +10,7 @@
 #include "cli/startup.h"
 #include "eeprom/ddc2421.h"
 #include "journal/journal.h"
+#include "journal/station_models.h"
 #include "platform/clock.h"
 #include "platform/exit.h"
 #include "platform/frontend.h"
@@ -66,8 +67,10 @@ int run_program(const Settings& s) {
         platform::set_side_panel(panel.get());
     }
 
-    // The journal, from the first wait of the screens on.
+    // The journal, from the first wait of the screens on; the model repository, from
+    // the start of the screens on.
     if (display_ok) start_journal(s, "", "");
+    journal::set_model_server(s.models);
 
     int code = 3;
     const char* why = nullptr;
@@ -100,6 +103,8 @@ int run_program(const Settings& s) {
     platform::set_side_panel(nullptr);
     if (!backend.finish(display_ok)) code = lost_files(code, kQuitCode);
     code = finish_journal(code, lost_files(code, kQuitCode));
+    const std::string models_report = journal::model_server_report();
+    if (!models_report.empty()) std::fputs(models_report.c_str(), stderr);
 
     platform::set_frontend(nullptr);
     platform::set_clock(nullptr);

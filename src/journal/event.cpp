@@ -10,12 +10,12 @@
 namespace journal {
 
 std::vector<const std::string*> fields(const Event& e) {
-    return {&e.event_id, &e.session, &e.time,    &e.station, &e.model_file, &e.work_name, &e.backend,
+    return {&e.event_id, &e.session, &e.time,    &e.station, &e.model_file, &e.work_name, &e.model_sha256, &e.backend,
             &e.event,    &e.subject, &e.outcome, &e.detail,  &e.unit,       &e.operator_name, &e.hash};
 }
 
 std::vector<std::string*> fields(Event& e) {
-    return {&e.event_id, &e.session, &e.time,    &e.station, &e.model_file, &e.work_name, &e.backend,
+    return {&e.event_id, &e.session, &e.time,    &e.station, &e.model_file, &e.work_name, &e.model_sha256, &e.backend,
             &e.event,    &e.subject, &e.outcome, &e.detail,  &e.unit,       &e.operator_name, &e.hash};
 }
 

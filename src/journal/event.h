@@ -16,6 +16,7 @@ struct Event {
     std::string station;     // host name or --station NAME
     std::string model_file;  // NAME.SFD in use
     std::string work_name;   // the work name shown in the title line
+    std::string model_sha256;  // SHA-256 of the model record in use (64 hex digits), or empty
     std::string backend;     // "simulated", "port /dev/parport0", ...
     std::string event;       // the kind: session-start, store, command, tool, ...
     std::string subject;     // which screen, command, tool or table
@@ -27,15 +28,15 @@ struct Event {
 };
 
 // The columns, in the order of the schema (the local row number "id" first).
-inline constexpr const char* kColumns[] = {"event_id", "session", "time",    "station", "model_file",
-                                           "work_name", "backend", "event",  "subject", "outcome",
-                                           "detail",   "unit",    "operator", "hash"};
-inline constexpr int kColumnCount = 14;
+inline constexpr const char* kColumns[] = {"event_id",  "session",      "time",    "station", "model_file",
+                                           "work_name", "model_sha256", "backend", "event",   "subject",
+                                           "outcome",   "detail",       "unit",    "operator", "hash"};
+inline constexpr int kColumnCount = 15;
 
 // The kinds of event the program records.
 inline constexpr const char* kKinds[] = {"session-start", "session-end", "store",      "command",
                                          "tool",          "model-save",  "model-select", "editor-save",
-                                         "chip-write",    "abandoned"};
+                                         "chip-write",    "abandoned",   "model-pull"};
 bool is_kind(std::string_view kind);
 
 // The hash of e chained to prev (the hash of the station's event before it, empty

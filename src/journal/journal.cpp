@@ -11,8 +11,10 @@
 #include "journal/server_writer.h"
 #include "journal/sqlite_store.h"
 #include "model/model_files.h"
+#include "model/sfd.h"
 #include "platform/conio.h"
 #include "platform/reset.h"
+#include "platform/digest.h"
 #include "platform/wait_hook.h"
 #include "screen/screen.h"
 
@@ -138,6 +140,8 @@ Event make_event(long long number, int64_t ms, std::string_view event, std::stri
     const bool screens = s.settings.command.empty();
     e.model_file = screens ? model_file_of(workname) : s.settings.model_file;
     e.work_name = screens ? workname : "";
+    // The record in use as it is now: what the monitor is being aligned with.
+    e.model_sha256 = screens ? platform::sha256_hex(&FDATA, sizeof FDATA) : s.settings.model_sha256;
     e.backend = s.settings.backend;
     e.event = event;
     e.subject = subject;

@@ -32,6 +32,7 @@ struct Settings {
     // work name's.
     std::string command;
     std::string model_file;
+    std::string model_sha256;  // the SHA-256 of the command's model file, if it has one
 };
 
 // Start a session: its start event is queued; the journal writes from now on.

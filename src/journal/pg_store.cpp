@@ -16,13 +16,15 @@ namespace journal {
 
 namespace {
 
-const std::string kSchema = schema_sql(Dialect::kPostgres);
+// The line's server holds the journal and the model repository, under one version.
+const std::string kSchema = schema_sql(Dialect::kPostgres) + models_schema_sql();
 
 // Version 1 kept the time and the detail as text, and event ids unique over all
 // stations; the rows stay, in their new types.
 constexpr const char* kUpgradeFrom1 =
     "ALTER TABLE events ALTER COLUMN time TYPE TIMESTAMPTZ USING time::timestamptz,"
     " ALTER COLUMN detail TYPE JSONB USING detail::jsonb,"
+    " ADD COLUMN model_sha256 TEXT NOT NULL DEFAULT '',"
     " ADD COLUMN unit TEXT NOT NULL DEFAULT '',"
     " ADD COLUMN operator TEXT NOT NULL DEFAULT '',"
     " ADD COLUMN hash TEXT NOT NULL DEFAULT '';"

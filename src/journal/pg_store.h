@@ -48,6 +48,8 @@ public:
     void cancel();
     bool connected() const { return ready_; }
     void disconnect();
+    // The connection made (the model repository's statements go over it), or nullptr.
+    pg_conn* connection() const { return ready_ ? conn_ : nullptr; }
 
     // The events, in order, in one transaction, on a connection made before (or one
     // made here without giving way); false (and disconnected) when the server could

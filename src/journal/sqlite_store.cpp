@@ -188,10 +188,11 @@ bool SqliteStore::open(const std::string& path, bool read_only, std::string* err
     return ok;
 }
 
-// Version 1 had no unit, operator or hash: the columns are added, and the events
+// Version 1 had no model hash, unit, operator or hash: the columns are added, and the events
 // there are chained in the order they arrived, before the file refuses changes.
 bool SqliteStore::upgrade_from_1(std::string* err) {
-    if (!exec("ALTER TABLE events ADD COLUMN unit TEXT NOT NULL DEFAULT '';"
+    if (!exec("ALTER TABLE events ADD COLUMN model_sha256 TEXT NOT NULL DEFAULT '';"
+              "ALTER TABLE events ADD COLUMN unit TEXT NOT NULL DEFAULT '';"
               "ALTER TABLE events ADD COLUMN operator TEXT NOT NULL DEFAULT '';"
               "ALTER TABLE events ADD COLUMN hash TEXT NOT NULL DEFAULT '';",
               err))

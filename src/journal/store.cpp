@@ -18,7 +18,8 @@ std::string upper(std::string s) {
 // A column as the listing reads it: the server's time in the stored form (UTC, with
 // milliseconds), its detail as text; the columns a version 1 journal lacks as empty.
 std::string column_read(std::string_view c, Dialect d, int version) {
-    if (version < 2 && (c == "unit" || c == "operator" || c == "hash")) return "'' AS " + std::string(c);
+    if (version < 2 && (c == "model_sha256" || c == "unit" || c == "operator" || c == "hash"))
+        return "'' AS " + std::string(c);
     if (d == Dialect::kPostgres && c == "time")
         return R"(to_char(time AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"') AS time)";
     if (d == Dialect::kPostgres && c == "detail") return "detail::text AS detail";
@@ -63,9 +64,23 @@ std::string schema_sql(Dialect d) {
         sql += std::string(", ") + c + " " + type + " NOT NULL";
         // The station's file is also the queue for the server, by event id.
         if (!pg && name == "event_id") sql += " UNIQUE";
-        if (name == "unit" || name == "operator" || name == "hash") sql += " DEFAULT ''";
+        if (name == "model_sha256" || name == "unit" || name == "operator" || name == "hash") sql += " DEFAULT ''";
     }
     return sql + ", UNIQUE (station, event_id));";
+}
+
+std::string models_schema_sql() {
+    return "CREATE TABLE IF NOT EXISTS models ("
+           "name TEXT NOT NULL, version INTEGER NOT NULL CHECK (version > 0), "
+           "data BYTEA NOT NULL CHECK (octet_length(data) = 1253), sha256 TEXT NOT NULL, "
+           "time TIMESTAMPTZ NOT NULL DEFAULT now(), published_by TEXT NOT NULL, "
+           "db_user TEXT NOT NULL DEFAULT session_user, note TEXT NOT NULL, "
+           "PRIMARY KEY (name, version));"
+           "CREATE TABLE IF NOT EXISTS model_releases ("
+           "id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, name TEXT NOT NULL, version INTEGER NOT NULL, "
+           "time TIMESTAMPTZ NOT NULL DEFAULT now(), released_by TEXT NOT NULL, "
+           "db_user TEXT NOT NULL DEFAULT session_user, "
+           "FOREIGN KEY (name, version) REFERENCES models (name, version));";
 }
 
 std::string index_sql() {

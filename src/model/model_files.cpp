@@ -60,6 +60,15 @@ bool is_model_data_file(const std::string& path) {
     return platform::dos_file_here(path, "*.SFD") || platform::dos_file_here(path, kWorkFile);
 }
 
+bool is_model_name(const std::string& name) {
+    if (name.empty() || name.size() > 8 || !platform::dos_valid_name(name.c_str())) return false;
+    for (const char c : name)
+        if (c <= ' ' || c > '~' || std::strchr(".*?\\\"<>|:", c) != nullptr ||
+            std::islower(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
 std::string model_file_of(const char* work) {
     const size_t n = std::strlen(work);
     return std::string(work, n > 4 ? n - 4 : 0) + ".SFD";

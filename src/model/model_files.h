@@ -20,6 +20,10 @@ bool data_read(const char* file_name);
 bool is_model_data_name(const std::string& name);
 // Whether path is, or would be, a model file or the work file of the current directory.
 bool is_model_data_file(const std::string& path);
+// Whether name is a model's name as the line's model repository keeps it: the name
+// of a model file NAME.SFD without ".SFD", 1 to 8 characters, upper case, no blank,
+// point, wildcard or anything else that would make NAME.SFD more than a plain name.
+bool is_model_name(const std::string& name);
 // The model file of a work name: the work name without its last 4 characters, ".SFD".
 std::string model_file_of(const char* work);
 // Write FDATA to the model file; false (after " Can't Save File ") when it could not be written.

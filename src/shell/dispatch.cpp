@@ -12,6 +12,7 @@
 #include "eeprom/maintenance.h"
 #include "eeprom/memory_tools.h"
 #include "journal/journal.h"
+#include "journal/station_models.h"
 #include "link/bus.h"
 #include "link/port_lines.h"
 #include "model/model_list.h"
@@ -60,7 +61,13 @@ void run_model(const char* event, const char* outcome) {
 }
 
 void model_save_entry() { run_model<create_model>("model-save", "saved"); }
-void model_select_entry() { run_model<change_model>("model-select", "selected"); }
+// With the line's model repository, the list shows the released models as they are
+// now; the model in use is read again when its file was replaced, so that the station
+// goes on with the released version whether or not another model is chosen.
+void model_select_entry() {
+    if (journal::take_released_models()) data_read(model_file_of(workname).c_str());
+    run_model<change_model>("model-select", "selected");
+}
 
 }  // namespace
 
@@ -257,6 +264,8 @@ void port_note() {
 void program_main() {
     SetSegment();
     make_menus();
+    // The released models first, so that the station starts on them.
+    journal::take_released_models();
     model_set(0);
     port_chk();
     port_note();

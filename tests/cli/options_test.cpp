@@ -154,8 +154,9 @@ TEST(Options, RefusalsPointToTheHelpOfWhatWasTyped) {
     } cases[] = {
         {{"model", "export"}, "too few arguments: iicadj model export FILE.SFD [FILE.json]", "iicadj model export"},
         {{"vcp", "1", "2", "--sim-fault", "x"}, "unknown fault \"x\"", "iicadj vcp"},
-        {{"model", "frob"}, "unknown action 'frob' of model (one of show, export, import)", "iicadj model"},
-        {{"model"}, "model needs one of show, export, import", "iicadj model"},
+        {{"model", "frob"}, "unknown action 'frob' of model (one of show, export, import, publish, history, diff, release, pull)", "iicadj model"},
+        {{"model"}, "model needs one of show, export, import, publish, history, diff, release, pull", "iicadj model"},
+        {{"model", "pull", "A.B", "--from", "postgresql://line/db"}, "'A.B' is not a model's name", "iicadj model pull"},
         {{"frob"}, "unknown command 'frob' (one of model, edid, ddc, vcp, journal, report, scan)", "iicadj"},
         {{"--frob"}, "unrecognized option '--frob'", "iicadj"},
     };

@@ -32,7 +32,7 @@ balance_store() {  # a fresh start with the journal in j.sqlite; one step and a 
     e2e_keys Right Enter
 }
 journal_events() {  # FILE: "event outcome" per line
-    "$E2E_BIN" journal --journal "$1" --csv | tail -n +2 | tr -d '\r' | awk -F, '{print $9 " " $11}'
+    "$E2E_BIN" journal --journal "$1" --csv | tail -n +2 | tr -d '\r' | awk -F, '{print $10 " " $12}'
 }
 
 # Every file written: 1.

@@ -8,6 +8,8 @@ source "$here/lib/tmux.bash" "$@"
 
 e2e_demo_dir
 cd "$E2E_WORK"
+# The start names the model record as it was loaded; the store names it as stored.
+demo_sha=$(sha256sum DEMO.SFD | cut -c1-64)
 e2e_start --sim --station e2e-st4
 e2e_wait_for " DIST. ADJ "
 e2e_open_fos_adj
@@ -26,23 +28,23 @@ sleep 0.2
 table=$("$E2E_BIN" journal) || e2e_fail "the journal does not open after kill -9"
 lines=$(printf '%s\n' "$table" | wc -l)
 [ "$lines" -eq 3 ] || e2e_fail "after kill -9 the table has $lines lines, not a header and 2 events: $table"
-printf '%s\n' "$table" | head -1 | grep -q "^TIME  *STATION  *MODEL  *EVENT  *SUBJECT  *OUTCOME  *DETAIL$" ||
+printf '%s\n' "$table" | head -1 | grep -q "^TIME  *STATION  *MODEL  *SHA-256  *EVENT  *SUBJECT  *OUTCOME  *DETAIL$" ||
     e2e_fail "the table's header: $table"
-printf '%s\n' "$table" | sed -n 2p | grep -q "e2e-st4  *DEMO.SFD  *session-start  *iicadj 1.0.0" ||
+printf '%s\n' "$table" | sed -n 2p | grep -q "e2e-st4  *DEMO.SFD  *${demo_sha:0:12}  *session-start  *iicadj 1.0.0" ||
     e2e_fail "the table's first event: $table"
 printf '%s\n' "$table" | sed -n 3p | grep -q 'store  *FOS ADJUSTMENT  *stored  *{"mode":1,"values":\[{"item":"H-POSI"' ||
     e2e_fail "the table's store: $table"
 
 # CSV: a header and one quoted line per event; JSON: one object per line.
 csv=$("$E2E_BIN" journal --csv)
-[ "$(printf '%s\n' "$csv" | head -1 | tr -d '\r')" = "id,event_id,session,time,station,model_file,work_name,backend,event,subject,outcome,detail,unit,operator,hash" ] ||
+[ "$(printf '%s\n' "$csv" | head -1 | tr -d '\r')" = "id,event_id,session,time,station,model_file,work_name,model_sha256,backend,event,subject,outcome,detail,unit,operator,hash" ] ||
     e2e_fail "the CSV header: $csv"
-printf '%s\n' "$csv" | sed -n 3p | grep -q ',DEMO.SFD,DEMO.DAT,simulated,store,FOS ADJUSTMENT,stored,"{""mode"":1,' ||
+printf '%s\n' "$csv" | sed -n 3p | grep -q ",DEMO.SFD,DEMO.DAT,$(sha256sum DEMO.SFD | cut -c1-64),simulated,store,FOS ADJUSTMENT,stored,\"{\"\"mode\"\":1," ||
     e2e_fail "the CSV store line: $csv"
 json=$("$E2E_BIN" journal --json --event store --model demo)
 [ "$(printf '%s\n' "$json" | wc -l)" -eq 1 ] || e2e_fail "the JSON lines: $json"
 case $json in
-    '{"id":2,"event_id":"'*'"station":"e2e-st4","model_file":"DEMO.SFD","work_name":"DEMO.DAT","backend":"simulated","event":"store","subject":"FOS ADJUSTMENT","outcome":"stored","detail":{"mode":1,"values":[{"item":"H-POSI",'*'}],"model_file":"saved"},"unit":"","operator":"","hash":"'*'"}') ;;
+    '{"id":2,"event_id":"'*'"station":"e2e-st4","model_file":"DEMO.SFD","work_name":"DEMO.DAT","model_sha256":"'*'","backend":"simulated","event":"store","subject":"FOS ADJUSTMENT","outcome":"stored","detail":{"mode":1,"values":[{"item":"H-POSI",'*'}],"model_file":"saved"},"unit":"","operator":"","hash":"'*'"}') ;;
     *) e2e_fail "the JSON store: $json" ;;
 esac
 [ "$("$E2E_BIN" journal --since 2099-01-01 | wc -l)" -eq 1 ] || e2e_fail "--since in the future is not just the header"

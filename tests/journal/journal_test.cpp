@@ -14,6 +14,7 @@
 
 #include "journal_fixture.h"
 #include "model/model_files.h"
+#include "model/sfd.h"
 
 namespace {
 
@@ -151,6 +152,36 @@ TEST_F(JournalMountTest, AReadOnlyJournalKeepsTheEventsAndSaysWhyAtTheEnd) {
         ASSERT_EQ(mount(nullptr, "small", nullptr, MS_REMOUNT, nullptr), 0) << std::strerror(errno);
     });
     if (!ran) GTEST_SKIP() << "needs root for a file system of its own";
+}
+
+// Every event names the model record in use when it happened, by its SHA-256 (the
+// hashes are those sha256sum gives for the record's 1253 bytes).
+TEST_F(JournalTest, EachEventNamesTheHashOfTheRecordInUse) {
+    std::strcpy(workname, "DEMO.DAT");
+    journal::start(settings());
+    journal::record("store", "FOS ADJ", "stored");
+    FDATA.SaveADJData[0] = 7;  // a store changes the record
+    journal::record("store", "FOS ADJ", "stored");
+    wait_once();
+    journal::finish(1);
+    const auto evs = read_file_journal();
+    ASSERT_EQ(evs.size(), 4u);
+    const std::string zero = "056053b94fbc8830ce03a0448d6ea2078a69d835030b80ef94a9dc3978d8905f";
+    const std::string changed = "666992ab58e0947b3b1efeb53a36d0e17bd8cdae30acdb2010e013fafbd3c21d";
+    EXPECT_EQ(evs[1].e.model_sha256, zero);
+    EXPECT_EQ(evs[2].e.model_sha256, changed);
+    EXPECT_EQ(evs[3].e.model_sha256, changed);  // the session's end
+    // A command names the hash of the model file it was given.
+    journal::Settings cmd = settings();
+    cmd.command = "edid write";
+    cmd.model_file = "K17.SFD";
+    cmd.model_sha256 = zero;
+    journal::start(cmd);
+    journal::record("tool", "WRITE EDID", "EDID Write OK !!");
+    journal::finish(0);
+    const auto more = read_file_journal();
+    ASSERT_EQ(more.size(), 7u);
+    EXPECT_EQ(more[5].e.model_sha256, zero);
 }
 
 // Tests against the tests' PostgreSQL server.

@@ -88,6 +88,48 @@ TEST_F(JournalFile, ANewerSchemaOrAnotherFileIsLeftAlone) {
     EXPECT_FALSE(file_exists("missing.sqlite"));
 }
 
+// A journal of the first schema, as stations wrote it before events named their
+// model record's hash: the listing reads it as it stands, a station brings it up to
+// the new schema in place and keeps every event.
+TEST_F(JournalFile, AFirstSchemaJournalIsReadAsItStandsAndUpgradedInPlace) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open("j.sqlite", &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "CREATE TABLE journal_schema (version INTEGER NOT NULL);"
+                           "INSERT INTO journal_schema VALUES (1);"
+                           "CREATE TABLE events (id INTEGER PRIMARY KEY, event_id TEXT NOT NULL UNIQUE, "
+                           "session TEXT NOT NULL, time TEXT NOT NULL, station TEXT NOT NULL, "
+                           "model_file TEXT NOT NULL, work_name TEXT NOT NULL, backend TEXT NOT NULL, "
+                           "event TEXT NOT NULL, subject TEXT NOT NULL, outcome TEXT NOT NULL, detail TEXT NOT NULL);"
+                           "INSERT INTO events VALUES (1, 'old-1', 's', '2026-12-01T06:00:00.000Z', 'st', "
+                           "'DEMO.SFD', 'DEMO.DAT', 'simulated', 'store', 'x', 'ok', '{}');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+
+    SqliteStore db;
+    std::string err;
+    std::vector<journal::StoredEvent> out;
+    ASSERT_TRUE(db.open("j.sqlite", true, &err)) << err;
+    ASSERT_TRUE(db.query({}, &out, &err)) << err;
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].e.model_sha256, "");
+    db.close();
+    EXPECT_EQ(sql_value("j.sqlite", "SELECT version FROM journal_schema"), "1");  // reading changed nothing
+
+    ASSERT_TRUE(db.open("j.sqlite", false, &err)) << err;
+    Event e = ev("new-1", "2026-12-24T06:00:00.000Z", "store", "DEMO");
+    e.model_sha256 = std::string(64, 'a');
+    ASSERT_TRUE(db.append(e, false, &err)) << err;
+    ASSERT_TRUE(db.query({}, &out, &err)) << err;
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].e.event_id, "old-1");
+    EXPECT_EQ(out[0].e.model_sha256, "");
+    EXPECT_EQ(out[1].e.model_sha256, std::string(64, 'a'));
+    db.close();
+    EXPECT_EQ(sql_value("j.sqlite", "SELECT group_concat(version) FROM journal_schema"), "2");
+}
+
 // A pipe or a directory where the journal should be: refused at once, for the
 // station and for the listing alike, without waiting for a writer to come.
 TEST_F(JournalFile, APipeOrADirectoryInItsPlaceIsRefusedAtOnce) {

@@ -1,0 +1,246 @@
+#include "journal/model_repo.h"
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/digest.h"
+
+namespace journal {
+
+namespace {
+
+int64_t steady_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The deadline of the connection under way (one at a time: the program has one thread).
+int64_t g_deadline = 0;
+bool past_deadline() { return steady_ms() >= g_deadline; }
+
+std::string trimmed(const char* msg) {
+    std::string s = msg ? msg : "";
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    for (char& c : s)
+        if (c == '\n') c = ' ';
+    return s;
+}
+
+// The publication time as the journal writes its times.
+constexpr const char* kTime = "to_char(m.time AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')";
+// The released version of each model: its latest release.
+constexpr const char* kReleased =
+    "(SELECT DISTINCT ON (name) name, version FROM model_releases ORDER BY name, id DESC)";
+
+std::string from_hex(const std::string& hex) {
+    std::string out;
+    out.reserve(hex.size() / 2);
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::strtol(hex.substr(i, 2).c_str(), nullptr, 16));
+    return out;
+}
+
+std::string to_hex(const std::string& data) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * data.size());
+    for (const char c : data) {
+        const auto u = static_cast<unsigned char>(c);
+        out += kHex[u >> 4];
+        out += kHex[u & 0x0F];
+    }
+    return out;
+}
+
+}  // namespace
+
+ModelRepo::ModelRepo(std::string uri, int64_t budget_ms)
+    : store_(uri), masked_(mask_password(uri)), budget_ms_(budget_ms) {}
+
+bool ModelRepo::fail(const std::string& what, std::string* err) {
+    *err = masked_ + ": " + what;
+    return false;
+}
+
+bool ModelRepo::connect(std::string* err) {
+    if (store_.connected()) return true;
+    if (deadline_ == 0) deadline_ = steady_ms() + budget_ms_;
+    g_deadline = deadline_;
+    const PgStore::Step step = store_.connect(past_deadline, err);
+    if (step == PgStore::Step::kDone) return true;
+    store_.disconnect();
+    if (step == PgStore::Step::kPending) return fail("no answer within " + std::to_string(budget_ms_) + " ms", err);
+    return false;
+}
+
+// One statement, its parameters bound as text, its rows as text; the answer is
+// waited for until the deadline only.
+bool ModelRepo::run(const char* sql, const std::vector<std::string>& params, Rows* out, std::string* err) {
+    if (!connect(err)) return false;
+    PGconn* c = store_.connection();
+    std::vector<const char*> values;
+    for (const std::string& p : params) values.push_back(p.c_str());
+    if (!PQsendQueryParams(c, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0)) {
+        const std::string why = trimmed(PQerrorMessage(c));
+        store_.disconnect();
+        return fail(why, err);
+    }
+    if (out) out->clear();
+    std::string problem;
+    for (;;) {
+        while (PQisBusy(c)) {
+            const int64_t left = deadline_ - steady_ms();
+            if (left <= 0) {
+                store_.disconnect();
+                return fail("no answer within " + std::to_string(budget_ms_) + " ms", err);
+            }
+            pollfd p{PQsocket(c), POLLIN, 0};
+            poll(&p, 1, static_cast<int>(left));
+            if (!PQconsumeInput(c)) {
+                const std::string why = trimmed(PQerrorMessage(c));
+                store_.disconnect();
+                return fail(why, err);
+            }
+        }
+        PGresult* r = PQgetResult(c);
+        if (!r) break;
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_TUPLES_OK && out) {
+            for (int row = 0; row < PQntuples(r); ++row) {
+                std::vector<std::string> cells;
+                for (int col = 0; col < PQnfields(r); ++col) cells.emplace_back(PQgetvalue(r, row, col));
+                out->push_back(std::move(cells));
+            }
+        } else if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && problem.empty()) {
+            problem = trimmed(PQresultErrorMessage(r));
+        }
+        PQclear(r);
+    }
+    if (!problem.empty()) {
+        // A transaction that failed part way is given up with the connection.
+        store_.disconnect();
+        return fail(problem, err);
+    }
+    return true;
+}
+
+bool ModelRepo::publish(const std::string& name, const std::string& data, const std::string& user,
+                        const std::string& note, Published* what, int* version, std::string* err) {
+    const std::string sha = platform::sha256_hex(data.data(), data.size());
+    Rows latest, released_row;
+    // One publisher at a time takes the next version number; the other waits for it.
+    bool ok = run("BEGIN", {}, nullptr, err) && run("SELECT pg_advisory_xact_lock(7317502)", {}, nullptr, err) &&
+              run("SELECT version, sha256 FROM models WHERE name = $1 ORDER BY version DESC LIMIT 1", {name}, &latest,
+                  err) &&
+              run((std::string("SELECT m.version, m.sha256 FROM ") + kReleased +
+                   " r JOIN models m USING (name, version) WHERE name = $1")
+                      .c_str(),
+                  {name}, &released_row, err);
+    if (!ok) return false;
+    if (!released_row.empty() && released_row[0][1] == sha) {
+        *what = Published::kSameAsReleased;
+        *version = std::atoi(released_row[0][0].c_str());
+        return run("ROLLBACK", {}, nullptr, err);
+    }
+    if (!latest.empty() && latest[0][1] == sha) {
+        *what = Published::kSameAsLatest;
+        *version = std::atoi(latest[0][0].c_str());
+        return run("ROLLBACK", {}, nullptr, err);
+    }
+    *version = latest.empty() ? 1 : std::atoi(latest[0][0].c_str()) + 1;
+    *what = Published::kNew;
+    return run("INSERT INTO models (name, version, data, sha256, published_by, note) "
+               "VALUES ($1, $2::integer, decode($3, 'hex'), $4, $5, $6)",
+               {name, std::to_string(*version), to_hex(data), sha, user, note}, nullptr, err) &&
+           run("COMMIT", {}, nullptr, err);
+}
+
+namespace {
+
+// The columns of a version, in the order of version_of.
+std::string version_columns(bool with_data) {
+    return std::string("m.name, m.version, m.sha256, ") + kTime +
+           ", m.published_by, m.note, coalesce(r.version = m.version, false)" +
+           (with_data ? ", encode(m.data, 'hex')" : "");
+}
+
+ModelVersion version_of(const std::vector<std::string>& row) {
+    ModelVersion v;
+    v.name = row[0];
+    v.version = std::atoi(row[1].c_str());
+    v.sha256 = row[2];
+    v.time = row[3];
+    v.user = row[4];
+    v.note = row[5];
+    v.released = row[6] == "t";
+    if (row.size() > 7) v.data = from_hex(row[7]);
+    return v;
+}
+
+}  // namespace
+
+bool ModelRepo::history(const std::string& name, std::vector<ModelVersion>* out, std::string* err) {
+    out->clear();
+    Rows rows;
+    const std::string sql = "SELECT " + version_columns(false) + " FROM models m LEFT JOIN " + kReleased +
+                            " r USING (name) WHERE m.name = $1 ORDER BY m.version";
+    if (!run(sql.c_str(), {name}, &rows, err)) return false;
+    for (const auto& row : rows) out->push_back(version_of(row));
+    return true;
+}
+
+bool ModelRepo::fetch(const std::string& name, int version, ModelVersion* out, std::string* err) {
+    Rows rows;
+    const std::string sql = "SELECT " + version_columns(true) + " FROM models m LEFT JOIN " + kReleased +
+                            " r USING (name) WHERE m.name = $1 AND m.version = " +
+                            (version == 0 ? std::string("r.version") : std::string("$2::integer"));
+    std::vector<std::string> params{name};
+    if (version != 0) params.push_back(std::to_string(version));
+    if (!run(sql.c_str(), params, &rows, err)) return false;
+    if (rows.empty()) {
+        Rows any;
+        if (!run("SELECT 1 FROM models WHERE name = $1 LIMIT 1", {name}, &any, err)) return false;
+        if (any.empty()) return fail("no model " + name, err);
+        if (version == 0) return fail("no version of " + name + " is released", err);
+        return fail(name + " has no version " + std::to_string(version), err);
+    }
+    *out = version_of(rows[0]);
+    return true;
+}
+
+bool ModelRepo::release(const std::string& name, int version, const std::string& user, std::string* err) {
+    Rows rows;
+    if (!run("SELECT 1 FROM models WHERE name = $1 AND version = $2::integer", {name, std::to_string(version)},
+             &rows, err))
+        return false;
+    if (rows.empty()) {
+        ModelVersion ignored;
+        fetch(name, version, &ignored, err);  // says which of the two is missing
+        return false;
+    }
+    return run("INSERT INTO model_releases (name, version, released_by) VALUES ($1, $2::integer, $3)",
+               {name, std::to_string(version), user}, nullptr, err);
+}
+
+bool ModelRepo::released(std::vector<ModelVersion>* out, std::string* err) {
+    out->clear();
+    Rows rows;
+    const std::string sql = "SELECT " + version_columns(true) + " FROM models m JOIN " + kReleased +
+                            " r USING (name) WHERE r.version = m.version ORDER BY m.name";
+    if (!run(sql.c_str(), {}, &rows, err)) return false;
+    for (const auto& row : rows) out->push_back(version_of(row));
+    return true;
+}
+
+bool ModelRepo::is_published(const std::string& name, const std::string& sha256, bool* yes, std::string* err) {
+    Rows rows;
+    if (!run("SELECT 1 FROM models WHERE name = $1 AND sha256 = $2 LIMIT 1", {name, sha256}, &rows, err))
+        return false;
+    *yes = !rows.empty();
+    return true;
+}
+
+}  // namespace journal

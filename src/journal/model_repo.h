@@ -1,0 +1,65 @@
+// The line's model repository on its PostgreSQL server (the journal's server or
+// another): every published version of each model file with its SHA-256, time,
+// publishing user and note, and the version released to the line, which is the one
+// every station takes. The tables are part of the server's one schema (store.h).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "journal/pg_store.h"
+
+namespace journal {
+
+// One version of one model.
+struct ModelVersion {
+    std::string name;     // the model file's name without ".SFD" (DEMO)
+    int version = 0;      // 1, 2, ... in the order they were published
+    std::string sha256;   // of the 1253 bytes, 64 hex digits
+    std::string time;     // when it was published, UTC: 2026-12-24T06:12:32.123Z
+    std::string user;     // who published it
+    std::string note;
+    bool released = false;  // the version the line uses now
+    std::string data;       // the 1253 bytes, where they were asked for
+};
+
+class ModelRepo {
+public:
+    // Every call of this object ends within budget_ms of the first connection
+    // attempt, whatever the server does (a silent server is given up).
+    ModelRepo(std::string uri, int64_t budget_ms);
+    ModelRepo(const ModelRepo&) = delete;
+    ModelRepo& operator=(const ModelRepo&) = delete;
+
+    // What publish did.
+    enum class Published { kNew, kSameAsReleased, kSameAsLatest };
+    // Stores the bytes as the next version of the model, unless they are the bytes of
+    // the released version or of the latest one (then *version names that one).
+    // Two publishers at once get two versions.
+    bool publish(const std::string& name, const std::string& data, const std::string& user,
+                 const std::string& note, Published* what, int* version, std::string* err);
+    // Every version of the model, oldest first, without their bytes.
+    bool history(const std::string& name, std::vector<ModelVersion>* out, std::string* err);
+    // One version with its bytes; version 0 is the released one.
+    bool fetch(const std::string& name, int version, ModelVersion* out, std::string* err);
+    // Makes the version the one the line uses.
+    bool release(const std::string& name, int version, const std::string& user, std::string* err);
+    // The released version of every model, with its bytes, by name.
+    bool released(std::vector<ModelVersion>* out, std::string* err);
+    // Whether bytes with this SHA-256 were ever published as a version of the model.
+    bool is_published(const std::string& name, const std::string& sha256, bool* yes, std::string* err);
+
+    const std::string& masked_uri() const { return masked_; }
+
+private:
+    using Rows = std::vector<std::vector<std::string>>;
+    bool connect(std::string* err);
+    bool run(const char* sql, const std::vector<std::string>& params, Rows* out, std::string* err);
+    bool fail(const std::string& what, std::string* err);
+    PgStore store_;
+    std::string masked_;
+    int64_t budget_ms_;
+    int64_t deadline_ = 0;  // steady-clock milliseconds, set at the first connection
+};
+
+}  // namespace journal
