@@ -12,11 +12,10 @@
 #include "journal/sqlite_store.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
-#include "platform/conio.h"
-#include "platform/reset.h"
 #include "platform/digest.h"
+#include "platform/operator.h"
+#include "platform/reset.h"
 #include "platform/wait_hook.h"
-#include "screen/screen.h"
 
 namespace journal {
 
@@ -71,12 +70,7 @@ void note(const char* text) {
     State& s = st();
     if (s.noted) return;
     s.noted = true;
-    text_info info;
-    gettextinfo(&info);
-    message(20, 10, text);
-    window(info.winleft, info.wintop, info.winright, info.winbottom);
-    textattr(info.attribute);
-    gotoxy(info.curx, info.cury);
+    platform::say(text, {.keep_screen = true});
 }
 
 // Queued events into the station's file.

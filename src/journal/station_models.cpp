@@ -10,11 +10,10 @@
 #include "model/model_files.h"
 #include "model/sfd.h"
 #include "platform/atomic_file.h"
-#include "platform/conio.h"
 #include "platform/dosfile.h"
+#include "platform/operator.h"
 #include "platform/reset.h"
 #include "platform/digest.h"
-#include "screen/screen.h"
 
 namespace journal {
 
@@ -54,15 +53,7 @@ std::string stamp() {
 
 // The operator's note on the screen's window, colour and cursor, which are put back.
 void note(int x, const std::string& text, bool until_key) {
-    text_info info;
-    gettextinfo(&info);
-    if (until_key)
-        message2(x, 10, text.c_str());
-    else
-        message(x, 10, text.c_str());
-    window(info.winleft, info.wintop, info.winright, info.winbottom);
-    textattr(info.attribute);
-    gotoxy(info.curx, info.cury);
+    platform::say(text, {.until_key = until_key, .keep_screen = true, .col = x});
 }
 
 void unreachable(const std::string& why) {

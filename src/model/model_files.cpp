@@ -7,12 +7,10 @@
 #include <string>
 
 #include "model/sfd.h"
-#include "platform/conio.h"
 #include "platform/clock.h"
 #include "platform/dosfile.h"
+#include "platform/operator.h"
 #include "platform/reset.h"
-#include "screen/screen.h"
-#include "screen/widgets.h"
 
 char workname[23] = "";
 unsigned work_name_changes = 0;
@@ -43,14 +41,12 @@ bool read_work_word(FILE* f, char* out) {
     return true;
 }
 
-// A typed model name we can make a model file of: a plain file name without blanks
-// (a blank would split the work name in the one-word work file). Enter on an empty
-// prompt is taken as it is: the model file ".SFD" and the work name ".DAT".
+
+}  // namespace
+
 bool valid_model_name(const char* name) {
     return *name == '\0' || (platform::dos_valid_name(name) && std::strchr(name, ' ') == nullptr);
 }
-
-}  // namespace
 
 bool is_model_data_name(const std::string& name) {
     return platform::dos_match("*.SFD", name.c_str()) || platform::dos_match(kWorkFile, name.c_str());
@@ -89,27 +85,18 @@ bool data_read(const char* file_name) {
 }
 
 void data_load(const char* file_name) {
-    if (!data_read(file_name)) message(20, 10, " Can't Open File ");
+    if (!data_read(file_name)) platform::say(" Can't Open File ");
 }
 
 bool data_save(const char* filename) {
     if (platform::dos_replace_file(filename, &FDATA, sizeof FDATA)) return true;
-    message(20, 10, " Can't Save File ");
+    platform::say(" Can't Save File ");
     return false;
 }
 
 bool data_save_auto() { return data_save(model_file_of(workname).c_str()); }
 
-void show_workname() {
-    text_info ti;
-    gettextinfo(&ti);
-    const bool full = ti.winleft == 1 && ti.wintop == 1 && ti.winright == 80 && ti.winbottom == 25;
-    if (!full) window(1, 1, 80, 25);
-    GotoXY(45, 0);
-    textattr(0x75);
-    cprintf("%12s", workname);
-    if (!full) window(ti.winleft, ti.wintop, ti.winright, ti.winbottom);
-}
+void show_workname() { platform::show_work_name(workname); }
 
 void model_set(int flag) {
     if (flag == 0) {
@@ -118,7 +105,7 @@ void model_set(int flag) {
         const bool ok = f != nullptr && read_work_word(f, word);
         if (f != nullptr) std::fclose(f);
         if (!ok) {
-            message2(20, 10, " Can't Open Model File ");
+            platform::say(" Can't Open Model File ", {.until_key = true});
             std::snprintf(workname, sizeof workname, "%s", "NONAME.SFD");
         } else {
             std::memcpy(workname, word, sizeof workname);
@@ -127,7 +114,7 @@ void model_set(int flag) {
     } else {
         ++work_name_changes;
         if (!platform::dos_replace_file(kWorkFile, workname, std::strlen(workname)))
-            message(20, 10, " Can't Save File ");
+            platform::say(" Can't Save File ");
     }
     show_workname();
 }
@@ -143,29 +130,3 @@ signed char iffile(const char* filecom, const char* extend) {
     return cmp < 0 ? -1 : 1;
 }
 
-int get_filename(int x, int y, const char* comment, char* filename) {
-    // No character is refused: the name is checked when the file is made.
-    filename[0] = '\0';
-    return prompt_bar(x, y, comment, filename, [](int) { return true; }) == 27 ? 0 : 1;
-}
-
-int create_model() {
-    char name[16] = "";
-    if (get_filename(20, 14, " Please Input the New Model Name:", name) == 0) return 1;
-    // A name that cannot be a file here fails like a file that cannot be written; the
-    // current model stays current.
-    if (!valid_model_name(name)) {
-        message(20, 10, " Can't Save File ");
-        return 1;
-    }
-    char file[32];
-    std::snprintf(file, sizeof file, "%s.SFD", name);
-    if (iffile(file, "*.SFD") == 0 &&
-        yes_no(20, 20, " Overwrite the Old Model ? : ( Y / N )  ") != 1)
-        return 1;
-    // A model file that could not be written keeps the old work name and work file.
-    if (!data_save(file)) return 1;
-    std::snprintf(workname, sizeof workname, "%s.DAT", name);
-    model_set(1);
-    return 1;
-}

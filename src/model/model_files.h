@@ -30,9 +30,10 @@ std::string model_file_of(const char* work);
 bool data_save(const char* filename);
 // Write FDATA to the model file of the current work name.
 bool data_save_auto();
-// EDIT " MODEL SAVE ".
-int create_model();
-int get_filename(int x, int y, const char* comment, char* filename);
+// A typed model name a model file can be made of: a plain file name without blanks
+// (a blank would split the work name in the one-word work file). An empty name is
+// taken as it is: the model file ".SFD" and the work name ".DAT".
+bool valid_model_name(const char* name);
 signed char iffile(const char* filecom, const char* extend);
-// The work name in the title line.
+// The work name in the title line (the screen shows it).
 void show_workname();

@@ -15,15 +15,21 @@ struct OperatorHooks {
     // While a wait lasts: the note to show at the message position, or empty when
     // the note (if one is shown) should go.
     void (*wait_note)(const std::string& text) = nullptr;
-    // Say this to the operator: a message box at the message position.
-    enum class Say {
-        kForASecond,     // stands a second, then goes
-        kUntilKey,       // stands until a key
-        kOverTheScreen,  // a second, and the screen's window, colour and cursor are put back after
+    // Say this to the operator: a message box on row 10, standing a second (or until
+    // a key); with keep_screen the screen's window, colour and cursor are put back
+    // after it.
+    struct Say {
+        bool until_key = false;
+        bool keep_screen = false;
+        int col = 20;
     };
-    void (*say)(const std::string& text, Say how) = nullptr;
+    void (*say)(const std::string& text, const Say& how) = nullptr;
     // Plain words at the cursor, as a program writing to its standard output does.
     void (*tell)(const std::string& text) = nullptr;
+    // The work name of the model in use, for the title line.
+    void (*work_name)(const std::string& name) = nullptr;
+    // Whether a key waits for the screen (work done in a wait gives way to it).
+    bool (*key_waiting)() = nullptr;
 };
 
 void set_operator_hooks(const OperatorHooks& hooks);
@@ -35,11 +41,15 @@ inline bool cancel_requested(bool take_keys) {
 inline void wait_note(const std::string& text) {
     if (operator_hooks().wait_note) operator_hooks().wait_note(text);
 }
-inline void say(const std::string& text, OperatorHooks::Say how = OperatorHooks::Say::kForASecond) {
+inline void say(const std::string& text, const OperatorHooks::Say& how = {}) {
     if (operator_hooks().say) operator_hooks().say(text, how);
 }
 inline void tell(const std::string& text) {
     if (operator_hooks().tell) operator_hooks().tell(text);
 }
+inline void show_work_name(const std::string& name) {
+    if (operator_hooks().work_name) operator_hooks().work_name(name);
+}
+inline bool key_waiting() { return operator_hooks().key_waiting && operator_hooks().key_waiting(); }
 
 }  // namespace platform

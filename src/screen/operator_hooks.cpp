@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/conio.h"
+#include "platform/keyboard.h"
 #include "platform/operator.h"
 #include "platform/reset.h"
 #include "screen/key_reader.h"
@@ -18,8 +19,7 @@ namespace {
 // The message position of a wait's note.
 constexpr int kNoteCol = 21;
 constexpr int kNoteRow = 11;
-// The message position of a message box.
-constexpr int kBoxCol = 20;
+// The row of a message box.
 constexpr int kBoxRow = 10;
 
 // The note of a wait while it is shown.
@@ -45,24 +45,34 @@ bool cancel_requested(bool take_keys) {
     return false;
 }
 
-void say(const std::string& text, platform::OperatorHooks::Say how) {
-    using Say = platform::OperatorHooks::Say;
-    switch (how) {
-    case Say::kForASecond: message(kBoxCol, kBoxRow, text.c_str()); break;
-    case Say::kUntilKey: message2(kBoxCol, kBoxRow, text.c_str()); break;
-    case Say::kOverTheScreen: {
-        text_info info;
-        gettextinfo(&info);
-        message(kBoxCol, kBoxRow, text.c_str());
-        window(info.winleft, info.wintop, info.winright, info.winbottom);
-        textattr(info.attribute);
-        gotoxy(info.curx, info.cury);
-        break;
-    }
-    }
+void say(const std::string& text, const platform::OperatorHooks::Say& how) {
+    text_info info;
+    gettextinfo(&info);
+    if (how.until_key)
+        message2(how.col, kBoxRow, text.c_str());
+    else
+        message(how.col, kBoxRow, text.c_str());
+    if (!how.keep_screen) return;
+    window(info.winleft, info.wintop, info.winright, info.winbottom);
+    textattr(info.attribute);
+    gotoxy(info.curx, info.cury);
 }
 
 void tell(const std::string& text) { stdout_puts(text.c_str()); }
+
+// The work name at its place in the title line, whatever window is in use.
+void work_name(const std::string& name) {
+    text_info ti;
+    gettextinfo(&ti);
+    const bool full = ti.winleft == 1 && ti.wintop == 1 && ti.winright == 80 && ti.winbottom == 25;
+    if (!full) window(1, 1, 80, 25);
+    GotoXY(45, 0);
+    textattr(0x75);
+    cprintf("%12s", name.c_str());
+    if (!full) window(ti.winleft, ti.wintop, ti.winright, ti.winbottom);
+}
+
+bool key_waiting() { return platform::key_available(); }
 
 }  // namespace
 
@@ -72,6 +82,8 @@ void install_operator_hooks() {
     h.wait_note = wait_note;
     h.say = say;
     h.tell = tell;
+    h.work_name = work_name;
+    h.key_waiting = key_waiting;
     platform::set_operator_hooks(h);
 }
 

@@ -15,7 +15,7 @@
 #include "journal/station_models.h"
 #include "link/bus.h"
 #include "link/port_lines.h"
-#include "model/model_list.h"
+#include "editors/model_list.h"
 #include "model/model_files.h"
 #include "platform/conio.h"
 #include "platform/reset.h"

@@ -1,8 +1,9 @@
 // Model files, the work file, the title-line name and MODEL SAVE.
 #include "model_fixture.h"
 
-#include "platform/clock.h"
+#include "editors/model_list.h"
 #include "platform/atomic_file.h"
+#include "platform/clock.h"
 #include "platform/dosfile.h"
 
 namespace {

@@ -1,4 +1,6 @@
-#include "model/model_list.h"
+// EDIT MODEL SAVE and MODEL SEL.: the prompt for a new model's name, and the list of
+// model files to choose from, searched by the letters typed.
+#include "editors/model_list.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "platform/saved_area.h"
 #include "platform/textmem.h"
 #include "screen/screen.h"
+#include "screen/widgets.h"
 
 namespace {
 
@@ -159,6 +162,33 @@ int change_model() {
     if (name[0] == '\0' || !data_read(name)) return 1;
     const size_t n = std::strlen(name);
     std::snprintf(workname, sizeof workname, "%.*s.DAT", static_cast<int>(n > 4 ? n - 4 : 0), name);
+    model_set(1);
+    return 1;
+}
+
+int get_filename(int x, int y, const char* comment, char* filename) {
+    // No character is refused: the name is checked when the file is made.
+    filename[0] = '\0';
+    return prompt_bar(x, y, comment, filename, [](int) { return true; }) == 27 ? 0 : 1;
+}
+
+int create_model() {
+    char name[16] = "";
+    if (get_filename(20, 14, " Please Input the New Model Name:", name) == 0) return 1;
+    // A name that cannot be a file here fails like a file that cannot be written; the
+    // current model stays current.
+    if (!valid_model_name(name)) {
+        message(20, 10, " Can't Save File ");
+        return 1;
+    }
+    char file[32];
+    std::snprintf(file, sizeof file, "%s.SFD", name);
+    if (iffile(file, "*.SFD") == 0 &&
+        yes_no(20, 20, " Overwrite the Old Model ? : ( Y / N )  ") != 1)
+        return 1;
+    // A model file that could not be written keeps the old work name and work file.
+    if (!data_save(file)) return 1;
+    std::snprintf(workname, sizeof workname, "%s.DAT", name);
     model_set(1);
     return 1;
 }

@@ -1,7 +1,7 @@
 // MODEL SEL.: the list of model files and taking one.
-#include "model_fixture.h"
+#include "model/model_fixture.h"
 
-#include "model/model_list.h"
+#include "editors/model_list.h"
 #include "platform/keys.h"
 
 namespace {
