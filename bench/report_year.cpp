@@ -33,7 +33,7 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 }
 
 // A year of sessions, written in batches of one transaction each.
-bool write_year(const std::string& path, long total, int days, std::string* err) {
+bool write_year(const std::string& path, long total, int days, long* written_out, std::string* err) {
     journal::SqliteStore db;
     if (!db.open(path, false, err)) return false;
     std::mt19937 rng(7);
@@ -87,6 +87,7 @@ bool write_year(const std::string& path, long total, int days, std::string* err)
             batch.clear();
         }
     }
+    *written_out = written;  // the last session is finished: a few more than asked
     return true;
 }
 
@@ -112,11 +113,12 @@ int main(int argc, char** argv) {
     std::filesystem::remove(journal);
     std::string err;
     auto t0 = std::chrono::steady_clock::now();
-    if (!write_year(journal, events, days, &err)) {
+    long written = 0;
+    if (!write_year(journal, events, days, &written, &err)) {
         std::fprintf(stderr, "bench_report_year: %s\n", err.c_str());
         return 2;
     }
-    std::printf("journal of %ld events written in %.1f s\n", events, seconds_since(t0));
+    std::printf("journal of %ld events written in %.1f s\n", written, seconds_since(t0));
 
     std::vector<std::string> words = {"iicadj", "report", "--journal", journal, "-o", page};
     std::vector<char*> args;
@@ -128,7 +130,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(page, ec);
     std::printf("report: exit %d, %.2f s, %.0f events read per second, page %.1f MB\n", code, took,
-                static_cast<double>(events) / took, static_cast<double>(size) / 1e6);
+                static_cast<double>(written) / took, static_cast<double>(size) / 1e6);
     if (!keep) std::filesystem::remove_all(dir, ec);
     const bool pass = code == 0 && took <= kLimitSeconds;
     std::printf("%s (limit %.0f s)\n", pass ? "PASS" : "FAIL", kLimitSeconds);

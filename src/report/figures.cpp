@@ -131,7 +131,8 @@ bool Collector::add(const journal::Event& e) {
 
     const std::string serial = unit_serial(e);
     if (!serial.empty()) f_.by_serial = true;
-    Unit& u = units_[serial.empty() ? e.station + '\n' + e.session : "#" + serial];
+    // A monitor aligned at two stations is a unit of each: its time at one is its own.
+    Unit& u = units_[e.station + (serial.empty() ? '\n' + e.session : "\n#" + serial)];
     if (u.first.empty() || e.time < u.first) {
         u.first = e.time;
         u.shift = shift;

@@ -128,13 +128,18 @@ th { background: #eef2f7; } td.n, th.n { text-align: right; }
 .drift { background: #fff4e5; border-left: 4px solid #d9480f; padding: 6px 10px; }
 .charts { display: grid; grid-template-columns: repeat(auto-fill, minmax(min(400px, 100%), 1fr)); gap: 10px; }
 svg.chart { width: 100%; height: auto; background: #fff; }
-svg .ct { font-size: 13px; font-weight: 600; } svg .ax { font-size: 11px; fill: #333; } svg .tag { font-size: 10px; fill: #555; }
+svg .ct { font-size: 13px; font-weight: 600; } svg .ax { font-size: 11px; fill: #333; }
+svg .tag { font-size: 10px; fill: #444; paint-order: stroke; stroke: #fff; stroke-width: 3px; stroke-linejoin: round; }
 svg .grid { stroke: #e4e4e4; } svg .axis { stroke: #333; }
 svg .mean { stroke: #1f5fa8; stroke-width: 1.5; } svg .limit { stroke: #d9480f; stroke-dasharray: 5 3; }
 svg .max { stroke: #777; stroke-dasharray: 2 3; } svg .trace { fill: none; stroke: #9bb3d1; }
 svg .pt { fill: #1f5fa8; } svg .pt.bad { fill: #d9480f; } svg .band { stroke: #1f5fa8; stroke-width: 1.2; }
 svg .hbar { fill: #3b8f3b; } svg .box { fill: #cfe0f3; stroke: #1f5fa8; } svg .whisker { stroke: #1f5fa8; }
 svg .median { stroke: #d9480f; stroke-width: 2; }
+@media (max-width: 600px) {
+  /* A chart shrinks to the phone's width: its type grows to stay readable. */
+  svg .ct { font-size: 17px; } svg .ax { font-size: 15px; } svg .tag { font-size: 13px; }
+}
 @media print {
   @page { size: A4; margin: 12mm; }
   body { max-width: none; padding: 0; font-size: 10pt; }
@@ -246,7 +251,7 @@ std::string html_page(const Figures& f, const Meta& m) {
                bar_chart("Units, tool runs and failures per station and shift",
                          "For each station and shift start, the units aligned, the tool runs and the tool failures, "
                          "summed over the period.",
-                         cats, {units, tools, fails}, "count") +
+                         cats, {units, tools, fails}, "count in the period", "station and shift start (local time)") +
                "</div>";
     }
     out += to_html(st) + "</section>";
@@ -266,7 +271,7 @@ std::string html_page(const Figures& f, const Meta& m) {
         }
         out += "<div class=\"charts\">" +
                bar_chart("Tool runs per model", "Passed and failed runs of each tool for each model.", cats,
-                         {passed, failed}, "runs") +
+                         {passed, failed}, "runs in the period", "model and tool") +
                "</div>" + to_html(tools_table(f));
     }
     out += "<h3>Commands</h3>";

@@ -75,7 +75,7 @@ Scale scale_for(double lo, double hi, bool whole = false) {
 }
 
 // The y axis with its ticks, grid and label; the x axis with its label.
-std::string axes(const Scale& s, const std::string& y_label, const std::string& x_label) {
+std::string axes(const Scale& s, const std::string& y_label, const std::string& x_label, double height = kHeight) {
     std::string out;
     const double step = nice_step(s.hi - s.lo, 5, s.whole);
     for (double v = s.lo; v <= s.hi + step / 2; v += step) {
@@ -86,7 +86,7 @@ std::string axes(const Scale& s, const std::string& y_label, const std::string& 
     out += line(kLeft, kTop + kPlotH, kLeft + kPlotW, kTop + kPlotH, "axis");
     out += "<text class=\"ax\" transform=\"translate(14 " + num(kTop + kPlotH / 2) +
            ") rotate(-90)\" text-anchor=\"middle\">" + escape(y_label) + "</text>";
-    out += text(kLeft + kPlotW / 2, kHeight - 6, x_label);
+    out += text(kLeft + kPlotW / 2, height - 6, x_label);
     return out;
 }
 
@@ -120,14 +120,26 @@ std::string escape(const std::string& t) {
 }
 
 std::string bar_chart(const std::string& title, const std::string& desc, const std::vector<std::string>& categories,
-                      const std::vector<Bars>& bars, const std::string& y_label) {
+                      const std::vector<Bars>& bars, const std::string& y_label, const std::string& x_label) {
     double hi = 0;
     for (const Bars& b : bars)
         for (const double v : b.values) hi = std::max(hi, v);
     const Scale s = scale_for(0, std::max(hi, 1.0), true);
-    std::string out = open_svg(title, desc) + axes(s, y_label, "");
     const size_t n = std::max<size_t>(categories.size(), 1);
     const double group = kPlotW / static_cast<double>(n);
+    // Category labels side by side where they fit, else upright below the axis (and
+    // only every few of them where even that is too close); every bar keeps its
+    // full label in its tooltip. The room below is reckoned for the larger type of
+    // a narrow screen.
+    constexpr size_t kLabelChars = 22;
+    constexpr double kCharW = 0.6 * 15, kLineH = 16;
+    size_t longest = 1;
+    for (const std::string& c : categories) longest = std::max(longest, std::min(c.size(), kLabelChars));
+    const bool upright = group < kCharW * static_cast<double>(longest) + 4;
+    const size_t every = upright ? static_cast<size_t>(std::ceil(kLineH / group)) : 1;
+    const double drop = upright ? kCharW * static_cast<double>(longest) : 0;
+    const double height = kHeight + 14 + drop;  // and a line for the legend
+    std::string out = open_svg(title, desc, height) + axes(s, y_label, x_label, height);
     const double bar = group * 0.8 / static_cast<double>(std::max<size_t>(bars.size(), 1));
     for (size_t c = 0; c < categories.size(); ++c) {
         const double x0 = kLeft + group * static_cast<double>(c) + group * 0.1;
@@ -140,15 +152,22 @@ std::string bar_chart(const std::string& title, const std::string& desc, const s
                                                                              label_num(v)) +
                    "</title></rect>";
         }
-        // Category labels only where they fit; every bar keeps its own in its tooltip.
-        if (n <= 12) out += text(kLeft + group * (static_cast<double>(c) + 0.5), kTop + kPlotH + 14, categories[c]);
+        if (c % every) continue;
+        const std::string& full = categories[c];
+        const std::string shown = full.size() > kLabelChars ? full.substr(0, kLabelChars - 1) + "\xe2\x80\xa6" : full;
+        const double cx = kLeft + group * (static_cast<double>(c) + 0.5);
+        if (upright)
+            out += "<text class=\"ax\" text-anchor=\"end\" transform=\"translate(" + num(cx + 4) + " " +
+                   num(kTop + kPlotH + 6) + ") rotate(-90)\">" + escape(shown) + "</text>";
+        else
+            out += text(cx, kTop + kPlotH + 14, shown);
     }
     double lx = kLeft;
     for (size_t b = 0; b < bars.size(); ++b) {
-        out += "<rect x=\"" + num(lx) + "\" y=\"" + num(kHeight - 30) + "\" width=\"10\" height=\"10\" fill=\"" +
+        out += "<rect x=\"" + num(lx) + "\" y=\"" + num(height - 38) + "\" width=\"10\" height=\"10\" fill=\"" +
                kPalette[b % std::size(kPalette)] + "\"/>";
-        out += text(lx + 14, kHeight - 21, bars[b].name, "start");
-        lx += 24 + 7 * static_cast<double>(bars[b].name.size());
+        out += text(lx + 14, height - 29, bars[b].name, "start");
+        lx += 24 + kCharW * static_cast<double>(bars[b].name.size());
     }
     return out + "</svg>";
 }
@@ -169,7 +188,8 @@ std::string control_chart(const Series& s) {
     const double margin = std::max(hi - lo, 4.0);
     const bool max_shown = static_cast<double>(s.max) <= hi + margin;
     if (max_shown) hi = std::max(hi, static_cast<double>(s.max));
-    lo = std::max(0.0, lo - margin / 4);
+    // Stored values are never below 0, a lower limit may be: the scale then takes it in.
+    lo = lo >= 0 ? std::max(0.0, lo - margin / 4) : lo - margin / 4;
     hi += margin / 4;
     const Scale sc = scale_for(lo, hi);
     const std::string name = series_name(s);
@@ -180,15 +200,28 @@ std::string control_chart(const Series& s) {
     desc += ", maximum " + std::to_string(s.max) + "; " + std::to_string(s.outside) + " outside the limits, " +
             std::to_string(s.in_runs) + " in runs of 8 or more on one side of the mean.";
     std::string out = open_svg("Control chart: " + name, desc) +
-                      axes(sc, "stored value (steps)", "stores in time order (" + std::to_string(s.values.size()) + ")");
+                      axes(sc, "stored value (steps)",
+                           "stores in time order (" + std::to_string(s.values.size()) + "), first and last UTC");
+    // When the first and the last store were made, at the ends of the time axis.
+    auto when = [](int64_t ms) {
+        std::string t = journal::iso_time(ms).substr(0, 16);
+        t[10] = ' ';
+        return t;
+    };
+    if (!s.times.empty()) {
+        out += text(kLeft, kTop + kPlotH + 14, when(s.times.front()), "start");
+        if (s.times.size() > 1) out += text(kLeft + kPlotW, kTop + kPlotH + 14, when(s.times.back()), "end");
+    }
+    // The lines' tags go on top of the points, so that no point hides them.
+    std::string tags;
     auto hline = [&](double v, const char* cls, const std::string& tag) {
         out += line(kLeft, sc.y(v), kLeft + kPlotW, sc.y(v), cls);
-        out += text(kLeft + kPlotW - 2, sc.y(v) - 3, tag, "end", "tag");
+        tags += text(kLeft + kPlotW - 2, sc.y(v) - 3, tag, "end", "tag");
     };
     if (max_shown)
         hline(static_cast<double>(s.max), "max", "max " + std::to_string(s.max));
     else
-        out += text(kLeft + kPlotW - 2, kTop - 2, "max " + std::to_string(s.max) + " (above)", "end", "tag");
+        tags += text(kLeft + kPlotW - 2, kTop - 2, "max " + std::to_string(s.max) + " (above)", "end", "tag");
     hline(l.mean, "mean", "mean " + label_num(l.mean));
     if (l.has_limits() && l.sd > 0) {
         hline(l.ucl, "limit", "+3\xcf\x83 " + label_num(l.ucl));
@@ -222,7 +255,7 @@ std::string control_chart(const Series& s) {
                        "\" r=\"2.5\"><title>" + escape(point_text(s, i)) +
                        "</title></circle>";
     }
-    return out + "</svg>";
+    return out + tags + "</svg>";
 }
 
 std::string histogram_chart(const Series& s) {

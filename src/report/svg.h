@@ -20,7 +20,7 @@ struct Bars {
 
 // Grouped bars: one group per category, one bar per set of bars.
 std::string bar_chart(const std::string& title, const std::string& desc, const std::vector<std::string>& categories,
-                      const std::vector<Bars>& bars, const std::string& y_label);
+                      const std::vector<Bars>& bars, const std::string& y_label, const std::string& x_label);
 
 // The series' values in the order stored, its mean, its control limits and the
 // item's maximum; marked points in red. A long series is drawn as the range of each

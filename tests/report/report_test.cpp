@@ -123,7 +123,8 @@ TEST_F(ReportTest, TheScriptedLineGivesItsFiguresPerStationShiftModelAndTool) {
 }
 
 TEST_F(ReportTest, UnitsAreTheSerialNumbersWhereTheJournalHasThem) {
-    // One session, two monitors: each is a unit, timed from its first event to its last.
+    // One session, two monitors: each is a unit, timed from its first event to its
+    // last at the station.
     LineScript s;
     s.session("st01", "abab000000000001", "2026-12-24T07:00:00")
         .unit("SN100").at("2026-12-24T07:01:00").store(120, 60)
@@ -131,12 +132,19 @@ TEST_F(ReportTest, UnitsAreTheSerialNumbersWhereTheJournalHasThem) {
         .unit("SN101").at("2026-12-24T07:04:00").store(121, 61)
         .at("2026-12-24T07:04:30").add("tool", "WRITE EDID", "Error bytes = 2", "{}")
         .unit("").end();
+    // SN101 again, at the next station: a unit there too, timed by its own events.
+    s.session("st02", "abab000000000002", "2026-12-24T08:59:00")
+        .unit("SN101").at("2026-12-24T09:00:00").store(121, 61)
+        .at("2026-12-24T09:01:00").add("tool", "READ 2421", "O.K", "{}")
+        .unit("").end();
     const auto f = figures_of(s.events);
     EXPECT_TRUE(f.by_serial);
-    ASSERT_EQ(f.shifts.size(), 1u);
+    ASSERT_EQ(f.shifts.size(), 2u);
     EXPECT_EQ(f.shifts[0].units, 2);
-    ASSERT_EQ(f.unit_times.size(), 1u);
+    EXPECT_EQ(f.shifts[1].units, 1);
+    ASSERT_EQ(f.unit_times.size(), 2u);
     EXPECT_EQ(f.unit_times[0].seconds, (std::vector<double>{30, 120}));
+    EXPECT_EQ(f.unit_times[1].seconds, (std::vector<double>{60}));
     ASSERT_EQ(f.failures.size(), 1u);
     EXPECT_EQ(f.failures[0].unit, "SN101");
     EXPECT_NE(report::html_page(f, {}).find("Units are the serial numbers the operators entered."), std::string::npos);
