@@ -22,14 +22,19 @@ std::string num(double v) {
     return b;
 }
 
-// A value for an axis label: whole numbers without a point, others with up to 3 digits.
+// A value for a label: whole numbers without a point, others with up to two
+// decimals (so that 209.5 beside 210 on an axis stays 209.5).
 std::string label_num(double v) {
-    char b[32];
-    if (std::fabs(v - std::round(v)) < 1e-9)
+    char b[40];
+    if (std::fabs(v - std::round(v)) < 1e-9) {
         std::snprintf(b, sizeof b, "%.0f", v);
-    else
-        std::snprintf(b, sizeof b, "%.3g", v);
-    return b;
+        return b;
+    }
+    std::snprintf(b, sizeof b, "%.2f", v);
+    std::string out = b;
+    while (out.back() == '0') out.pop_back();
+    if (out.back() == '.') out.pop_back();
+    return out;
 }
 
 std::string open_svg(const std::string& title, const std::string& desc, double height = kHeight) {

@@ -45,6 +45,27 @@ TEST(ReportCharts, BarChartsLabelEveryCategoryAndTheirAxes) {
     }
 }
 
+TEST(ReportCharts, AStoredOnceValueGetsDistinctAxisLabels) {
+    // One store of 210: the scale runs 209 to 211 in half steps, each labelled as it is.
+    report::Series s;
+    s.model = "DEMO";
+    s.screen = "DRIVE ADJUSTMENT";
+    s.item = "R-DRIVE";
+    s.max = 255;
+    s.station_names = {"st01"};
+    s.values = {210};
+    s.times = {1767225600000};
+    s.stations = {0};
+    s.limits = report::limits_of(s.values);
+    s.signals = report::signals(s.values, s.limits);
+    const std::string svg = report::control_chart(s);
+    std::vector<std::string> ticks;
+    const std::regex tick("<text class=\"ax\" x=\"50.0\" y=\"[0-9.]+\" text-anchor=\"end\">([^<]*)</text>");
+    for (auto m = std::sregex_iterator(svg.begin(), svg.end(), tick); m != std::sregex_iterator(); ++m)
+        ticks.push_back((*m)[1]);
+    EXPECT_EQ(ticks, (std::vector<std::string>{"209", "209.5", "210", "210.5", "211"}));
+}
+
 TEST(ReportCharts, AControlChartKeepsANegativeLowerLimitOnItsPlot) {
     // Values near 0 with one far off: the lower limit falls below 0 and must still
     // be drawn within the plot, above the time axis and its labels.
