@@ -1,3 +1,5 @@
+// What the bus panel shows: each transfer's meaning, repeats folded into one entry,
+// the state the transfers tell, and the rows painted beside the screen.
 #include "bus/bus_panel.h"
 
 #include <cstdio>

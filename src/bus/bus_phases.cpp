@@ -1,3 +1,4 @@
+// A VCD recording read back and cut into I2C phases and bytes with their lengths.
 #include "bus/bus_phases.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// The line decoder's state machine: line levels in, starts, stops, bits and
+// acknowledges out, bytes to the target.
 #include "bus/decoder.h"
 
 namespace bus {

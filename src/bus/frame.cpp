@@ -1,3 +1,5 @@
+// The meaning of a write frame to the monitor, its check byte and the names of
+// the set-value codes.
 #include "bus/frame.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The kernel's /dev/i2c-N opened and checked, and its two ioctls.
 #include "bus/i2c_dev.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The addresses a kernel driver holds on an adapter, read from sysfs.
 #include "bus/i2c_sysfs.h"
 
 #include <sys/stat.h>

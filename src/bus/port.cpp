@@ -1,3 +1,4 @@
+// The port in use and the one-byte port I/O over it.
 #include "bus/port.h"
 
 namespace bus {

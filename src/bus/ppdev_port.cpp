@@ -1,3 +1,5 @@
+// The parallel-port device through ppdev: claim, data writes, status reads, and
+// the lines let go when the port goes or the process ends.
 #include "bus/ppdev_port.h"
 
 #include <cerrno>

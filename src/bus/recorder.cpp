@@ -1,3 +1,5 @@
+// The trace and the VCD streamed to their files, with the window of recent
+// transfers and the first write error kept.
 #include "bus/recorder.h"
 
 #include <cerrno>

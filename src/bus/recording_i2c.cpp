@@ -1,3 +1,5 @@
+// The recording of a kernel adapter: each message list that reached the i2c-dev
+// file, with the link's reading of its answer.
 #include "bus/recording_i2c.h"
 
 #include "platform/clock.h"

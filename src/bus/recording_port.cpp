@@ -1,3 +1,5 @@
+// The recording of a port backend: every access decoded by the line decoder into
+// the trace and the VCD.
 #include "bus/recording_port.h"
 
 #include "bus/decoder.h"

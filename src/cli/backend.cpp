@@ -1,3 +1,4 @@
+// The bus backend chosen on the command line, opened, recorded and ended.
 #include "cli/backend.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The entry below main: a command, or the interactive program.
 #include "cli/cli.h"
 
 #include <csignal>

@@ -1,3 +1,4 @@
+// The table of the command line's commands and their help.
 #include "cli/commands.h"
 
 #include "cli/options.h"

@@ -1,3 +1,4 @@
+// Files named on the command line, read and written whole with every write checked.
 #include "cli/files.h"
 
 #include <cerrno>

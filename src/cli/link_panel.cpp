@@ -1,3 +1,5 @@
+// The interactive program's bus panel: the recording of the bus in use, with the
+// link's word on the state.
 #include "cli/link_panel.h"
 
 #include <functional>

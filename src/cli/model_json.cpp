@@ -1,3 +1,4 @@
+// The model record to and from JSON, member by member.
 #include "cli/model_json.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// The option table, its parsing and the help text made from it.
 #include "cli/options.h"
 
 #include <getopt.h>

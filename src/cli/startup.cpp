@@ -1,3 +1,4 @@
+// The checks of the files given at start, and the sweep of leftover temporaries.
 #include "cli/startup.h"
 
 #include <utility>

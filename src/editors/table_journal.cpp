@@ -1,3 +1,4 @@
+// The journal event of an editor's F10: the table saved and its bytes.
 #include "editors/table_journal.h"
 
 #include <cstdint>

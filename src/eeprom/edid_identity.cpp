@@ -1,3 +1,4 @@
+// The monitor's identity read from its EDID block, for the journal.
 #include "eeprom/edid_identity.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// A journal event's fields and its words in the listing.
 #include "journal/event.h"
 
 #include <cstdio>

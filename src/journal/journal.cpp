@@ -1,3 +1,5 @@
+// The station journal: events queued from the screens, written to the station's
+// file in the waits, the server fed from there, the notes when either fails.
 #include "journal/journal.h"
 
 #include <algorithm>

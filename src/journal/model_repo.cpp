@@ -1,3 +1,5 @@
+// The line's model repository on its PostgreSQL server: versions published and
+// fetched with their digests.
 #include "journal/model_repo.h"
 
 #include <libpq-fe.h>

@@ -1,3 +1,4 @@
+// The journal on a line's PostgreSQL server, through libpq with bound parameters.
 #include "journal/pg_store.h"
 
 #include <libpq-fe.h>

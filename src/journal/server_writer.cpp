@@ -1,3 +1,4 @@
+// The thread that feeds the line's server from the station's file, off the key path.
 #include "journal/server_writer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The station's journal file in SQLite, and the events still to be sent to the server.
 #include "journal/sqlite_store.h"
 
 #include <sqlite3.h>

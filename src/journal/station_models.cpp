@@ -1,3 +1,5 @@
+// The station's copies of the line's released models, fetched at start and at
+// MODEL SEL., with local changes kept aside.
 #include "journal/station_models.h"
 
 #include <cstdio>

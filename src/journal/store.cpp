@@ -1,3 +1,4 @@
+// What both journal stores share: the schema, the listing's filter and the hash chain.
 #include "journal/store.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The demo model's values.
 #include "model/demo_model.h"
 
 #include <cmath>

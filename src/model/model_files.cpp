@@ -1,3 +1,4 @@
+// Model files and the work file: loaded, saved atomically, named, found.
 #include "model/model_files.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The model record in memory and its bytes.
 #include "model/sfd.h"
 
 #include "platform/reset.h"

@@ -1,3 +1,5 @@
+// What is done when the process ends at once: the one hook the parallel-port device
+// sets (the lines let go, the port released), run from a signal handler.
 #include "platform/abrupt_end.h"
 
 #include <csignal>

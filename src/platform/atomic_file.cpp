@@ -1,3 +1,4 @@
+// Whole-file replacement through a temporary file, synced and renamed.
 #include "platform/atomic_file.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The real and virtual clocks, the millisecond pause and the bus timing unit.
 #include "platform/clock.h"
 
 #include <chrono>

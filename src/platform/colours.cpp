@@ -1,3 +1,4 @@
+// CGA attributes mapped to the terminal's colours.
 #include "platform/colours.h"
 
 namespace platform {

@@ -1,3 +1,4 @@
+// The front end of the commands: no screen, no keys, the ending signals answered.
 #include "platform/command_frontend.h"
 
 #include <stdexcept>

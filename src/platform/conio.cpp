@@ -1,3 +1,5 @@
+// The console library over the text memory: windows, attributes, the cursor,
+// writing, saved rectangles and the key reads.
 #include "platform/conio.h"
 
 #include <cstdarg>
@@ -100,7 +102,7 @@ std::vector<char> vformat(const char* fmt, va_list ap) {
     va_copy(ap2, ap);
     const int n = std::vsnprintf(nullptr, 0, fmt, ap2);
     va_end(ap2);
-    std::vector<char> buf(n > 0 ? n + 1 : 1, '\0');
+    std::vector<char> buf(n > 0 ? static_cast<size_t>(n) + 1 : 1, '\0');
     if (n > 0) std::vsnprintf(buf.data(), buf.size(), fmt, ap);
     return buf;
 }

@@ -1,3 +1,4 @@
+// Code page 437 to Unicode, and the stand-ins where the locale has no Unicode.
 #include "platform/cp437.h"
 
 namespace platform {

@@ -1,3 +1,4 @@
+// SHA-256 of byte strings through the system's crypto library.
 #include "platform/digest.h"
 
 #include <openssl/evp.h>

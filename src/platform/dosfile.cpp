@@ -1,3 +1,5 @@
+// DOS-style names in the current directory: wildcard search, case-blind opening,
+// names checked before use.
 #include "platform/dosfile.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// program_exit and the exit code it carries to main.
 #include "platform/exit.h"
 
 #include "platform/frontend.h"

@@ -1,3 +1,4 @@
+// The front end in use, and the one that shows nothing.
 #include "platform/frontend.h"
 
 #include <stdexcept>

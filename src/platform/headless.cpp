@@ -1,3 +1,4 @@
+// The headless front end of the tests: scripted keys, virtual time.
 #include "platform/headless.h"
 
 #include "platform/keyboard.h"

@@ -1,3 +1,4 @@
+// JSON documents parsed with a member named twice refused.
 #include "platform/json_text.h"
 
 #include <set>

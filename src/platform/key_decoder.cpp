@@ -1,3 +1,4 @@
+// The table of the byte sequences terminals send for keys, and the decoder over it.
 #include "platform/key_decoder.h"
 
 #include <algorithm>

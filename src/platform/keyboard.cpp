@@ -1,3 +1,4 @@
+// The key queue of 15 BIOS codes.
 #include "platform/keyboard.h"
 
 #include <deque>

@@ -1,3 +1,4 @@
+// BIOS key codes of characters and of the named keys.
 #include "platform/keys.h"
 
 namespace platform {

@@ -1,3 +1,4 @@
+// Opening only regular files, without waiting on a pipe or a device.
 #include "platform/regular_file.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The registry of program-start state and the reset that restores it.
 #include "platform/reset.h"
 
 namespace platform {

@@ -1,3 +1,4 @@
+// A rectangle of the text memory kept and put back.
 #include "platform/saved_area.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// The side panel in use beside the screen.
 #include "platform/side_panel.h"
 
 #include "platform/reset.h"

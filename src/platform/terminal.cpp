@@ -1,3 +1,5 @@
+// The terminal front end over ncursesw: painting, the panel, the cursor, keys,
+// resizes.
 #include "platform/terminal.h"
 
 #include "platform/colours.h"

@@ -1,3 +1,5 @@
+// The ending signals and SIGWINCH for the terminal front end, and the terminal
+// put back from the handler.
 #include "platform/terminal_signals.h"
 
 #include <fcntl.h>

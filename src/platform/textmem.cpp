@@ -1,3 +1,4 @@
+// The 80 x 25 text memory, the cursor shape and the video mode.
 #include "platform/textmem.h"
 
 #include "platform/reset.h"

@@ -1,3 +1,4 @@
+// The hook run while the program waits for a key.
 #include "platform/wait_hook.h"
 
 #include "platform/reset.h"

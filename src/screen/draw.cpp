@@ -1,3 +1,4 @@
+// Writing at a cell and the framed dialogs of the commands and tools.
 #include "screen/draw.h"
 
 #include <cstdio>

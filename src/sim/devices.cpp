@@ -1,3 +1,4 @@
+// The simulated monitor's microcontroller, its chips and memories, and the 24C21.
 #include "sim/devices.h"
 
 #include "bus/frame.h"

@@ -1,3 +1,5 @@
+// The simulated monitor as a port backend: the wires, the decoder, the devices,
+// the recording and the stand-in i2c-dev file.
 #include "sim/sim.h"
 
 #include <algorithm>

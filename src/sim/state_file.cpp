@@ -1,3 +1,4 @@
+// The simulated monitor's memories to and from its JSON state file.
 #include "sim/state_file.h"
 
 #include <cstdio>
