@@ -17,8 +17,8 @@
 #include "link/port_lines.h"
 #include "platform/clock.h"
 #include "platform/conio.h"
-#include "platform/dosfile.h"
 #include "platform/digest.h"
+#include "platform/dosfile.h"
 
 namespace cli {
 

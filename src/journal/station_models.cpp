@@ -12,10 +12,10 @@
 #include "model/model_files.h"
 #include "model/sfd.h"
 #include "platform/atomic_file.h"
+#include "platform/digest.h"
 #include "platform/dosfile.h"
 #include "platform/operator.h"
 #include "platform/reset.h"
-#include "platform/digest.h"
 
 namespace journal {
 

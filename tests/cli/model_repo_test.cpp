@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
 #include "model/demo_model.h"
 #include "model/sfd.h"
 #include "platform/digest.h"
@@ -19,14 +18,6 @@ namespace {
 
 using namespace testing_support;
 
-int run(std::vector<std::string> words) {
-    words.insert(words.begin(), "iicadj");
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    return cli::run(static_cast<int>(words.size()), argv.data());
-}
-
 // The command's exit code, and what it printed.
 struct Ran {
     int code;
@@ -35,7 +26,7 @@ struct Ran {
 Ran run_captured(const std::vector<std::string>& words) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const int code = run(words);
+    const int code = run_cli(words);
     std::fflush(stdout);
     Ran r{code, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
     return r;
@@ -55,20 +46,20 @@ TEST_F(ModelRepoServerTest, PublishReleaseAndPullRoundTripByteForByte) {
     SFD v2 = v1;
     v2.Cal_Mnt[3][1] = 321;
     write_file("DC17.SFD", bytes_of(v1));
-    ASSERT_EQ(run({"model", "publish", "DC17.SFD", "--to", db.uri(), "--note", "first"}), 0);
+    ASSERT_EQ(run_cli({"model", "publish", "DC17.SFD", "--to", db.uri(), "--note", "first"}), 0);
     write_file("dc17.sfd", bytes_of(v2));  // the model's name is upper case whatever the file's
-    ASSERT_EQ(run({"model", "publish", "dc17.sfd", "--to", db.uri()}), 0);
+    ASSERT_EQ(run_cli({"model", "publish", "dc17.sfd", "--to", db.uri()}), 0);
     std::filesystem::remove("dc17.sfd");
     // Publishing does not release: there is nothing to pull yet.
     Ran r = run_captured({"model", "pull", "DC17", "--from", db.uri()});
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("no version of DC17 is released"), std::string::npos) << r.err;
 
-    ASSERT_EQ(run({"model", "release", "DC17", "1", "--to", db.uri()}), 0);
+    ASSERT_EQ(run_cli({"model", "release", "DC17", "1", "--to", db.uri()}), 0);
     std::filesystem::remove("DC17.SFD");
-    ASSERT_EQ(run({"model", "pull", "DC17", "--from", db.uri()}), 0);
+    ASSERT_EQ(run_cli({"model", "pull", "DC17", "--from", db.uri()}), 0);
     EXPECT_EQ(read_file("DC17.SFD"), bytes_of(v1));
-    ASSERT_EQ(run({"model", "pull", "DC17.SFD", "2", "--from", db.uri()}), 0);
+    ASSERT_EQ(run_cli({"model", "pull", "DC17.SFD", "2", "--from", db.uri()}), 0);
     EXPECT_EQ(read_file("DC17.SFD"), bytes_of(v2));
     EXPECT_EQ(db.column("SELECT sha256 FROM models ORDER BY version"),
               (std::vector<std::string>{platform::sha256_hex(&v1, sizeof v1), platform::sha256_hex(&v2, sizeof v2)}));
@@ -110,7 +101,7 @@ TEST_F(ModelRepoServerTest, WhatCannotBePublishedOrFetchedIsRefused) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
     EXPECT_EQ(db.column("SELECT count(*) FROM models"), (std::vector<std::string>{"0"}));
-    ASSERT_EQ(run({"model", "publish", "GOOD.SFD", "--to", db.uri()}), 0);
+    ASSERT_EQ(run_cli({"model", "publish", "GOOD.SFD", "--to", db.uri()}), 0);
     const Ran r = run_captured({"model", "release", "GOOD", "2", "--to", db.uri()});
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("GOOD has no version 2"), std::string::npos) << r.err;
@@ -142,7 +133,7 @@ TEST_F(ModelRepoServerTest, EngineersPublishingAtOnceGetAVersionEachNoneLost) {
             for (int n = 0; n < kEach; ++n) {
                 const std::string file = "E" + std::to_string(e) + "N" + std::to_string(n) + ".SFD";
                 std::filesystem::copy_file(file, mine + "/K17.SFD", std::filesystem::copy_options::overwrite_existing);
-                if (run({"model", "publish", mine + "/K17.SFD", "--to", db.uri()}) != 0) ++bad;
+                if (run_cli({"model", "publish", mine + "/K17.SFD", "--to", db.uri()}) != 0) ++bad;
             }
             _exit(bad);
         }
@@ -171,7 +162,7 @@ TEST_F(ModelRepoServerTest, DiffNamesExactlyTheFieldsThatDiffer) {
     c.DDC_Data.DATA[127] = static_cast<int8_t>(a.DDC_Data.DATA[127] + 1);
     for (const SFD* r : {&a, &b, &c}) {
         write_file("K17.SFD", bytes_of(*r));
-        ASSERT_EQ(run({"model", "publish", "K17.SFD", "--to", db.uri()}), 0);
+        ASSERT_EQ(run_cli({"model", "publish", "K17.SFD", "--to", db.uri()}), 0);
     }
     Ran r = run_captured({"model", "diff", "K17", "1", "2", "--from", db.uri()});
     EXPECT_EQ(r.code, 0);
