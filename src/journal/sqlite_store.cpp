@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 
 namespace journal {
@@ -167,7 +168,11 @@ bool SqliteStore::open(const std::string& path, bool read_only, std::string* err
         ok = false;
     }
     if (ok && began && version == 1) ok = upgrade_from_1(err);
-    if (ok && began) ok = exec((index_sql() + kAppendOnly).c_str(), err);
+    // The station's file also finds a station's newest event, where the next one's
+    // hash is chained from, by an index.
+    if (ok && began)
+        ok = exec((index_sql() + "CREATE INDEX IF NOT EXISTS events_station_id ON events (station, id);" + kAppendOnly).c_str(),
+                  err);
     if (ok && began && version == 0)
         ok = exec(("INSERT INTO journal_schema (version) VALUES (" + std::to_string(kSchemaVersion) + ");").c_str(), err);
     if (began) ok = finish(ok, err);
@@ -259,14 +264,20 @@ bool SqliteStore::append(const std::vector<Event>& events, bool pending, std::st
         ok = fail("cannot write", err);
     Stmt insert(raw), enqueue(queue);
     std::vector<std::string> made;
+    std::map<std::string, std::string> newest;  // per station, the hash of its latest event
     for (size_t n = 0; ok && n < events.size(); ++n) {
         // Chained inside the transaction: another program on the same file (a
         // command of the command line beside the screens) cannot come between.
         Event e = events[n];
-        std::string prev;
-        ok = last_hash(e.station, &prev, err);
-        if (!ok) break;
-        e.hash = chain_hash(prev, e);
+        auto at = newest.find(e.station);
+        if (at == newest.end()) {
+            std::string prev;
+            ok = last_hash(e.station, &prev, err);
+            if (!ok) break;
+            at = newest.emplace(e.station, prev).first;
+        }
+        e.hash = chain_hash(at->second, e);
+        at->second = e.hash;
         made.push_back(e.hash);
         sqlite3_reset(raw);
         int i = 1;

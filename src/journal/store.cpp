@@ -86,8 +86,7 @@ std::string models_schema_sql() {
 
 std::string index_sql() {
     return "CREATE INDEX IF NOT EXISTS events_time ON events (time);"
-           "CREATE INDEX IF NOT EXISTS events_station ON events (station, time);"
-           "CREATE INDEX IF NOT EXISTS events_station_id ON events (station, id);";  // a station's last event
+           "CREATE INDEX IF NOT EXISTS events_station ON events (station, time);";
 }
 
 std::string insert_sql(Dialect d, const char* tail) {
