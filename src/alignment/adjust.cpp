@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "alignment/adjust_screens.h"
@@ -13,7 +12,6 @@
 #include "model/sfd.h"
 #include "platform/conio.h"
 #include "platform/reset.h"
-#include "platform/saved_area.h"
 #include "platform/textmem.h"
 #include "screen/draw.h"
 #include "screen/screen.h"
@@ -50,29 +48,9 @@ int bar_row(int p) { return 9 + 2 * p; }
 
 void draw_position(int first, int p, int attr) { badisp(first + p, kValueCol, bar_row(p), kBarCol, attr); }
 
-// The note of a value the monitor did not take, as the waits word it, on the row
-// under the last bar inside the frame, for as long as the monitor keeps refusing.
-class StepNote {
-public:
-    explicit StepNote(int row) : row_(row) {}
-    void show(const std::string& text) {
-        if (under_ && text == shown_) return;
-        hide();
-        const int len = static_cast<int>(text.size());
-        const int col = kNoteCol + len - 1 <= 80 ? kNoteCol : 80 - len + 1;
-        under_.emplace(col, row_, col + len - 1, row_);
-        poke_text(col, row_, kNoteAttr, text.c_str());
-        shown_ = text;
-    }
-    void hide() { under_.reset(); }
-
-private:
-    static constexpr int kNoteCol = 34;
-    static constexpr int kNoteAttr = 0x4F;
-    int row_;
-    std::string shown_;
-    std::optional<platform::SavedArea> under_;
-};
+// The note of a value the monitor did not take starts here, on the row under the
+// last bar inside the frame.
+constexpr int kStepNoteCol = 34;
 
 }  // namespace
 
@@ -170,7 +148,7 @@ int adjust_cycle(const AdjScreen& screen) {
     // monitor holds.
     int taken[35] = {};
     for (int i = first; i < first + n; ++i) taken[i] = adjdat[i];
-    StepNote note(screen.frame_bottom - 1);
+    RowNote note(kStepNoteCol, screen.frame_bottom - 1);
     const auto send = [&](unsigned char code, int p) {
         if (set_vcp(code, static_cast<unsigned char>(adjdat[adjno])) == 1) {
             taken[adjno] = adjdat[adjno];

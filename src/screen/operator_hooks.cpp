@@ -4,13 +4,11 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/conio.h"
 #include "platform/keyboard.h"
 #include "platform/operator.h"
 #include "platform/reset.h"
-#include "platform/saved_area.h"
 #include "screen/key_reader.h"
 #include "screen/screen.h"
 
@@ -18,30 +16,19 @@ namespace screen {
 
 namespace {
 
-// The message position of a wait's note, in bright white on red.
+// The message position of a wait's note.
 constexpr int kNoteCol = 21;
 constexpr int kNoteRow = 11;
-constexpr unsigned char kNoteAttr = 0x4F;
 // The row of a message box.
 constexpr int kBoxRow = 10;
 
-// The cells under the note of a wait while it is shown.
-std::optional<platform::SavedArea> g_under_note;
-const platform::StateReset note_reset([] { g_under_note.reset(); });
+// The note of a wait while it is shown.
+std::optional<RowNote> g_note;
+const platform::StateReset note_reset([] { g_note.reset(); });
 
 void wait_note(const std::string& text) {
-    g_under_note.reset();  // the cells of a shorter or longer note back first
-    if (text.empty()) return;
-    const int len = static_cast<int>(text.size());
-    // A note longer than the room right of its column starts further left.
-    const int col = len <= 80 - kNoteCol + 1 ? kNoteCol : 80 - len + 1;
-    g_under_note.emplace(col, kNoteRow, col + len - 1, kNoteRow);
-    std::vector<unsigned char> cells(2 * text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        cells[2 * i] = static_cast<unsigned char>(text[i]);
-        cells[2 * i + 1] = kNoteAttr;
-    }
-    puttext(col, kNoteRow, col + len - 1, kNoteRow, cells.data());
+    if (!g_note) g_note.emplace(kNoteCol, kNoteRow);
+    g_note->show(text);
 }
 
 // An Esc: looked at without taking it, or every waiting key taken (an extended key

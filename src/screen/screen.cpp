@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/conio.h"
 #include "platform/exit.h"
@@ -226,4 +228,20 @@ void clear_area(int left, int top, int right, int bottom) {
     textbackground(7);
     clrscr();
     window(1, 1, 80, 25);
+}
+
+void RowNote::show(const std::string& text) {
+    if (under_ && text == shown_) return;
+    under_.reset();  // the cells of a shorter or longer note back first
+    shown_ = text;
+    if (text.empty()) return;
+    const int len = static_cast<int>(text.size());
+    const int col = col_ + len - 1 <= 80 ? col_ : 80 - len + 1;
+    under_.emplace(col, row_, col + len - 1, row_);
+    std::vector<unsigned char> cells(2 * text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        cells[2 * i] = static_cast<unsigned char>(text[i]);
+        cells[2 * i + 1] = 0x4F;
+    }
+    puttext(col, row_, col + len - 1, row_, cells.data());
 }

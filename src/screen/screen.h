@@ -3,6 +3,10 @@
 // positions (the hardware cursor's); the rest take the console's 1-based positions.
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/saved_area.h"
 
 // The text memory as the program addresses it (byte 160 * row + 2 * column).
 extern uint8_t* video_seg;
@@ -33,6 +37,21 @@ void message2(int x, int y, const char* comment);
 void transmission_error();
 // What a tool's verdict line adds, to stay, when the monitor did not take every frame.
 inline constexpr const char* kNotAcknowledged = "Not acknowledged";
+// A note of one row in bright white on red (a wait's, a refused value's) at col, row,
+// starting further left where it would not fit; the cells under it are put back
+// when it goes, changes or its guard ends.
+class RowNote {
+public:
+    RowNote(int col, int row) : col_(col), row_(row) {}
+    // Shows text (the same text again changes nothing); empty takes the note away.
+    void show(const std::string& text);
+    void hide() { show({}); }
+
+private:
+    int col_, row_;
+    std::string shown_;
+    std::optional<platform::SavedArea> under_;
+};
 void Text_Box(int x1, int y1, int x2, int y2);
 void Text_Hline(int x1, int y1, int x2);
 
