@@ -23,13 +23,6 @@ int64_t steady_ms() {
 int64_t g_deadline = 0;
 bool past_deadline() { return steady_ms() >= g_deadline; }
 
-std::string trimmed(const char* msg) {
-    std::string s = msg ? msg : "";
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    for (char& c : s)
-        if (c == '\n') c = ' ';
-    return s;
-}
 
 // The publication time as the journal writes its times.
 constexpr const char* kTime = "to_char(m.time AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')";
@@ -86,7 +79,7 @@ bool ModelRepo::run(const char* sql, const std::vector<std::string>& params, Row
     std::vector<const char*> values;
     for (const std::string& p : params) values.push_back(p.c_str());
     if (!PQsendQueryParams(c, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0)) {
-        const std::string why = trimmed(PQerrorMessage(c));
+        const std::string why = one_line(PQerrorMessage(c));
         store_.disconnect();
         return fail(why, err);
     }
@@ -102,7 +95,7 @@ bool ModelRepo::run(const char* sql, const std::vector<std::string>& params, Row
             pollfd p{PQsocket(c), POLLIN, 0};
             poll(&p, 1, static_cast<int>(left));
             if (!PQconsumeInput(c)) {
-                const std::string why = trimmed(PQerrorMessage(c));
+                const std::string why = one_line(PQerrorMessage(c));
                 store_.disconnect();
                 return fail(why, err);
             }
@@ -117,7 +110,7 @@ bool ModelRepo::run(const char* sql, const std::vector<std::string>& params, Row
                 out->push_back(std::move(cells));
             }
         } else if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && problem.empty()) {
-            problem = trimmed(PQresultErrorMessage(r));
+            problem = one_line(PQresultErrorMessage(r));
         }
         PQclear(r);
     }

@@ -52,14 +52,6 @@ int64_t steady_ms() {
 constexpr int kSliceMs = 20;
 constexpr int64_t kPatienceMs = 200;
 
-// libpq's messages end with a line feed.
-std::string trimmed(const char* msg) {
-    std::string s = msg ? msg : "";
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    for (char& c : s)
-        if (c == '\n') c = ' ';
-    return s;
-}
 
 // Where the passwords of a connection URI are: user:PASSWORD@ and password=....
 std::vector<std::pair<size_t, size_t>> password_spans(const std::string& s) {
@@ -93,6 +85,14 @@ std::vector<std::pair<size_t, size_t>> password_spans(const std::string& s) {
 }
 
 }  // namespace
+
+std::string one_line(const char* msg) {
+    std::string s = msg ? msg : "";
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    for (char& c : s)
+        if (c == '\n') c = ' ';
+    return s;
+}
 
 std::string mask_password(const std::string& uri) {
     std::string s = uri;
@@ -133,7 +133,7 @@ bool PgStore::exec(const char* sql, std::string* err) {
     Result r(PQexec(conn_, sql));
     const ExecStatusType st = PQresultStatus(r.get());
     if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return true;
-    return fail(trimmed(PQerrorMessage(conn_)), err);
+    return fail(one_line(PQerrorMessage(conn_)), err);
 }
 
 void PgStore::cancel() {
@@ -153,7 +153,7 @@ PgStore::Step PgStore::connect(const std::function<bool()>& give_way, std::strin
         const char* values[] = {"iicadj", "1", "5", "2", "2", "5000", uri_.c_str(), nullptr};
         conn_ = PQconnectStartParams(keys, values, 1);
         if (!conn_ || PQstatus(conn_) == CONNECTION_BAD) {
-            const std::string why = conn_ ? trimmed(PQerrorMessage(conn_)) : "out of memory";
+            const std::string why = conn_ ? one_line(PQerrorMessage(conn_)) : "out of memory";
             disconnect();
             return fail(why, err), Step::kFailed;
         }
@@ -163,7 +163,7 @@ PgStore::Step PgStore::connect(const std::function<bool()>& give_way, std::strin
     const int64_t called = steady_ms();
     while (polling_ != PGRES_POLLING_OK) {
         if (polling_ == PGRES_POLLING_FAILED) {
-            const std::string why = trimmed(PQerrorMessage(conn_));
+            const std::string why = one_line(PQerrorMessage(conn_));
             disconnect();
             return fail(why, err), Step::kFailed;
         }
@@ -200,7 +200,7 @@ bool PgStore::make_schema(std::string* err) {
     if (ok) {
         Result r(PQexec(conn_, "SELECT to_regclass('journal_schema') IS NOT NULL AND to_regclass('events') IS NOT NULL"));
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1)
-            ok = fail(trimmed(PQerrorMessage(conn_)), err);
+            ok = fail(one_line(PQerrorMessage(conn_)), err);
         else if (std::string(PQgetvalue(r.get(), 0, 0)) == "t")
             version = -1;
     }
@@ -214,7 +214,7 @@ bool PgStore::make_schema(std::string* err) {
     if (ok) {
         Result r(PQexec(conn_, "SELECT coalesce(max(version), 0) FROM journal_schema"));
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1)
-            ok = fail(trimmed(PQerrorMessage(conn_)), err);
+            ok = fail(one_line(PQerrorMessage(conn_)), err);
         else
             version = std::atoi(PQgetvalue(r.get(), 0, 0));
     }
@@ -229,7 +229,7 @@ bool PgStore::make_schema(std::string* err) {
         const char* params[] = {v.c_str()};
         Result r(PQexecParams(conn_, "INSERT INTO journal_schema (version) VALUES ($1::integer)", 1, nullptr, params,
                               nullptr, nullptr, 0));
-        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) ok = fail(trimmed(PQerrorMessage(conn_)), err);
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) ok = fail(one_line(PQerrorMessage(conn_)), err);
     }
     return ok && exec("COMMIT", err);
 }
@@ -247,7 +247,7 @@ bool PgStore::chain_upgraded(std::string* err) {
         const char* params[] = {se.e.hash.c_str(), id.c_str()};
         Result r(PQexecParams(conn_, "UPDATE events SET hash = $1 WHERE id = $2::bigint", 2, nullptr, params, nullptr,
                               nullptr, 0));
-        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) return fail(trimmed(PQerrorMessage(conn_)), err);
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) return fail(one_line(PQerrorMessage(conn_)), err);
     }
     return true;
 }
@@ -260,7 +260,7 @@ bool PgStore::insert(const std::vector<Event>& events, std::string* err) {
         std::vector<const char*> params;
         for (const std::string* f : fields(events[n])) params.push_back(f->c_str());
         Result r(PQexecParams(conn_, sql.c_str(), kColumnCount, nullptr, params.data(), nullptr, nullptr, 0));
-        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) ok = fail(trimmed(PQerrorMessage(conn_)), err);
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) ok = fail(one_line(PQerrorMessage(conn_)), err);
     }
     ok = ok && exec("COMMIT", err);
     if (!ok) disconnect();
@@ -288,7 +288,7 @@ bool PgStore::select(const Filter& f, const EachEvent& take, std::string* err) {
     if (!PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
                            nullptr, 0) ||
         !PQsetSingleRowMode(conn_))
-        return fail(trimmed(PQerrorMessage(conn_)), err);
+        return fail(one_line(PQerrorMessage(conn_)), err);
     // Every result is taken to the end, also after the reader stopped, so that the
     // connection is ready for the next statement.
     bool ok = true, taking = true;
@@ -309,7 +309,7 @@ bool PgStore::select(const Filter& f, const EachEvent& take, std::string* err) {
             taking = take(se);
         } else if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && ok) {
             ok = false;
-            why = trimmed(PQerrorMessage(conn_));
+            why = one_line(PQerrorMessage(conn_));
         }
     }
     return ok || fail(why, err);

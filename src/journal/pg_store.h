@@ -24,6 +24,8 @@ std::string mask_password(const std::string& uri);
 void hide_password(char* arg);
 // Whether a --journal target names a server rather than a file.
 bool is_server_uri(const std::string& target);
+// A libpq message on one line, without the line feed it ends with.
+std::string one_line(const char* msg);
 
 class PgStore {
 public:
