@@ -153,14 +153,25 @@ private:
 
 // Takes every waiting key; true when one of them was Esc.
 bool esc_pressed() { return platform::cancel_requested(true); }
+
+// The address byte alone, without the pause after it; true when the monitor
+// acknowledged it.
+bool probe_monitor() {
+    i2c::Message m = i2c::write_msg(kMonitorWrite, nullptr, 0);
+    transfer_to_monitor(m);
+    return m.address_acked;
+}
+
+// The pause after a probe, and the one between probes of a wait.
+constexpr unsigned kProbePauseMs = 5;
+constexpr unsigned kBetweenProbesMs = 50;
 }  // namespace
 
 // Probe: the address byte alone. 0 when the monitor acknowledged it, 1 when not.
 int presence_chk() {
-    i2c::Message m = i2c::write_msg(kMonitorWrite, nullptr, 0);
-    transfer_to_monitor(m);
-    delay(5);
-    return m.address_acked ? 0 : 1;
+    const bool answered = probe_monitor();
+    delay(kProbePauseMs);
+    return answered ? 0 : 1;
 }
 
 // 6E 50 84 03 vcp 00 vcp_val check. 1 when all eight bytes were acknowledged.
@@ -177,11 +188,18 @@ int Ctrl_Dev(unsigned char dev_addr, unsigned char ftn_addr, unsigned char ftn_v
 
 bool wait_monitor() {
     SilenceNote note;
-    while (presence_chk() != 0) {
-        if (esc_pressed()) return false;
+    // presence_chk and the pause between probes, the probe's own 5 ms and the 50 ms
+    // after it taken as one pause: the program wakes once per probe. Keys and the
+    // note are looked at right after each probe.
+    while (!probe_monitor()) {
+        if (esc_pressed()) {
+            delay(kProbePauseMs);
+            return false;
+        }
         note.update();
-        delay(50);
+        delay(kProbePauseMs + kBetweenProbesMs);
     }
+    delay(kProbePauseMs);
     return true;
 }
 

@@ -153,8 +153,8 @@ TEST_F(BusPanelSession, PanelRowsOfASession) {
     int pauses = 0;
     watch.on_pause = [&](int64_t) {
         ++pauses;
-        if (pauses == 10) mon.faults.absent = false;  // 5 probes with their 5 ms and 50 ms pauses
-        if (pauses == 14) mon.faults.nack_byte = -1;
+        if (pauses == 5) mon.faults.absent = false;  // 5 probes, each with its pause of 55 ms
+        if (pauses == 9) mon.faults.nack_byte = -1;
     };
     ASSERT_TRUE(wait_monitor());
     mon.faults.nack_byte = 2;
