@@ -139,18 +139,24 @@ bool BusRecorder::vcd_to(const std::string& path, std::string* error) {
 }
 
 namespace {
-// "#<time>\n<level><id>\n" without printf: the VCD gets a line pair per edge.
-size_t vcd_change(char* out, int64_t t, bool level, char id) {
+// v in decimal at out, without printf (the recordings write numbers at every edge
+// and transfer); the number of digits.
+size_t put_decimal(char* out, uint64_t v) {
     char digits[24];
-    int n = 0;
-    uint64_t v = static_cast<uint64_t>(t);
+    size_t n = 0;
     do {
         digits[n++] = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v);
+    for (size_t k = 0; k < n; ++k) out[k] = digits[n - 1 - k];
+    return n;
+}
+
+// "#<time>\n<level><id>\n" without printf: the VCD gets a line pair per edge.
+size_t vcd_change(char* out, int64_t t, bool level, char id) {
     size_t k = 0;
     out[k++] = '#';
-    while (n) out[k++] = digits[--n];
+    k += put_decimal(out + k, static_cast<uint64_t>(t));
     out[k++] = '\n';
     out[k++] = level ? '1' : '0';
     out[k++] = id;
@@ -187,15 +193,20 @@ void BusRecorder::levels(int64_t t_ns, bool scl, bool sda) {
     sda_ = sda;
 }
 
-std::string describe_transfer(const Transfer& t) {
-    std::string s = t.repeated_start ? "Sr" : "S ";
-    char b[8];
-    std::snprintf(b, sizeof b, " %02X%c", t.address, t.address_acked ? '+' : '-');
-    s += b;
-    for (size_t i = 0; i < t.bytes.size(); ++i) {
-        std::snprintf(b, sizeof b, " %02X%c", t.bytes[i], i < t.acked.size() && t.acked[i] ? '+' : '-');
-        s += b;
-    }
+namespace {
+
+// " 6E+": a blank, a byte in two upper-case hex digits and its acknowledge mark.
+void append_byte(std::string& s, uint8_t b, bool acked) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const char cell[4] = {' ', kHex[b >> 4], kHex[b & 0xF], acked ? '+' : '-'};
+    s.append(cell, sizeof cell);
+}
+
+// The trace line of t, without its time, appended to s.
+void append_transfer(std::string& s, const Transfer& t) {
+    s += t.repeated_start ? "Sr" : "S ";
+    append_byte(s, t.address, t.address_acked);
+    for (size_t i = 0; i < t.bytes.size(); ++i) append_byte(s, t.bytes[i], i < t.acked.size() && t.acked[i]);
     if (t.stopped) s += " P";
     if (t.address == 0x6E) {
         if (t.bytes.empty()) {
@@ -213,6 +224,7 @@ std::string describe_transfer(const Transfer& t) {
                 }
             }
             if (fi.valid) {
+                char b[8];
                 std::snprintf(b, sizeof b, "%02X", t.bytes.back());
                 s += std::string(", check ") + b + " right";
             } else {
@@ -226,13 +238,42 @@ std::string describe_transfer(const Transfer& t) {
         s += (t.address & 1) ? "  24C21 read" : "  24C21 write";
     }
     if (!t.note.empty()) s += ", " + t.note;
+}
+
+// The time of a trace line, "%8lld.%03lld ms  " of the time in ns from the start.
+void append_time(std::string& s, long long ns) {
+    const long long ms = ns / 1000000, us = (ns / 1000) % 1000;
+    if (ms < 0 || us < 0) {
+        char b[48];
+        std::snprintf(b, sizeof b, "%8lld.%03lld ms  ", ms, us);
+        s += b;
+        return;
+    }
+    char digits[24];
+    const size_t n = put_decimal(digits, static_cast<uint64_t>(ms));
+    if (n < 8) s.append(8 - n, ' ');
+    s.append(digits, n);
+    const char frac[] = {'.', static_cast<char>('0' + us / 100), static_cast<char>('0' + us / 10 % 10),
+                         static_cast<char>('0' + us % 10), ' ', 'm', 's', ' ', ' '};
+    s.append(frac, sizeof frac);
+}
+
+}  // namespace
+
+std::string describe_transfer(const Transfer& t) {
+    std::string s;
+    append_transfer(s, t);
     return s;
 }
 
 void BusRecorder::transfer(Transfer t) {
     if (trace_) {
-        const long long ns = static_cast<long long>(t.start_ns - t0_);
-        std::fprintf(trace_, "%8lld.%03lld ms  %s\n", ns / 1000000, (ns / 1000) % 1000, describe_transfer(t).c_str());
+        // One buffer for every line: a line costs no allocation once it has grown.
+        line_.clear();
+        append_time(line_, static_cast<long long>(t.start_ns - t0_));
+        append_transfer(line_, t);
+        line_ += '\n';
+        std::fwrite(line_.data(), 1, line_.size(), trace_);
         check(trace_, trace_path_);
     }
     recent_.push_back(std::move(t));

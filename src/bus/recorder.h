@@ -71,6 +71,7 @@ private:
     int64_t t0_ = 0;
     std::FILE* trace_ = nullptr;
     std::string trace_path_;
+    std::string line_;  // the trace line being written
     std::FILE* vcd_ = nullptr;
     std::string vcd_path_;
     int64_t vcd_last_t_ = -1;

@@ -142,6 +142,33 @@ TEST_F(RecordingTest, TraceSaysWhatEachTransferWasAndMeant) {
     EXPECT_LT(t6 - t5, 101.5);
 }
 
+TEST_F(RecordingTest, TraceLineTimesInMillisecondsToTheMicrosecond) {
+    bus::BusRecorder rec("a test");
+    rec.set_t0(5000);
+    ASSERT_TRUE(rec.trace_to("times.trace"));
+    const struct {
+        int64_t after_t0_ns;
+        const char* line;
+    } cases[] = {
+        {0, "       0.000 ms  S  6E- P  probe"},
+        {1234567, "       1.234 ms  S  6E- P  probe"},
+        {999999999, "     999.999 ms  S  6E- P  probe"},
+        {12345678901, "   12345.678 ms  S  6E- P  probe"},
+        {123456789012345, "123456789.012 ms  S  6E- P  probe"},  // wider than its column
+    };
+    for (const auto& c : cases) {
+        bus::Transfer t;
+        t.start_ns = 5000 + c.after_t0_ns;
+        t.address = 0x6E;
+        t.stopped = true;
+        rec.transfer(t);
+    }
+    rec.trace_to("");
+    const auto lines = lines_of("times.trace");
+    ASSERT_EQ(lines.size(), 2 + std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(lines[2 + i], cases[i].line);
+}
+
 TEST_F(RecordingTest, TraceMarksAWellFormedFrameTheMonitorIgnored) {
     sim::SimMonitor sim;
     bus::set_port(&sim);
