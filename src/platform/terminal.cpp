@@ -265,6 +265,11 @@ void TerminalFrontend::Impl::start() {
         if (const char* s = cap(name)) restore += s;
     term_signals::set_restore_sequence(restore);
 
+    // Until its screen has once been left and taken up again, ncurses sends what it
+    // has after every cursor movement, so a paint went out in as many writes as it
+    // has separate changes. Left here before anything is drawn; the first paint
+    // takes it up again and every paint after it goes out in one write.
+    endwin();
     take_size();
     full = true;
     paint();
