@@ -2,6 +2,8 @@
 // acknowledges out, bytes to the target.
 #include "bus/decoder.h"
 
+#include <utility>
+
 namespace bus {
 
 void LineDecoder::lines(bool scl, bool sda, int64_t t_ns) {
@@ -57,7 +59,7 @@ void LineDecoder::finish(int64_t t, bool stopped) {
     cur_.end_ns = t;
     cur_.stopped = stopped;
     while (cur_.acked.size() < cur_.bytes.size()) cur_.acked.push_back(false);
-    if (on_transfer) on_transfer(cur_);
+    if (on_transfer) on_transfer(std::move(cur_));
 }
 
 void LineDecoder::on_rise(bool sda) {

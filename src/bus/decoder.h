@@ -36,8 +36,9 @@ public:
     // Whether the addressed device pulls SDA low now (acknowledge or a 0 data bit).
     bool drives_sda_low() const { return drive_low_; }
 
-    // Called with each transfer as it ends (at the next start or at the stop).
-    std::function<void(const Transfer&)> on_transfer;
+    // Called with each transfer as it ends (at the next start or at the stop); the
+    // transfer is the callee's to keep (the decoder starts a new one at the next start).
+    std::function<void(Transfer&&)> on_transfer;
 
 private:
     enum class State { Idle, Address, Write, SlaveAck, Read, MasterAck };

@@ -2,6 +2,8 @@
 // the trace and the VCD.
 #include "bus/recording_port.h"
 
+#include <utility>
+
 #include "bus/decoder.h"
 #include "bus/recorder.h"
 #include "platform/clock.h"
@@ -28,7 +30,7 @@ struct RecordingPort::Impl {
 
     explicit Impl(std::unique_ptr<bus::Port> p)
         : inner(std::move(p)), recorder("parallel port at " + base_text(inner->base()) + ", levels as driven and sensed") {
-        decoder.on_transfer = [this](const Transfer& t) { recorder.transfer(t); };
+        decoder.on_transfer = [this](Transfer&& t) { recorder.transfer(std::move(t)); };
         recorder.set_t0(platform::clock().now_ns());
     }
 

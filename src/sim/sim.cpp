@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "bus/decoder.h"
 #include "bus/recorder.h"
@@ -80,18 +81,17 @@ struct SimMonitor::Impl final : ByteTarget {
     uint64_t frames_traced = 0;  // frames that already have their trace line
 
     explicit Impl(Faults* f) : faults(f), mcu(mem, *f, frames, saves), ddc(mem), decoder(this) {
-        decoder.on_transfer = [this](const Transfer& t) { record(t); };
+        decoder.on_transfer = [this](Transfer&& t) { record(std::move(t)); };
         recorder.set_t0(platform::clock().now_ns());
     }
 
-    void record(const Transfer& t) {
+    void record(Transfer t) {
         // A well-formed frame that the microcontroller still ignored (a device it
         // does not have, a wrong number of data bytes) is marked as such.
-        Transfer seen = t;
         if (frames.total() > frames_traced && frames.back().valid && !frames.back().problem.empty())
-            seen.note = frames.back().problem;
+            t.note = frames.back().problem;
         frames_traced = frames.total();
-        recorder.transfer(std::move(seen));
+        recorder.transfer(std::move(t));
     }
 
     // ByteTarget: route the byte events to the device addressed.
@@ -191,7 +191,7 @@ public:
                 m_.stop();
                 t.stopped = true;
             }
-            m_.record(t);
+            m_.record(std::move(t));
             if (err != 0) return err;
         }
         return 0;
