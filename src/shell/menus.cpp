@@ -9,6 +9,7 @@
 #include "journal/journal.h"
 #include "model/model_files.h"
 #include "platform/conio.h"
+#include "platform/keys.h"
 #include "platform/reset.h"
 #include "platform/saved_area.h"
 #include "screen/key_help.h"
@@ -22,6 +23,15 @@ int16_t OMarrow_choice = 0;
 int16_t arrow_choice = 0;
 int16_t subcall = 0;
 
+using platform::kCharEnter;
+using platform::kCharEsc;
+using platform::kCharSpace;
+using platform::kScanDown;
+using platform::kScanF2;  // a new unit, with --units
+using platform::kScanLeft;
+using platform::kScanRight;
+using platform::kScanUp;
+
 namespace {
 
 // The buffers the frames' p point into, held here so that they are freed with the
@@ -32,15 +42,6 @@ platform::StartValues start_values(frame, Marrow_choice, OMarrow_choice, arrow_c
 platform::StateReset free_frame_cells([] {
     for (auto& cells : frame_cells) cells.reset();
 });
-
-constexpr int kChEnter = 13;
-constexpr int kChEsc = 27;
-constexpr int kChSpace = 32;
-constexpr int kScanUp = 0x48;
-constexpr int kScanDown = 0x50;
-constexpr int kScanLeft = 0x4B;
-constexpr int kScanF2 = 0x3C;  // a new unit, with --units
-constexpr int kScanRight = 0x4D;
 
 // Main-bar item k in the attribute.
 void draw_bar_item(int k, int attr) {
@@ -139,23 +140,23 @@ int16_t MGetResponse() {
     draw_bar_item(Marrow_choice, 0xAF);
     for (;;) {
         // A column passed on from a drop-down is taken as if Enter were pressed.
-        const int key = subcall == 1 ? 0x1C0D : bioskey(0);
+        const int key = subcall == 1 ? platform::kKeyEnter : bioskey(0);
         draw_bar_item(OMarrow_choice, 0x1F);
-        const int ch = key & 0xFF;
+        const int ch = platform::char_of(key);
         if (ch != 0) {
             const int k = hot_key(0, ch);
             if (k != 0) return static_cast<int16_t>(k - 1);
-            if (ch == kChEnter) {
+            if (ch == kCharEnter) {
                 OMarrow_choice = Marrow_choice;
                 draw_bar_item(Marrow_choice, 0x1F);
                 return Marrow_choice;
             }
-            if (ch == kChSpace) {
+            if (ch == kCharSpace) {
                 Marrow_choice = static_cast<int16_t>((Marrow_choice + 1) % count);
                 OMarrow_choice = Marrow_choice;
             }
         } else {
-            const int scan = key >> 8;
+            const int scan = platform::scan_of(key);
             if (scan == kScanF2) {
                 new_unit();
             } else if (scan == kScanLeft) {
@@ -204,21 +205,21 @@ int16_t GetResponse(int no) {
     for (;;) {
         const int key = bioskey(0);
         draw_item(no, arrow_choice, 0x1F);
-        const int ch = key & 0xFF;
+        const int ch = platform::char_of(key);
         if (ch != 0) {
             const int k = hot_key(no, ch);
             if (k != 0) return static_cast<int16_t>(k - 1);
-            if (ch == kChEnter) {
+            if (ch == kCharEnter) {
                 draw_item(no, arrow_choice, 0x5F);
                 return arrow_choice;
             }
-            if (ch == kChEsc) {
+            if (ch == kCharEsc) {
                 subcall = 0;
                 return -1;
             }
-            if (ch == kChSpace) arrow_choice = static_cast<int16_t>((arrow_choice + 1) % count);
+            if (ch == kCharSpace) arrow_choice = static_cast<int16_t>((arrow_choice + 1) % count);
         } else {
-            const int scan = key >> 8;
+            const int scan = platform::scan_of(key);
             if (scan == kScanF2) {
                 new_unit();
             } else if (scan == kScanUp) {
