@@ -4,7 +4,7 @@
 
 #include <cctype>
 #include <cstring>
-#include <memory>
+#include <optional>
 
 #include "journal/journal.h"
 #include "model/model_files.h"
@@ -12,6 +12,7 @@
 #include "platform/keys.h"
 #include "platform/reset.h"
 #include "platform/saved_area.h"
+#include "platform/textmem.h"
 #include "screen/key_help.h"
 #include "screen/screen.h"
 #include "shell/units.h"
@@ -34,13 +35,16 @@ using platform::kScanUp;
 
 namespace {
 
-// The buffers the frames' p point into, held here so that they are freed with the
-// frames.
-std::unique_ptr<uint8_t[]> frame_cells[kMenuFrames];
+// The cells under each drop-down, from its first showing until RestoreVideo.
+std::optional<platform::SavedArea> under_frame[kMenuFrames];
 
 platform::StartValues start_values(frame, Marrow_choice, OMarrow_choice, arrow_choice, subcall);
-platform::StateReset free_frame_cells([] {
-    for (auto& cells : frame_cells) cells.reset();
+// A reset starts from a fresh screen: cells kept from the last one are let go.
+platform::StateReset forget_under_frames([] {
+    for (auto& under : under_frame) {
+        if (under) under->discard();
+        under.reset();
+    }
 });
 
 // Main-bar item k in the attribute.
@@ -67,12 +71,6 @@ int hot_key(int no, int ch) {
     return exist(keys, std::tolower(ch));
 }
 
-// Byte offset of the 0-based cell in the text memory, -1 outside the screen.
-int cell_offset(int col, int row) {
-    if (col < 0 || col > 79 || row < 0 || row > 24) return -1;
-    return 160 * row + 2 * col;
-}
-
 }  // namespace
 
 int16_t MakeMenu(int no, const char* const* menus, const char* keys, int count, int x, int y,
@@ -85,9 +83,6 @@ int16_t MakeMenu(int no, const char* const* menus, const char* keys, int count, 
     }
     menu_frame& f = frame[no];
     const int endx = x + len + 1, endy = y + count + 1;
-    // The menus cannot work without their save buffers: no memory ends the program.
-    frame_cells[no] = platform::area_buffer(platform::area_bytes(x, y, endx, endy));
-    f.p = frame_cells[no].get();
     f.startx = static_cast<int16_t>(x);
     f.starty = static_cast<int16_t>(y);
     f.endx = static_cast<int16_t>(endx);
@@ -241,36 +236,17 @@ int16_t GetResponse(int no) {
 }
 
 void SaveVideo(int no) {
-    menu_frame& f = frame[no];
-    if (f.p == nullptr) return;
-    uint8_t* q = f.p;
+    const menu_frame& f = frame[no];
+    if (f.menus == nullptr) return;
+    under_frame[no].emplace(f.startx + 1, f.starty + 1, f.endx + 1, f.endy + 1);
     for (int j = f.starty; j <= f.endy; ++j)
         for (int i = f.startx; i <= f.endx; ++i) {
-            const int off = cell_offset(i, j);
-            if (off < 0) {
-                q += 2;
-                continue;
-            }
-            *q++ = video_seg[off];
-            *q++ = video_seg[off + 1];
-            video_seg[off] = ' ';
+            const int off = platform::cell_offset(i, j);
+            if (off >= 0) video_seg[off] = ' ';
         }
 }
 
 void RestoreVideo(int no) {
-    menu_frame& f = frame[no];
-    if (f.p != nullptr) {
-        const uint8_t* q = f.p;
-        for (int j = f.starty; j <= f.endy; ++j)
-            for (int i = f.startx; i <= f.endx; ++i) {
-                const int off = cell_offset(i, j);
-                if (off < 0) {
-                    q += 2;
-                    continue;
-                }
-                video_seg[off] = *q++;
-                video_seg[off + 1] = *q++;
-            }
-    }
-    f.active = 0;
+    under_frame[no].reset();
+    frame[no].active = 0;
 }
