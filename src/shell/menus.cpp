@@ -28,7 +28,7 @@ using platform::kCharEnter;
 using platform::kCharEsc;
 using platform::kCharSpace;
 using platform::kScanDown;
-using platform::kScanF2;  // a new unit, with --units
+using platform::kScanF2;
 using platform::kScanLeft;
 using platform::kScanRight;
 using platform::kScanUp;
