@@ -1,3 +1,5 @@
+// The unit under work and its operator (--units): the serial number asked for before
+// an operation and on F2, shown in the title line, kept for the journal.
 #include "shell/units.h"
 
 #include <cctype>
