@@ -9,12 +9,17 @@
 #   tools/reference_session.sh --compare DIR1 DIR2          compare two recordings
 #
 # Each step leaves OUTDIR/NAME.NN.screen (capture-pane -e, once the screen has been
-# still for half a second). Traces are compared without their times, VCDs as the
-# edges in order without their times.
+# still for half a second). Traces are compared without their times and with a run
+# of polls folded, VCDs as the edges in order without their times, screens without
+# the bus panel's times.
 set -uo pipefail
 
-normal_trace() { sed -E 's/^ *[0-9]+\.[0-9]+ ms  //' "$1"; }
+# Times aside; a run of refused address polls (the 24C21's write cycle, whose
+# length is real time) counts as one poll.
+normal_trace() { sed -E 's/^ *[0-9]+\.[0-9]+ ms  //' "$1" | awk '/^S  [0-9A-F][0-9A-F]- P/ && $0 == prev { next } { print; prev = $0 }'; }
 normal_vcd() { grep -v '^#' "$1"; }
+# The bus panel's time column counts real milliseconds since the start.
+normal_screen() { sed -E $'s/(\x1b\\[[0-9;]*m) *[0-9]+ ((\x1b\\[[0-9;]*m)+[0-9A-F]{2}([ -]|\x1b))/\\1T \\2/g' "$1"; }
 
 if [ "${1:-}" = "--compare" ]; then
     a=$2 b=$3 bad=0 n=0
@@ -26,6 +31,7 @@ if [ "${1:-}" = "--compare" ]; then
         case $name in
             *.trace) cmp -s <(normal_trace "$f") <(normal_trace "$g") || { echo "differs: $name"; bad=1; } ;;
             *.vcd) cmp -s <(normal_vcd "$f") <(normal_vcd "$g") || { echo "differs: $name"; bad=1; } ;;
+            *.screen) cmp -s <(normal_screen "$f") <(normal_screen "$g") || { echo "differs: $name"; bad=1; } ;;
             *) cmp -s "$f" "$g" || { echo "differs: $name"; bad=1; } ;;
         esac
     done

@@ -11,6 +11,7 @@
 #include "link/monitor.h"
 #include "model/sfd.h"
 #include "platform/conio.h"
+#include "platform/keys.h"
 #include "platform/reset.h"
 #include "platform/textmem.h"
 #include "screen/draw.h"
@@ -31,7 +32,16 @@ const char* const adjtitle[35] = {
     " High Voltage ",  " Hsize PWM ",  " DEGAUSSING ",
 };
 
-using namespace mkey;
+using platform::kCharEnter;
+using platform::kCharEsc;
+using platform::kScanDown;
+using platform::kScanEnd;
+using platform::kScanHome;
+using platform::kScanLeft;
+using platform::kScanPgDn;
+using platform::kScanPgUp;
+using platform::kScanRight;
+using platform::kScanUp;
 
 namespace {
 
@@ -60,34 +70,34 @@ int data2keycheck() {
     int& value = adjdat[adjno];
     bool redraw = false;
     switch (kbdval) {
-        case kHome:
+        case kScanHome:
             value = 0;
             redraw = true;
             break;
-        case kUp:
+        case kScanUp:
             adjportold[barno] = adjport[barno];
             if (--adjport[barno] == -1) adjport[barno] = adjportmax[barno];
             break;
-        case kPgUp:
+        case kScanPgUp:
             value += 10;
             if (value > max) value = max;
             redraw = true;
             break;
-        case kLeft:
+        case kScanLeft:
             if (--value < 0) value = 0;
             break;
-        case kRight:
+        case kScanRight:
             if (++value > max) value = max;
             break;
-        case kEnd:
+        case kScanEnd:
             value = max;
             redraw = true;
             break;
-        case kDown:
+        case kScanDown:
             adjportold[barno] = adjport[barno];
             if (++adjport[barno] > adjportmax[barno]) adjport[barno] = 0;
             break;
-        case kPgDn:
+        case kScanPgDn:
             value -= 10;
             if (value < 0) value = 0;
             redraw = true;
@@ -190,18 +200,18 @@ int adjust_cycle(const AdjScreen& screen) {
         if (screen.colour_family) {
             // Colour family: only a value key sends.
             switch (kbdval) {
-                case kLeft:
-                case kRight:
-                case kHome:
-                case kEnd:
-                case kPgUp:
-                case kPgDn:
+                case kScanLeft:
+                case kScanRight:
+                case kScanHome:
+                case kScanEnd:
+                case kScanPgUp:
+                case kScanPgDn:
                     send(code, p);
                     break;
                 default:
                     break;
             }
         }
-        if (kbdval == kEsc || kbdval == kEnter) return kbdval;
+        if (kbdval == kCharEsc || kbdval == kCharEnter) return kbdval;
     }
 }

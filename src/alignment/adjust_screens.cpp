@@ -11,6 +11,7 @@
 #include "model/model_files.h"
 #include "model/sfd.h"
 #include "platform/conio.h"
+#include "platform/keys.h"
 #include "platform/reset.h"
 #include "screen/key_reader.h"
 #include "screen/screen.h"
@@ -18,7 +19,7 @@
 
 int mode_no = 1;
 
-using namespace mkey;
+using platform::kCharEnter;
 
 namespace {
 
@@ -91,7 +92,7 @@ void fos_adj() {
         leave();
         return;
     }
-    if (adjust_cycle(kFosScreen) == kEnter) {
+    if (adjust_cycle(kFosScreen) == kCharEnter) {
         if (mode_no == 1) {
             for (int i = 0; i < 6; ++i) {
                 FDATA.Cal_Mnt[0][i] = static_cast<int16_t>(adjdat[i]);
@@ -109,7 +110,7 @@ namespace {
 
 // Geometric balance and MCU PWM share their store sequence.
 void balance_screen(const AdjScreen& s) {
-    if (adjust_cycle(s) == kEnter) {
+    if (adjust_cycle(s) == kCharEnter) {
         const bool taken = store_frame(kSave, 0);
         delay(150);
         store_values(s);
@@ -125,7 +126,7 @@ void balance2_adj() { balance_screen(kPwmScreen); }
 
 void drive_adj() {
     const int color_no = user_input(30, 18, 1, "Color NO. for Adjust (1 or 2..) :");
-    if (adjust_cycle(kDriveScreen) == kEnter) {
+    if (adjust_cycle(kDriveScreen) == kCharEnter) {
         const bool taken = store_frame(kSaveColour, static_cast<unsigned char>(color_no));
         store_values(kDriveScreen);
         record_store(kDriveScreen, "color", color_no, taken, data_save_auto());
@@ -136,7 +137,7 @@ void drive_adj() {
 
 void bias_adj() {
     const int color_no = user_input(30, 18, 1, "Color NO. for Adjust (1 or 2) :");
-    if (adjust_cycle(kBiasScreen) == kEnter) {
+    if (adjust_cycle(kBiasScreen) == kCharEnter) {
         bool taken = store_frame(kSaveColour, static_cast<unsigned char>(color_no));
         delay(250);
         taken = store_frame(kSave, 0) && taken;
@@ -148,7 +149,7 @@ void bias_adj() {
 }
 
 void luminance_adj() {
-    if (adjust_cycle(kLuminanceScreen) == kEnter) {
+    if (adjust_cycle(kLuminanceScreen) == kCharEnter) {
         const bool taken = store_frame(kSave, 0);
         delay(250);
         store_values(kLuminanceScreen);

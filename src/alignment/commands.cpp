@@ -11,11 +11,17 @@
 #include "journal/journal.h"
 #include "link/monitor.h"
 #include "platform/conio.h"
+#include "platform/keys.h"
 #include "screen/draw.h"
 #include "screen/key_reader.h"
 #include "screen/screen.h"
 
-using namespace mkey;
+using platform::kCharEnter;
+using platform::kCharEsc;
+using platform::kScanDown;
+using platform::kScanLeft;
+using platform::kScanRight;
+using platform::kScanUp;
 
 namespace {
 
@@ -49,7 +55,7 @@ int key_among(std::initializer_list<int> wanted) {
 }
 
 // Y confirms; N or Esc leaves. True on Y.
-bool confirmed() { return key_among({kYes, kNo, kEsc}) == kYes; }
+bool confirmed() { return key_among({'Y', 'N', kCharEsc}) == 'Y'; }
 
 // A layout-A dialog whose command, on Y, goes again and again until the monitor
 // acknowledges it (Esc gives up while it waits or repeats).
@@ -93,9 +99,9 @@ void self_ras() {
                 {23, 15, " Do you want to change Self Raster ? "},
                 {{23, 18, "'Y' Key : 06 will change to user's mode!!"},
                  {23, 19, "'N' Key : 05 will return to full white!!"}});
-    const int k = key_among({kYes, kNo, kEsc});
-    if (k != kEsc && journal::reached(wait_monitor(), "command", "SELF RASTER")) {
-        const uint8_t data = k == kYes ? 0x00 : 0xFF;
+    const int k = key_among({'Y', 'N', kCharEsc});
+    if (k != kCharEsc && journal::reached(wait_monitor(), "command", "SELF RASTER")) {
+        const uint8_t data = k == 'Y' ? 0x00 : 0xFF;
         if (device_write(0xAE, 0x7A, data, true)) {
             journal::record("command", "SELF RASTER", journal::ack_outcome(true), journal::Detail().add("data", data));
             delay(100);
@@ -113,9 +119,9 @@ void TV_mode() {
                 {26, 14, " Do you want to set TV mode? "},
                 {{27, 17, " YES: <ENTER>   NO: <ESC> "}});
     int k;
-    while ((k = mkeycheck()) != kEnter && k != kEsc) delay(500);
+    while ((k = mkeycheck()) != kCharEnter && k != kCharEsc) delay(500);
     if (journal::reached(wait_monitor(), "command", "TV MODE")) {
-        const uint8_t value = k == kEnter ? 1 : 0;
+        const uint8_t value = k == kCharEnter ? 1 : 0;
         record_command("TV MODE", set_vcp(0x66, value) == 1, 0x66, value);
     }
     close_dialog(kDialogB);
@@ -179,9 +185,9 @@ void auto_keyfunc() {
 
     for (;;) {
         const int k = mkeycheck();
-        if (k == kEnter || k == kEsc) break;
-        if (k == kLeft || k == kRight) {
-            const int now = k == kRight ? 1 : 0;
+        if (k == kCharEnter || k == kCharEsc) break;
+        if (k == kScanLeft || k == kScanRight) {
+            const int now = k == kScanRight ? 1 : 0;
             draw_choice(active, choice[active], 0x1F);
             choice[active] = now;
             draw_choice(active, now, 0x9B);
@@ -190,7 +196,7 @@ void auto_keyfunc() {
             const uint8_t value = now == 1 ? row.ok_value : row.cancel_value;
             record_command("AUTO KEYFUNC", set_vcp(code, value) == 1, code, value,
                            journal::label(row.label) + (now == 1 ? " <OK>" : " <CANCEL>"));
-        } else if (k == kUp || k == kDown) {
+        } else if (k == kScanUp || k == kScanDown) {
             active = 1 - active;  // two rows: both keys go to the other one
             GotoXY(choice[active] == 0 ? 45 : 51, 12 + 2 * active);
         }

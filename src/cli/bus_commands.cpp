@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "cli/cli.h"
-#include "cli/commands.h"
+#include "cli/command_table.h"
 #include "cli/files.h"
 #include "cli/options.h"
 #include "eeprom/edid_identity.h"

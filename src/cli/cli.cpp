@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands.h"
+#include "cli/command_table.h"
 #include "cli/files.h"
 #include "cli/options.h"
 #include "journal/journal.h"

@@ -28,7 +28,7 @@ int run(int argc, char** argv);
 // The whole usage of the program (the text of --help).
 std::string usage();
 
-// The interactive program with its screens (program.cpp).
+// The interactive program with its screens (interactive.cpp).
 int run_program(const Settings& s);
 
 // The station journal of the program or of a command (journal_command.cpp): started

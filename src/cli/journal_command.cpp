@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli.h"
-#include "cli/commands.h"
+#include "cli/command_table.h"
 #include "cli/files.h"
 #include "cli/options.h"
 #include "journal/journal.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/commands.h"
+#include "cli/command_table.h"
 #include "cli/files.h"
 #include "cli/model_json.h"
 #include "cli/options.h"

@@ -13,7 +13,7 @@
 #include "bus/i2c_sysfs.h"
 #include "cli/backend.h"
 #include "cli/cli.h"
-#include "cli/commands.h"
+#include "cli/command_table.h"
 #include "cli/options.h"
 #include "link/bus.h"
 #include "link/port_lines.h"

@@ -107,7 +107,7 @@ long select(int x, int y, int ylength, const Names& names, int color1, int color
             }
             set_attrs(x, pos_y, 12, color2);
         } else if (key == platform::kKeyEnter) {
-            *re = 13;
+            *re = platform::kCharEnter;
             break;
         }
     }
@@ -122,7 +122,7 @@ signed char search(int x, int y, int ylength, char* temp, const char* extend, in
     signed char n = 100;
     const long ret = select(x, y, ylength, names, color1, color2, &n);
     if (ret < 0) {
-        n = 27;
+        n = platform::kCharEsc;
     } else {
         std::snprintf(temp, 13, "%s", names[static_cast<size_t>(ret)].c_str());
     }
@@ -169,7 +169,7 @@ int change_model() {
 int get_filename(int x, int y, const char* comment, char* filename) {
     // No character is refused: the name is checked when the file is made.
     filename[0] = '\0';
-    return prompt_bar(x, y, comment, filename, [](int) { return true; }) == 27 ? 0 : 1;
+    return prompt_bar(x, y, comment, filename, [](int) { return true; }) == platform::kCharEsc ? 0 : 1;
 }
 
 int create_model() {

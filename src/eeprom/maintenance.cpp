@@ -10,12 +10,13 @@
 #include "link/monitor.h"
 #include "platform/conio.h"
 #include "platform/exit.h"
+#include "platform/keys.h"
 #include "screen/draw.h"
 #include "screen/key_help.h"
 #include "screen/key_reader.h"
 #include "screen/screen.h"
 
-using namespace mkey;
+using platform::kCharEsc;
 
 namespace {
 
@@ -47,9 +48,9 @@ void eeprom_clr() {
     draw_eeprom_dialog("<< EEPROM ALL CLEAR >>", " Do you want to clear EEPROM ?",
                        " 'Y' KEY:All EEPROM will be erased !!!");
     int k;
-    while ((k = mkeycheck()) != kYes && k != kNo && k != kEsc) {
+    while ((k = mkeycheck()) != 'Y' && k != 'N' && k != kCharEsc) {
     }
-    if (k == kYes && journal::reached(wait_monitor(), "tool", "ALL CLEAR") &&
+    if (k == 'Y' && journal::reached(wait_monitor(), "tool", "ALL CLEAR") &&
         journal::reached(set_vcp_until_ack(0xE4, 0), "tool", "ALL CLEAR")) {
         delay(100);
         put_text(25, 20, 0x1E, " All data in EEPROM are erased !!!!");
@@ -93,14 +94,14 @@ void exit_main() {
                 {{26, 18, "'Y' Key : Exit Adjustment !!"}});
     for (;;) {
         const int k = mkeycheck();
-        if (k == kYes) {
+        if (k == 'Y') {
             textbackground(0);
             window(1, 1, 80, 25);
             clrscr();
             SizeCursor(8, 9);
             platform::program_exit(1);
         }
-        if (k == kEsc) break;
+        if (k == kCharEsc) break;
     }
     close_dialog(kExitDialog);
 }

@@ -12,7 +12,7 @@ Bus* current = nullptr;
 bus::LinkState last_state = bus::LinkState::kReady;
 Fault last_fault;
 
-platform::StartValues start_values(last_state, last_fault);
+platform::StartValues start_values(current, last_state, last_fault);
 
 bool to_monitor(const Message& m) { return (m.address & 0xFE) == 0x6E; }
 }  // namespace

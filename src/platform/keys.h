@@ -26,6 +26,29 @@ enum KeyCode : uint16_t {
 // F1..F10 as 0x3B00..0x4400.
 constexpr uint16_t key_f(int n) { return static_cast<uint16_t>((0x3A + n) << 8); }
 
+// The character of a key code (low byte) and its scan code (high byte). A character
+// read (getch) gives the character, or for an extended key 0 and then the scan code.
+constexpr int char_of(int key) { return key & 0xFF; }
+constexpr int scan_of(int key) { return (key >> 8) & 0xFF; }
+
+// What a character read gives for these keys.
+constexpr int kCharBackspace = char_of(kKeyBackspace);  // 8
+constexpr int kCharEnter = char_of(kKeyEnter);          // 13
+constexpr int kCharEsc = char_of(kKeyEsc);              // 27
+constexpr int kCharSpace = char_of(kKeySpace);          // 32
+
+// The scan code of an extended key, as a character read gives it after the 0 and as
+// the high byte of its key code.
+constexpr int kScanF2 = scan_of(key_f(2));        // 0x3C
+constexpr int kScanHome = scan_of(kKeyHome);      // 0x47
+constexpr int kScanUp = scan_of(kKeyUp);          // 0x48
+constexpr int kScanPgUp = scan_of(kKeyPgUp);      // 0x49
+constexpr int kScanLeft = scan_of(kKeyLeft);      // 0x4B
+constexpr int kScanRight = scan_of(kKeyRight);    // 0x4D
+constexpr int kScanEnd = scan_of(kKeyEnd);        // 0x4F
+constexpr int kScanDown = scan_of(kKeyDown);      // 0x50
+constexpr int kScanPgDn = scan_of(kKeyPgDn);      // 0x51
+
 // The BIOS code of a printable ASCII character or control character as a US keyboard
 // gives it (a -> 0x1E61, A -> 0x1E41, 1 -> 0x0231, Enter 13 -> 0x1C0D, Esc 27 -> 0x011B,
 // Backspace 8 -> 0x0E08, Tab 9 -> 0x0F09, Ctrl+letter -> letter's scan code with 1..26).

@@ -1,22 +1,30 @@
 // A rectangle of the text memory kept and put back.
 #include "platform/saved_area.h"
 
+#include <cstddef>
 #include <new>
 
 #include "platform/exit.h"
 
 namespace platform {
 
+namespace {
+
+// Bytes the cells of the 1-based rectangle take (a character and an attribute each);
+// 1 for a rectangle with no cells.
 size_t area_bytes(int left, int top, int right, int bottom) {
     const int w = right - left + 1, h = bottom - top + 1;
     return w > 0 && h > 0 ? static_cast<size_t>(w) * static_cast<size_t>(h) * 2 : 1;
 }
 
+// A zeroed buffer of that many bytes; the program ends with 0 when there is no memory.
 std::unique_ptr<uint8_t[]> area_buffer(size_t bytes) {
     std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[bytes]());
     if (buf == nullptr) program_exit(0);
     return buf;
 }
+
+}  // namespace
 
 SavedArea::SavedArea(int left, int top, int right, int bottom, Window window)
     : left_(left), top_(top), right_(right), bottom_(bottom),

@@ -434,7 +434,7 @@ void TerminalFrontend::Impl::paint() {
         }
         for (int row = 0; row < kRows; ++row)
             for (int col = 0; col < kCols; ++col) {
-                const int i = 160 * row + 2 * col;
+                const int i = cell_offset(col, row);
                 if (full || shadow[i] != t.bytes[i] || shadow[i + 1] != t.bytes[i + 1]) paint_cell(col, row);
             }
         std::memcpy(shadow, t.bytes, kTextBytes);

@@ -22,9 +22,17 @@ struct TextMemory {
 TextMemory& text_memory();
 inline uint8_t* text_bytes() { return text_memory().bytes; }
 
-// 0-based cell access.
-inline uint8_t& cell_char(int col, int row) { return text_memory().bytes[160 * row + 2 * col]; }
-inline uint8_t& cell_attr(int col, int row) { return text_memory().bytes[160 * row + 2 * col + 1]; }
+// Byte offset of the 0-based cell's character (its attribute is the next byte), or -1
+// when the cell lies outside the text memory. The memory is one run of rows, as on
+// the PC: a column past the right edge is a cell of the next row.
+constexpr int cell_offset(int col, int row) {
+    const int off = 2 * kCols * row + 2 * col;
+    return off >= 0 && off + 1 < kTextBytes ? off : -1;
+}
+
+// 0-based cell access, for a cell on the screen.
+inline uint8_t& cell_char(int col, int row) { return text_memory().bytes[cell_offset(col, row)]; }
+inline uint8_t& cell_attr(int col, int row) { return text_memory().bytes[cell_offset(col, row) + 1]; }
 
 // Whether the cursor shape shows a cursor: start line without the hide bit and not after the end line.
 bool cursor_visible();

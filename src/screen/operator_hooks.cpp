@@ -7,9 +7,9 @@
 
 #include "platform/conio.h"
 #include "platform/keyboard.h"
+#include "platform/keys.h"
 #include "platform/operator.h"
 #include "platform/reset.h"
-#include "screen/key_reader.h"
 #include "screen/screen.h"
 
 namespace screen {
@@ -34,12 +34,12 @@ void wait_note(const std::string& text) {
 // An Esc: looked at without taking it, or every waiting key taken (an extended key
 // with its scan code) until an Esc.
 bool cancel_requested(bool take_keys) {
-    if (!take_keys) return kbhit() && (bioskey(1) & 0xFF) == mkey::kEsc;
+    if (!take_keys) return kbhit() && platform::char_of(bioskey(1)) == platform::kCharEsc;
     while (kbhit()) {
         const int ch = getch();
         if (ch == 0)
             getch();  // scan code of an extended key
-        else if (ch == mkey::kEsc)
+        else if (ch == platform::kCharEsc)
             return true;
     }
     return false;

@@ -1,13 +1,11 @@
-// The text-screen layer: display check, cursor, boxes, screen save and restore,
-// attribute runs, numbers read back from the screen, message boxes and the
-// single-line box of the model list.
+// The text-screen layer: display check, cursor, boxes, attribute runs, numbers read
+// back from the screen, message boxes and the single-line box of the model list.
 #include "screen/screen.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,13 +28,6 @@ platform::StartValues start_values(video_seg);
 // address whatever video_seg holds.
 uint8_t* colour_text() { return platform::text_bytes(); }
 
-// Byte offset of the 1-based cell (x, y) in the colour text memory, or -1 when the
-// cell lies outside it.
-int cell_offset(int x, int y) {
-    const int off = 160 * (y - 1) + 2 * (x - 1);
-    return off >= 0 && off + 1 < platform::kTextBytes ? off : -1;
-}
-
 // A field read back is at most 13 cells wide.
 constexpr int kReadWidth = 13;
 
@@ -45,7 +36,7 @@ void copy_cells(int x, int y, int num, char (&buf)[kReadWidth + 1]) {
     if (num > kReadWidth) num = kReadWidth;
     int n = 0;
     for (int i = 0; i < num; ++i) {
-        const int off = cell_offset(x + i, y);
+        const int off = platform::cell_offset(x - 1 + i, y - 1);
         if (off < 0) break;
         buf[n++] = static_cast<char>(colour_text()[off]);
     }
@@ -116,21 +107,9 @@ void box(int blc, int bbc, int bpxl, int bpyt, int bpxr, int bpyb) {
     put_char(right, bottom, 0xBC);
 }
 
-void save(int left, int top, int right, int bottom, uint8_t** buffer) {
-    auto cells = platform::area_buffer(platform::area_bytes(left, top, right, bottom));
-    gettext(left, top, right, bottom, cells.get());
-    *buffer = cells.release();
-}
-
-void restore(int left, int top, int right, int bottom, uint8_t** buffer) {
-    const std::unique_ptr<uint8_t[]> cells(*buffer);
-    *buffer = nullptr;
-    if (cells != nullptr) puttext(left, top, right, bottom, cells.get());
-}
-
 void change_attr(int x, int y, int num, int attr) {
     for (int i = 0; i < num; ++i) {
-        const int off = cell_offset(x + i, y);
+        const int off = platform::cell_offset(x - 1 + i, y - 1);
         if (off < 0) break;
         uint8_t& a = colour_text()[off + 1];
         a = static_cast<uint8_t>((attr & 0xF0) | (a & 0x0F));

@@ -1,6 +1,6 @@
-// The text-screen layer: display check, direct text-memory access, boxes, screen
-// save and restore, message boxes, single-line boxes. GotoXY and box take 0-based
-// positions (the hardware cursor's); the rest take the console's 1-based positions.
+// The text-screen layer: display check, direct text-memory access, boxes, message
+// boxes, single-line boxes. GotoXY and box take 0-based positions (the hardware
+// cursor's); the rest take the console's 1-based positions.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -21,11 +21,6 @@ void cursor_on();
 void cursor_off();
 int exist(const char* s, int ch);
 void box(int blc, int bbc, int bpxl, int bpyt, int bpxr, int bpyb);
-// save allocates the buffer (ends the program with 0 when it cannot); restore puts the
-// cells back and frees it. Code that covers a rectangle for the length of a scope holds
-// a platform::SavedArea instead, which cannot forget the restore or the buffer.
-void save(int left, int top, int right, int bottom, uint8_t** buffer);
-void restore(int left, int top, int right, int bottom, uint8_t** buffer);
 void change_attr(int x, int y, int num, int attr);
 int16_t read_scrn(int x, int y, int num);
 float fread_scrn(int x, int y, int num);

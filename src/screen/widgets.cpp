@@ -10,17 +10,14 @@
 
 #include "platform/clock.h"
 #include "platform/conio.h"
+#include "platform/keys.h"
 #include "platform/saved_area.h"
 #include "screen/key_reader.h"
 #include "screen/screen.h"
 
-namespace {
-
-constexpr int kKeyCodeEsc = 0x011B;
-constexpr int kKeyCodeLeft = 0x4B00;
-constexpr int kKeyCodeRight = 0x4D00;
-
-}  // namespace
+using platform::kCharBackspace;
+using platform::kCharEnter;
+using platform::kCharEsc;
 
 signed char yes_no(int x, int y, const char* comment) {
     const int len = static_cast<int>(std::strlen(comment));
@@ -33,10 +30,10 @@ signed char yes_no(int x, int y, const char* comment) {
     int ch;
     do {
         ch = std::toupper(read_char_skip_extended());
-    } while (ch != 'Y' && ch != 'N' && ch != 27);
+    } while (ch != 'Y' && ch != 'N' && ch != kCharEsc);
     under.restore();
     if (ch == 'Y') return 1;
-    if (ch == 27) return -1;
+    if (ch == kCharEsc) return -1;
     return 0;
 }
 
@@ -82,7 +79,7 @@ signed char Iedit(int x, int y, int16_t* val, int len, int radix, bool empty_kee
                 gotoxy(x, y);
                 cputs(buf);
             }
-        } else if (ch == 8) {
+        } else if (ch == kCharBackspace) {
             if (p > 0) {
                 for (int i = p - 1; i <= len - 1; ++i) buf[i] = buf[i + 1];
                 buf[p - 1] = ' ';
@@ -92,14 +89,14 @@ signed char Iedit(int x, int y, int16_t* val, int len, int radix, bool empty_kee
             }
         } else if (ch == 0) {
             const int scan = getch();
-            if (scan == 0x4B && p > 0) --p;
-            if (scan == 0x4D && p < len - 1) ++p;
+            if (scan == platform::kScanLeft && p > 0) --p;
+            if (scan == platform::kScanRight && p < len - 1) ++p;
             gotoxy(x + p, y);
         }
-    } while (ch != 13 && ch != 27);
+    } while (ch != kCharEnter && ch != kCharEsc);
     cursor_off();
 
-    if (ch == 27) return -1;
+    if (ch == kCharEsc) return -1;
     if (p == 0 && empty_keeps) return 1;
     // Only the characters left of the cursor count; anything typed that is not a
     // hexadecimal digit counts as 0, so the value always fits the field.
@@ -128,32 +125,32 @@ signed char edit_text(int x, int y, int num, int color, int bkcolor, bool point)
     int key;
     do {
         key = bioskey(0);
-        const int ch = key & 0xFF;
+        const int ch = platform::char_of(key);
         const bool accepted = (ch >= '0' && ch <= '9') || ch == '-' || (point && ch == '.');
         if (accepted) {
             if (c < num) {
                 putch(ch);
                 ++c;
             }
-        } else if (key == kKeyCodeLeft) {
+        } else if (key == platform::kKeyLeft) {
             if (c > 0) {
                 gotoxy(wherex() - 1, wherey());
                 --c;
             }
-        } else if (key == kKeyCodeRight) {
+        } else if (key == platform::kKeyRight) {
             if (c < num - 1) {
                 gotoxy(wherex() + 1, wherey());
                 ++c;
             }
         }
-    } while (key != kKeyCodeEsc && (key & 0xFF) != 13);
+    } while (key != platform::kKeyEsc && platform::char_of(key) != kCharEnter);
     // Everything from the cursor onward is dropped.
     gotoxy(x + c, y);
     for (int i = x + c; i <= x + num - 1; ++i) putch(' ');
     if (point) fre_wr(x, y, num);
     else ire_wr(x, y, num);
     cursor_off();
-    return key == kKeyCodeEsc ? -1 : 1;
+    return key == platform::kKeyEsc ? -1 : 1;
 }
 
 }  // namespace
@@ -207,8 +204,8 @@ int prompt_bar(int x, int y, const char* comment, char* text, bool (*accept)(int
         ch = read_char_skip_extended();
         if (upper) ch = std::toupper(ch);
         if (c >= max) c = max - 1;  // at most max characters: one more replaces the last
-        if (ch == 0 || ch == 13 || ch == 27) continue;
-        if (ch == 8) {
+        if (ch == 0 || ch == kCharEnter || ch == kCharEsc) continue;
+        if (ch == kCharBackspace) {
             if (c > 0) {
                 --c;
                 text[c] = '\0';
@@ -221,7 +218,7 @@ int prompt_bar(int x, int y, const char* comment, char* text, bool (*accept)(int
             ++c;
             show();
         }
-    } while (ch != 13 && ch != 27);
+    } while (ch != kCharEnter && ch != kCharEsc);
 
     under.restore();
     return ch;
@@ -231,7 +228,7 @@ int16_t user_input(int x, int y, int num, const char* comment) {
     char text[30];
     std::snprintf(text, sizeof text, "%d", num);
     const int last = prompt_bar(x, y, comment, text, [](int ch) { return ch >= '0' && ch <= '9'; });
-    if (last == 27) return 0;
+    if (last == kCharEsc) return 0;
     // A number too large for 16 bits stays at the nearest end instead of wrapping.
     long v = std::strtol(text, nullptr, 10);
     if (v > 32767) v = 32767;

@@ -4,13 +4,15 @@
 
 #include <cctype>
 #include <cstring>
-#include <memory>
+#include <optional>
 
 #include "journal/journal.h"
 #include "model/model_files.h"
 #include "platform/conio.h"
+#include "platform/keys.h"
 #include "platform/reset.h"
 #include "platform/saved_area.h"
+#include "platform/textmem.h"
 #include "screen/key_help.h"
 #include "screen/screen.h"
 #include "shell/units.h"
@@ -22,25 +24,28 @@ int16_t OMarrow_choice = 0;
 int16_t arrow_choice = 0;
 int16_t subcall = 0;
 
+using platform::kCharEnter;
+using platform::kCharEsc;
+using platform::kCharSpace;
+using platform::kScanDown;
+using platform::kScanF2;
+using platform::kScanLeft;
+using platform::kScanRight;
+using platform::kScanUp;
+
 namespace {
 
-// The buffers the frames' p point into, held here so that they are freed with the
-// frames.
-std::unique_ptr<uint8_t[]> frame_cells[kMenuFrames];
+// The cells under each drop-down, from its first showing until RestoreVideo.
+std::optional<platform::SavedArea> under_frame[kMenuFrames];
 
 platform::StartValues start_values(frame, Marrow_choice, OMarrow_choice, arrow_choice, subcall);
-platform::StateReset free_frame_cells([] {
-    for (auto& cells : frame_cells) cells.reset();
+// A reset starts from a fresh screen: cells kept from the last one are let go.
+platform::StateReset forget_under_frames([] {
+    for (auto& under : under_frame) {
+        if (under) under->discard();
+        under.reset();
+    }
 });
-
-constexpr int kChEnter = 13;
-constexpr int kChEsc = 27;
-constexpr int kChSpace = 32;
-constexpr int kScanUp = 0x48;
-constexpr int kScanDown = 0x50;
-constexpr int kScanLeft = 0x4B;
-constexpr int kScanF2 = 0x3C;  // a new unit, with --units
-constexpr int kScanRight = 0x4D;
 
 // Main-bar item k in the attribute.
 void draw_bar_item(int k, int attr) {
@@ -66,12 +71,6 @@ int hot_key(int no, int ch) {
     return exist(keys, std::tolower(ch));
 }
 
-// Byte offset of the 0-based cell in the text memory, -1 outside the screen.
-int cell_offset(int col, int row) {
-    if (col < 0 || col > 79 || row < 0 || row > 24) return -1;
-    return 160 * row + 2 * col;
-}
-
 }  // namespace
 
 int16_t MakeMenu(int no, const char* const* menus, const char* keys, int count, int x, int y,
@@ -84,9 +83,6 @@ int16_t MakeMenu(int no, const char* const* menus, const char* keys, int count, 
     }
     menu_frame& f = frame[no];
     const int endx = x + len + 1, endy = y + count + 1;
-    // The menus cannot work without their save buffers: no memory ends the program.
-    frame_cells[no] = platform::area_buffer(platform::area_bytes(x, y, endx, endy));
-    f.p = frame_cells[no].get();
     f.startx = static_cast<int16_t>(x);
     f.starty = static_cast<int16_t>(y);
     f.endx = static_cast<int16_t>(endx);
@@ -139,23 +135,23 @@ int16_t MGetResponse() {
     draw_bar_item(Marrow_choice, 0xAF);
     for (;;) {
         // A column passed on from a drop-down is taken as if Enter were pressed.
-        const int key = subcall == 1 ? 0x1C0D : bioskey(0);
+        const int key = subcall == 1 ? platform::kKeyEnter : bioskey(0);
         draw_bar_item(OMarrow_choice, 0x1F);
-        const int ch = key & 0xFF;
+        const int ch = platform::char_of(key);
         if (ch != 0) {
             const int k = hot_key(0, ch);
             if (k != 0) return static_cast<int16_t>(k - 1);
-            if (ch == kChEnter) {
+            if (ch == kCharEnter) {
                 OMarrow_choice = Marrow_choice;
                 draw_bar_item(Marrow_choice, 0x1F);
                 return Marrow_choice;
             }
-            if (ch == kChSpace) {
+            if (ch == kCharSpace) {
                 Marrow_choice = static_cast<int16_t>((Marrow_choice + 1) % count);
                 OMarrow_choice = Marrow_choice;
             }
         } else {
-            const int scan = key >> 8;
+            const int scan = platform::scan_of(key);
             if (scan == kScanF2) {
                 new_unit();
             } else if (scan == kScanLeft) {
@@ -204,21 +200,21 @@ int16_t GetResponse(int no) {
     for (;;) {
         const int key = bioskey(0);
         draw_item(no, arrow_choice, 0x1F);
-        const int ch = key & 0xFF;
+        const int ch = platform::char_of(key);
         if (ch != 0) {
             const int k = hot_key(no, ch);
             if (k != 0) return static_cast<int16_t>(k - 1);
-            if (ch == kChEnter) {
+            if (ch == kCharEnter) {
                 draw_item(no, arrow_choice, 0x5F);
                 return arrow_choice;
             }
-            if (ch == kChEsc) {
+            if (ch == kCharEsc) {
                 subcall = 0;
                 return -1;
             }
-            if (ch == kChSpace) arrow_choice = static_cast<int16_t>((arrow_choice + 1) % count);
+            if (ch == kCharSpace) arrow_choice = static_cast<int16_t>((arrow_choice + 1) % count);
         } else {
-            const int scan = key >> 8;
+            const int scan = platform::scan_of(key);
             if (scan == kScanF2) {
                 new_unit();
             } else if (scan == kScanUp) {
@@ -240,36 +236,17 @@ int16_t GetResponse(int no) {
 }
 
 void SaveVideo(int no) {
-    menu_frame& f = frame[no];
-    if (f.p == nullptr) return;
-    uint8_t* q = f.p;
+    const menu_frame& f = frame[no];
+    if (f.menus == nullptr) return;
+    under_frame[no].emplace(f.startx + 1, f.starty + 1, f.endx + 1, f.endy + 1);
     for (int j = f.starty; j <= f.endy; ++j)
         for (int i = f.startx; i <= f.endx; ++i) {
-            const int off = cell_offset(i, j);
-            if (off < 0) {
-                q += 2;
-                continue;
-            }
-            *q++ = video_seg[off];
-            *q++ = video_seg[off + 1];
-            video_seg[off] = ' ';
+            const int off = platform::cell_offset(i, j);
+            if (off >= 0) video_seg[off] = ' ';
         }
 }
 
 void RestoreVideo(int no) {
-    menu_frame& f = frame[no];
-    if (f.p != nullptr) {
-        const uint8_t* q = f.p;
-        for (int j = f.starty; j <= f.endy; ++j)
-            for (int i = f.startx; i <= f.endx; ++i) {
-                const int off = cell_offset(i, j);
-                if (off < 0) {
-                    q += 2;
-                    continue;
-                }
-                video_seg[off] = *q++;
-                video_seg[off + 1] = *q++;
-            }
-    }
-    f.active = 0;
+    under_frame[no].reset();
+    frame[no].active = 0;
 }

@@ -9,12 +9,11 @@ struct menu_frame {
     int16_t starty;  // row of the frame's top edge
     int16_t endx;    // startx + longest item text + 1
     int16_t endy;    // starty + count + 1
-    uint8_t* p;      // the cells under the frame, character then attribute, row by row
     const char* const* menus;  // the item texts
     const char* keys;          // hot keys: the n-th character selects item n
     int16_t count;
     int16_t border;  // non-zero: the drop-down draws its frame
-    int16_t active;  // 1 while p holds the cells under the open drop-down
+    int16_t active;  // 1 while the cells under the open drop-down are kept (SaveVideo)
 };
 
 constexpr int kMenuFrames = 15;
@@ -25,7 +24,7 @@ extern int16_t OMarrow_choice;  // main-bar column drawn back in normal colours 
 extern int16_t arrow_choice;    // item highlighted in the open drop-down
 extern int16_t subcall;         // 1: the main bar passes its column on without waiting
 
-// Fills frame[no] and allocates its save buffer (the program ends with 0 when it cannot).
+// Fills frame[no].
 int16_t MakeMenu(int no, const char* const* menus, const char* keys, int count, int x, int y,
                  int border);
 
@@ -42,5 +41,9 @@ void DrawBorder(int no);
 void DisplayMenu(int no);
 int16_t GetResponse(int no);
 
+// SaveVideo keeps the cells under drop-down no (a platform::SavedArea) and blanks
+// their characters; RestoreVideo puts them back and clears active. Both do nothing
+// for a frame that was never made or holds nothing. With no memory for the cells
+// the program ends with 0.
 void SaveVideo(int no);
 void RestoreVideo(int no);

@@ -1,3 +1,5 @@
+// The unit under work and its operator (--units): the serial number asked for before
+// an operation and on F2, shown in the title line, kept for the journal.
 #include "shell/units.h"
 
 #include <cctype>
@@ -7,6 +9,7 @@
 #include "eeprom/edid_identity.h"
 #include "journal/journal.h"
 #include "platform/conio.h"
+#include "platform/keys.h"
 #include "screen/screen.h"
 #include "screen/widgets.h"
 
@@ -52,7 +55,7 @@ namespace {
 bool ask_unit() {
     for (;;) {
         char text[40] = "";
-        if (prompt_bar(10, 12, " Unit Serial No. :", text, serial_char, 32, false) == 27) return false;
+        if (prompt_bar(10, 12, " Unit Serial No. :", text, serial_char, 32, false) == platform::kCharEsc) return false;
         if (valid_serial(text)) {
             journal::set_unit(text);
             show_unit();
@@ -78,5 +81,5 @@ void new_unit() {
 void ask_operator() {
     if (!journal::units() || !journal::operator_name().empty()) return;
     char text[40] = "";
-    if (prompt_bar(10, 12, " Operator :", text, name_char, 32, false) == 13) journal::set_operator(text);
+    if (prompt_bar(10, 12, " Operator :", text, name_char, 32, false) == platform::kCharEnter) journal::set_operator(text);
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/commands.h"
+#include "cli/command_table.h"
 #include "eeprom/memory_tools.h"
 #include "link/kernel_bus.h"
 #include "model/demo_model.h"

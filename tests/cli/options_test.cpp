@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/commands.h"
+#include "cli/command_table.h"
 #include "cli/options.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "bus/i2c_sysfs.h"
 #include "cli/cli.h"
-#include "cli/commands.h"
+#include "cli/command_table.h"
 #include "link/kernel_bus.h"
 #include "support/harness.h"
 

@@ -9,6 +9,7 @@
 #include "link/kernel_bus.h"
 #include "link/monitor.h"
 #include "platform/clock.h"
+#include "platform/reset.h"
 #include "platform/keys.h"
 #include "sim/sim.h"
 #include "support/harness.h"
@@ -105,6 +106,21 @@ TEST_F(KernelBusTest, AnAdapterThatCouldNotBeOpenedIsABusFaultEveryTime) {
     EXPECT_EQ(buf[0], 0xFF);
     EXPECT_EQ(i2c::state(), bus::LinkState::kNoAdapter);
     EXPECT_EQ(i2c::fault_reason(), none.problem());
+}
+
+// A test that leaves its bus chosen (and then gone) must not hand it to the next: the
+// reset between tests goes back to the parallel port's bus, as the program starts.
+TEST_F(KernelBusTest, AResetGoesBackToThePortsBus) {
+    i2c::set_bus(nullptr);
+    i2c::Bus* const port_bus = &i2c::bus();
+    {
+        i2c::KernelBus none("/dev/i2c-9", nullptr, "cannot open /dev/i2c-9: No such file or directory");
+        i2c::set_bus(&none);
+        ASSERT_EQ(&i2c::bus(), &none);
+    }
+    platform::reset_all_state();
+    EXPECT_EQ(&i2c::bus(), port_bus);
+    EXPECT_EQ(i2c::state(), bus::LinkState::kReady);
 }
 
 // An adapter whose every transfer fails with one errno; after a second and a half

@@ -69,6 +69,19 @@ TEST_F(SavedAreaTest, EveryWayOutOfTheScopePutsTheCellsBack) {
     EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(SavedAreaTest, ADiscardedAreaPutsNothingBack) {
+    window(20, 10, 40, 12);
+    {
+        platform::SavedArea under(10, 5, 14, 6, platform::SavedArea::Window::kRestore);
+        scribble();
+        under.discard();
+        under.restore();
+    }
+    EXPECT_EQ(screen_text(9, 4, 5), "XXXXX");
+    EXPECT_EQ(screen_text(9, 5, 5), "XXXXX");
+    expect_window(1, 1, 80, 25);  // as scribble left it
+}
+
 TEST_F(SavedAreaTest, TheWindowComesBackOnlyWhenAsked) {
     window(20, 10, 40, 12);
     gotoxy(3, 2);

@@ -5,6 +5,7 @@
 
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,6 +23,25 @@ double view_height(const std::string& svg) {
     std::smatch m;
     const std::regex vb("viewBox=\"0 0 [0-9.]+ ([0-9.]+)\"");
     return std::regex_search(svg, m, vb) ? std::stod(m[1]) : 0;
+}
+
+// One station's stores of an item, a minute apart from 2026-01-01 00:00, with their
+// limits and signals as the report works them out.
+report::Series series_of(const std::string& screen, const std::string& item, int max, std::vector<double> values) {
+    report::Series s;
+    s.model = "DEMO";
+    s.screen = screen;
+    s.item = item;
+    s.max = max;
+    s.station_names = {"st01"};
+    s.values = std::move(values);
+    for (size_t i = 0; i < s.values.size(); ++i) {
+        s.times.push_back(1767225600000 + static_cast<int64_t>(i) * 60000);
+        s.stations.push_back(0);
+    }
+    s.limits = report::limits_of(s.values);
+    s.signals = report::signals(s.values, s.limits);
+    return s;
 }
 
 TEST(ReportCharts, BarChartsLabelEveryCategoryAndTheirAxes) {
@@ -47,17 +67,7 @@ TEST(ReportCharts, BarChartsLabelEveryCategoryAndTheirAxes) {
 
 TEST(ReportCharts, AStoredOnceValueGetsDistinctAxisLabels) {
     // One store of 210: the scale runs 209 to 211 in half steps, each labelled as it is.
-    report::Series s;
-    s.model = "DEMO";
-    s.screen = "DRIVE ADJUSTMENT";
-    s.item = "R-DRIVE";
-    s.max = 255;
-    s.station_names = {"st01"};
-    s.values = {210};
-    s.times = {1767225600000};
-    s.stations = {0};
-    s.limits = report::limits_of(s.values);
-    s.signals = report::signals(s.values, s.limits);
+    const report::Series s = series_of("DRIVE ADJUSTMENT", "R-DRIVE", 255, {210});
     const std::string svg = report::control_chart(s);
     std::vector<std::string> ticks;
     const std::regex tick("<text class=\"ax\" x=\"50.0\" y=\"[0-9.]+\" text-anchor=\"end\">([^<]*)</text>");
@@ -69,20 +79,8 @@ TEST(ReportCharts, AStoredOnceValueGetsDistinctAxisLabels) {
 TEST(ReportCharts, AControlChartKeepsANegativeLowerLimitOnItsPlot) {
     // Values near 0 with one far off: the lower limit falls below 0 and must still
     // be drawn within the plot, above the time axis and its labels.
-    report::Series s;
-    s.model = "DEMO";
-    s.screen = "BALANCE";
-    s.item = "R-BAL";
-    s.max = 63;
-    s.station_names = {"st01"};
-    s.values = {0, 1, 0, 1, 0, 9, 0, 1};
-    for (size_t i = 0; i < s.values.size(); ++i) {
-        s.times.push_back(1767225600000 + static_cast<int64_t>(i) * 60000);
-        s.stations.push_back(0);
-    }
-    s.limits = report::limits_of(s.values);
+    const report::Series s = series_of("BALANCE", "R-BAL", 63, {0, 1, 0, 1, 0, 9, 0, 1});
     ASSERT_LT(s.limits.lcl, 0);
-    s.signals = report::signals(s.values, s.limits);
     const std::string svg = report::control_chart(s);
     const std::regex lcl("<text class=\"tag\" x=\"[0-9.]+\" y=\"([-0-9.]+)\" text-anchor=\"end\">-3");
     std::smatch m;

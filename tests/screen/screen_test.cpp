@@ -106,23 +106,6 @@ TEST_F(ScreenTest, BoxDrawsADoubleFrameAndBlanksItsInside) {
     EXPECT_EQ(ti.attribute, 0x3F);
 }
 
-TEST_F(ScreenTest, SaveAndRestoreGiveBackTheRectangleAndFreeTheBuffer) {
-    poke(9, 4, "hello", 0x1E);
-    poke(9, 5, "world", 0x2A);
-    const auto before = snapshot();
-    uint8_t* buf = nullptr;
-    save(10, 5, 14, 6, &buf);
-    ASSERT_NE(buf, nullptr);
-    EXPECT_EQ(buf[0], 'h');
-    EXPECT_EQ(buf[1], 0x1E);
-    EXPECT_EQ(buf[10], 'w');  // second row starts after 5 cells of 2 bytes
-    poke(9, 4, "XXXXX", 0x4F);
-    poke(9, 5, "YYYYY", 0x4F);
-    restore(10, 5, 14, 6, &buf);
-    EXPECT_EQ(buf, nullptr);
-    EXPECT_EQ(snapshot(), before);
-}
-
 TEST_F(ScreenTest, ChangeAttrTakesBackgroundAndBlinkKeepsForegroundAndText) {
     struct Case {
         uint8_t old_attr, attr, expected;

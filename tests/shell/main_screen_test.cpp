@@ -113,7 +113,7 @@ TEST_F(MainScreenTest, StartUpRefusesADisplayThatIsNotAnEightyColumnTextScreen) 
     EXPECT_EQ(code, 1);
     EXPECT_EQ(std::vector<uint8_t>(platform::text_bytes(), platform::text_bytes() + platform::kTextBytes),
               before);
-    EXPECT_EQ(frame[0].p, nullptr);  // no menu was built
+    EXPECT_EQ(frame[0].menus, nullptr);  // no menu was built
 }
 
 TEST_F(MainScreenTest, StartUpWithoutAWorkFileComesToTheMainBarWithNoName) {

@@ -1,7 +1,9 @@
 #include "shell/menus.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/model_files.h"
@@ -229,6 +231,26 @@ TEST_F(MenuTest, EscGivesBackExactlyTheCellsUnderTheDropDown) {
     EXPECT_EQ(cell_attr(1, 4), 0x71);
 }
 
+TEST_F(MenuTest, ADropDownOpenAtAResetLeavesNothingBehind) {
+    // Marks under DIST. ADJ's drop-down when it opens, then a reset with it open.
+    bool marked = false;
+    fe.on_wait = [&] {
+        if (!std::exchange(marked, true)) scribble_inside();
+    };
+    run({E});
+    ASSERT_EQ(open_dropdown(), 1);
+    fresh();
+    EXPECT_EQ(open_dropdown(), 0);
+    EXPECT_EQ(std::count(text_bytes(), text_bytes() + kTextBytes, 'X'), 0) << screen_dump();
+    // Opened and closed again, it gives back the new screen, not the marks.
+    std::vector<uint8_t> at_bar;
+    fe.on_wait = [&] {
+        if (at_bar.empty()) at_bar.assign(text_bytes(), text_bytes() + kTextBytes);
+    };
+    run({E, X});
+    EXPECT_EQ(std::vector<uint8_t>(text_bytes(), text_bytes() + kTextBytes), at_bar) << screen_dump();
+}
+
 TEST_F(MenuTest, ADropDownShownAgainDoesNotSaveAgain) {
     // The operation leaves marks inside the drop-down's rectangle; Left must not carry
     // them back to the screen.
@@ -253,7 +275,6 @@ TEST_F(MenuTest, MakeMenuSizesTheFrameFromTheLongestItem) {
         EXPECT_EQ(f.starty, c.starty);
         EXPECT_EQ(f.endx, c.endx);
         EXPECT_EQ(f.endy, c.endy);
-        EXPECT_NE(f.p, nullptr);
         EXPECT_EQ(f.border, 1);
         EXPECT_EQ(f.active, 0);
     }

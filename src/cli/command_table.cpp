@@ -1,5 +1,5 @@
 // The table of the command line's commands and their help.
-#include "cli/commands.h"
+#include "cli/command_table.h"
 
 #include "cli/options.h"
 
