@@ -13,10 +13,11 @@ int presence_chk();
 int set_vcp(unsigned char vcp, unsigned char vcp_val);
 int Ctrl_Dev(unsigned char dev_addr, unsigned char ftn_addr, unsigned char ftn_value);
 
-// Wait for the monitor: presence_chk every 50 ms until it answers. Returns true when
-// the monitor answered, false when the operator gave up with Esc. After about a
-// second without an answer a note at the message position says so and that Esc
-// cancels; it goes when the monitor answers.
+// Wait for the monitor: presence_chk, with 50 ms between, until it answers (a probe
+// every 55 ms, the program woken once per probe). Returns true when the monitor
+// answered, false when the operator gave up with Esc. After about a second without
+// an answer a note at the message position says so and that Esc cancels; it goes
+// when the monitor answers.
 bool wait_monitor();
 
 // set_vcp repeated at once until every byte is acknowledged. Returns true when it
