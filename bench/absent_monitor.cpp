@@ -1,5 +1,5 @@
 // Absent-monitor benchmark: while the program waits for a monitor that does not
-// answer, it probes every 50 ms, and the bus phases of each probe are waited out on
+// answer, it probes every 55 ms, and the bus phases of each probe are waited out on
 // the processor. Everything else the program does meanwhile (decoding and recording
 // the lines, the trace, the bus panel, painting) should cost little beside that.
 //
@@ -14,14 +14,22 @@
 //
 // Prints, for each terminal, the processor time as a multiple of the probes' busy
 // wait, and PASS (at most 1.4 times at 80 x 25) or FAIL; exits 1 on FAIL or when the program
-// never gets to its wait.
+// never gets to its wait. Two more figures, for reading that one: the program at
+// 80 x 25 without --trace (its probes counted at the pace the traced run showed),
+// and this machine's floor: a process that does nothing but the same busy wait and
+// one pause per probe, measured the same way (the cost of waking up alone).
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bus/port.h"
 #include "link/monitor.h"
@@ -86,9 +94,11 @@ long lines_of(const fs::path& p) {
     return n;
 }
 
-// One run on a terminal of cols columns; the ratio in *ratio. false when the program
-// never got to its wait.
-bool run(const fs::path& bin, int cols, double spin, double* ratio) {
+// One run on a terminal of cols columns; the ratio in *ratio. With pace (seconds a
+// probe) the program runs without a trace and its probes are counted at that pace;
+// without, they are the trace's lines and *pace_seen gets their pace. false when the
+// program never got to its wait.
+bool run(const fs::path& bin, int cols, double spin, double* ratio, double pace = 0, double* pace_seen = nullptr) {
     char tmpl[] = "/tmp/iicadj-absent-XXXXXX";
     if (!mkdtemp(tmpl)) {
         std::perror("bench_absent_monitor: mkdtemp");
@@ -96,8 +106,9 @@ bool run(const fs::path& bin, int cols, double spin, double* ratio) {
     }
     const fs::path work = tmpl;
     bench::copy_files(bin.parent_path() / "demo", work);
-    bench::Program prog = bench::start(
-        bin, {"--sim", "--sim-fault", "absent", "--no-journal", "--trace", "bus.trace"}, work, 25, cols);
+    std::vector<std::string> args{"--sim", "--sim-fault", "absent", "--no-journal"};
+    if (pace == 0) args.insert(args.end(), {"--trace", "bus.trace"});
+    bench::Program prog = bench::start(bin, args, work, 25, cols);
     bool ok = false;
     if (prog.pid > 0) {
         // Main bar, then FOS. ADJ for mode 1: the screen waits for the monitor.
@@ -118,20 +129,21 @@ bool run(const fs::path& bin, int cols, double spin, double* ratio) {
             const auto settle = Clock::now();
             while (seconds_since(settle) < kSettleSeconds) drain(prog.master, 50);
             double cpu0 = 0, cpu1 = 0;
-            const long probes0 = lines_of(work / "bus.trace");
+            const long probes0 = pace == 0 ? lines_of(work / "bus.trace") : 0;
             const bool ok0 = cpu_seconds(prog.pid, &cpu0);
             const auto t0 = Clock::now();
             while (seconds_since(t0) < kMeasureSeconds) drain(prog.master, 100);
             const bool ok1 = cpu_seconds(prog.pid, &cpu1);
-            const long probes = lines_of(work / "bus.trace") - probes0;
             const double wall = seconds_since(t0);
+            const long probes = pace == 0 ? lines_of(work / "bus.trace") - probes0 : std::lround(wall / pace);
             if (ok0 && ok1 && probes > 0) {
                 const double busy = static_cast<double>(probes) * spin;
                 *ratio = (cpu1 - cpu0) / busy;
-                std::printf("%d x 25: %ld probes in %.2f s, busy wait %.4f s (%.3f %% of a core), "
+                if (pace_seen) *pace_seen = wall / static_cast<double>(probes);
+                std::printf("%d x 25%s: %ld probes in %.2f s, busy wait %.4f s (%.3f %% of a core), "
                             "processor time %.4f s (%.3f %%) = %.2f times the busy wait\n",
-                            cols, probes, wall, busy, 100.0 * busy / wall, cpu1 - cpu0,
-                            100.0 * (cpu1 - cpu0) / wall, *ratio);
+                            cols, pace == 0 ? "" : " without --trace", probes, wall, busy, 100.0 * busy / wall,
+                            cpu1 - cpu0, 100.0 * (cpu1 - cpu0) / wall, *ratio);
                 ok = true;
             }
         } else {
@@ -142,6 +154,33 @@ bool run(const fs::path& bin, int cols, double spin, double* ratio) {
     std::error_code ec;
     fs::remove_all(work, ec);
     return ok;
+}
+
+// The floor: a child that spins one probe's busy wait and pauses for the rest of the
+// probe's pace, over and over, with nothing else; its processor time against its
+// busy wait, measured as the program's is.
+double floor_ratio(double spin, double pace) {
+    const pid_t pid = fork();
+    if (pid < 0) return 0;
+    if (pid == 0) {
+        platform::RealClock clock;
+        const timespec pause{0, static_cast<long>((pace - spin) * 1e9)};
+        for (;;) {
+            clock.spin_ns(static_cast<int64_t>(spin * 1e9));
+            nanosleep(&pause, nullptr);
+        }
+    }
+    const auto settle = Clock::now();
+    while (seconds_since(settle) < 0.5) usleep(50000);
+    double cpu0 = 0, cpu1 = 0;
+    const bool ok0 = cpu_seconds(pid, &cpu0);
+    const auto t0 = Clock::now();
+    while (seconds_since(t0) < kMeasureSeconds) usleep(100000);
+    const bool ok1 = cpu_seconds(pid, &cpu1);
+    const double cycles = seconds_since(t0) / pace;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return ok0 && ok1 ? (cpu1 - cpu0) / (cycles * spin) : 0;
 }
 
 }  // namespace
@@ -156,12 +195,17 @@ int main(int argc, char** argv) {
     const double spin = probe_spin_seconds();
     std::printf("busy wait of one probe: %.1f us\n", spin * 1e6);
     bool pass = true;
+    double pace = 0;
     for (int cols : {80, 132}) {
         double ratio = 0;
-        if (!run(bin, cols, spin, &ratio)) return 1;
+        if (!run(bin, cols, spin, &ratio, 0, cols == 80 ? &pace : nullptr)) return 1;
         // The panel's painting comes on top; the limit is for the operator's screen.
         if (cols == 80) pass = ratio <= kLimitRatio;
     }
+    double untraced = 0;
+    if (!run(bin, 80, spin, &untraced, pace)) return 1;
+    std::printf("this machine's floor (the busy wait and one pause a probe, nothing else): %.2f times\n",
+                floor_ratio(spin, pace));
     std::printf("%s (limit %.1f times)\n", pass ? "PASS" : "FAIL", kLimitRatio);
     return pass ? 0 : 1;
 }
