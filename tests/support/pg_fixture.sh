@@ -14,11 +14,17 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 state=$build/pg
 uri_file=$state/uri
 
+# Run as root, the server runs as the postgres user, who must be able to reach the
+# build tree (a build below /root or in a private temporary directory is out of its
+# reach).
+postgres_reaches() { [ "$(id -u)" != 0 ] || runuser -u postgres -- test -x "$1" 2>/dev/null; }
+
 # The server's directory: in the build tree, unless its socket's path would pass
-# the 107 bytes a socket address holds; then a directory of this build's own in /tmp.
+# the 107 bytes a socket address holds or the server's user cannot reach the tree;
+# then a directory of this build's own in /tmp.
 server_dir() {
     local d=$state/server
-    if [ $(( ${#d} + 30 )) -gt 100 ]; then
+    if [ $(( ${#d} + 30 )) -gt 100 ] || ! postgres_reaches "$state"; then
         d=/tmp/iicadj-pg-$(printf '%s' "$build" | sha256sum | cut -c1-16)
     fi
     printf '%s\n' "$d"
