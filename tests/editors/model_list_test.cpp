@@ -20,6 +20,12 @@ using testing_support::screen_text;
 constexpr int kCol0 = 28;  // 0-based
 constexpr int kRow0 = 11;  // 0-based
 
+std::vector<std::string> slice(const std::vector<std::string>& all, size_t from, size_t n) {
+    std::vector<std::string> v(all.begin() + from, all.begin() + from + n);
+    v.resize(6);
+    return v;
+}
+
 class ModelListTest : public ModelTest {
 protected:
     // The list shows directory order, which need not be the order of creation: the
@@ -35,6 +41,12 @@ protected:
         std::vector<std::string> names;
         int bar = -1;
     };
+    // The view shows six names of all from first on, with the highlight on row bar.
+    static void expect_page(const View& v, const std::vector<std::string>& all, size_t first, int bar) {
+        SCOPED_TRACE("page from name " + std::to_string(first) + ", highlight on row " + std::to_string(bar));
+        EXPECT_EQ(v.names, slice(all, first, 6));
+        EXPECT_EQ(v.bar, bar);
+    }
     static View view() {
         View v;
         for (int r = 0; r < 6; ++r) {
@@ -76,11 +88,6 @@ std::vector<std::string> ModelListTest::platform_order() const {
     return names;
 }
 
-std::vector<std::string> slice(const std::vector<std::string>& all, size_t from, size_t n) {
-    std::vector<std::string> v(all.begin() + from, all.begin() + from + n);
-    v.resize(6);
-    return v;
-}
 
 TEST_F(ModelListTest, PanelFrameAndRestoredScreen) {
     make_models(1);
@@ -130,24 +137,15 @@ TEST_F(ModelListTest, EightModelsPageSixAtATime) {
                             kKeyUp,                                           // wraps to the last page
                             kKeyHome, kKeyEnd, kKeyUp, kKeyEsc});
     ASSERT_EQ(views.size(), 13u);
-    EXPECT_EQ(views[0].names, slice(all, 0, 6));
-    EXPECT_EQ(views[0].bar, 0);
-    EXPECT_EQ(views[5].names, slice(all, 0, 6));
-    EXPECT_EQ(views[5].bar, 5);
-    EXPECT_EQ(views[6].names, slice(all, 1, 6));
-    EXPECT_EQ(views[6].bar, 5);
-    EXPECT_EQ(views[7].names, slice(all, 2, 6));
-    EXPECT_EQ(views[7].bar, 5);
-    EXPECT_EQ(views[8].names, slice(all, 0, 6));
-    EXPECT_EQ(views[8].bar, 0);
-    EXPECT_EQ(views[9].names, slice(all, 2, 6));
-    EXPECT_EQ(views[9].bar, 5);
-    EXPECT_EQ(views[10].names, slice(all, 0, 6));  // Home
-    EXPECT_EQ(views[10].bar, 0);
-    EXPECT_EQ(views[11].names, slice(all, 2, 6));  // End
-    EXPECT_EQ(views[11].bar, 5);
-    EXPECT_EQ(views[12].names, slice(all, 2, 6));  // Up inside the page
-    EXPECT_EQ(views[12].bar, 4);
+    expect_page(views[0], all, 0, 0);
+    expect_page(views[5], all, 0, 5);
+    expect_page(views[6], all, 1, 5);
+    expect_page(views[7], all, 2, 5);
+    expect_page(views[8], all, 0, 0);
+    expect_page(views[9], all, 2, 5);
+    expect_page(views[10], all, 0, 0);  // Home
+    expect_page(views[11], all, 2, 5);  // End
+    expect_page(views[12], all, 2, 4);  // Up inside the page
 }
 
 TEST_F(ModelListTest, UpAtTheTopOfALaterPageScrollsBack) {
@@ -155,10 +153,8 @@ TEST_F(ModelListTest, UpAtTheTopOfALaterPageScrollsBack) {
     // End (names 3..8, on 8), Up five times to name 3 at the top, Up once more: 2..7.
     const auto views = run({kKeyEnd, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyEnter});
     ASSERT_EQ(views.size(), 8u);
-    EXPECT_EQ(views[6].names, slice(all, 2, 6));
-    EXPECT_EQ(views[6].bar, 0);
-    EXPECT_EQ(views[7].names, slice(all, 1, 6));
-    EXPECT_EQ(views[7].bar, 0);
+    expect_page(views[6], all, 2, 0);
+    expect_page(views[7], all, 1, 0);
     EXPECT_EQ(record_bytes(), read_file(all[1]));
 }
 
@@ -168,8 +164,7 @@ TEST_F(ModelListTest, MoreThan127ModelsStillPageToTheEnd) {
     ASSERT_EQ(all.size(), 130u);
     const auto views = run({kKeyEnd, kKeyDown, kKeyUp, kKeyEnter});
     ASSERT_EQ(views.size(), 4u);
-    EXPECT_EQ(views[1].names, slice(all, 124, 6));
-    EXPECT_EQ(views[1].bar, 5);
+    expect_page(views[1], all, 124, 5);
     EXPECT_EQ(views[2].names, slice(all, 0, 6));
     EXPECT_EQ(views[3].names, slice(all, 124, 6));
     EXPECT_EQ(read_file(all[129]), std::vector<uint8_t>(1, static_cast<uint8_t>(FDATA.Cal_Mnt[0][0] & 0xFF)));
