@@ -27,7 +27,7 @@
 #include "eeprom/ddc2421.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
-#include "platform/clock.h"
+#include "process/clock.h"
 #include "sim/sim.h"
 
 namespace {

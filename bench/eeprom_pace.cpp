@@ -20,10 +20,10 @@
 #include "link/port_lines.h"
 #include "model/demo_model.h"
 #include "model/sfd.h"
-#include "platform/clock.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
-#include "platform/reset.h"
+#include "process/clock.h"
+#include "terminal/headless.h"
+#include "console/keys.h"
+#include "process/reset.h"
 #include "sim/sim.h"
 
 namespace {

@@ -37,12 +37,12 @@
 #include "model/demo_model.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
-#include "platform/clock.h"
-#include "platform/frontend.h"
-#include "platform/keyboard.h"
-#include "platform/keys.h"
-#include "platform/reset.h"
-#include "platform/wait_hook.h"
+#include "process/clock.h"
+#include "process/frontend.h"
+#include "console/keyboard.h"
+#include "console/keys.h"
+#include "process/reset.h"
+#include "process/wait_hook.h"
 #include "sim/sim.h"
 
 namespace {

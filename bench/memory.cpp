@@ -16,7 +16,7 @@
 #include "bus/port.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
-#include "platform/clock.h"
+#include "process/clock.h"
 #include "sim/sim.h"
 
 namespace {

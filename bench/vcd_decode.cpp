@@ -25,8 +25,8 @@
 #include "eeprom/memory_tools.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
-#include "platform/clock.h"
-#include "platform/conio.h"
+#include "process/clock.h"
+#include "console/conio.h"
 #include "sim/sim.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "model/demo_model.h"
-#include "platform/dosfile.h"
+#include "files/dosfile.h"
 
 namespace {
 

@@ -11,8 +11,6 @@
 
 namespace bus {
 
-using platform::PanelCell;
-using platform::PanelRows;
 
 namespace {
 

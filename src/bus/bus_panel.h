@@ -8,13 +8,22 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "bus/transfer.h"
-#include "platform/side_panel.h"
 
 namespace bus {
 
 class BusRecorder;
+
+// One cell of the panel in the screen's own form: a code page 437 character and an
+// attribute. The front end that shows the panel takes them as they are.
+struct PanelCell {
+    uint8_t ch = ' ';
+    uint8_t attr = 0x07;
+    bool operator==(const PanelCell&) const = default;
+};
+using PanelRows = std::vector<std::vector<PanelCell>>;
 
 // What one transfer means.
 struct Meaning {
@@ -76,7 +85,7 @@ public:
 
     // height rows of width cells: the backend's name, the state (on more rows when
     // it is long), a caption, then the newest entries that fit whole.
-    platform::PanelRows rows(const std::string& backend, const LinkStatus& status, int width, int height) const;
+    PanelRows rows(const std::string& backend, const LinkStatus& status, int width, int height) const;
 
 private:
     int64_t t0_ = 0;

@@ -13,7 +13,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "platform/abrupt_end.h"
+#include "process/abrupt_end.h"
 
 namespace bus {
 

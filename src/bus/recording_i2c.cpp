@@ -2,7 +2,7 @@
 // file, with the link's reading of its answer.
 #include "bus/recording_i2c.h"
 
-#include "platform/clock.h"
+#include "process/clock.h"
 
 namespace bus {
 

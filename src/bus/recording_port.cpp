@@ -6,7 +6,7 @@
 
 #include "bus/decoder.h"
 #include "bus/recorder.h"
-#include "platform/clock.h"
+#include "process/clock.h"
 
 namespace bus {
 

@@ -13,8 +13,8 @@
 #include "link/kernel_bus.h"
 #include "model/demo_model.h"
 #include "model/sfd.h"
-#include "platform/clock.h"
-#include "platform/exit.h"
+#include "process/clock.h"
+#include "process/exit.h"
 #include "sim/sim.h"
 
 namespace cli {

@@ -10,7 +10,7 @@
 
 #include "bus/port.h"
 #include "link/bus.h"
-#include "platform/command_frontend.h"
+#include "terminal/command_frontend.h"
 
 namespace bus {
 class BusRecorder;

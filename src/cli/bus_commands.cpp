@@ -15,10 +15,10 @@
 #include "link/bus.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
-#include "platform/clock.h"
-#include "platform/conio.h"
-#include "platform/digest.h"
-#include "platform/dosfile.h"
+#include "process/clock.h"
+#include "console/conio.h"
+#include "files/digest.h"
+#include "files/dosfile.h"
 
 namespace cli {
 

@@ -13,7 +13,7 @@
 #include "journal/journal.h"
 #include "journal/pg_store.h"
 #include "model/model_files.h"
-#include "platform/dosfile.h"
+#include "files/dosfile.h"
 
 namespace cli {
 

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "model/model_files.h"
-#include "platform/atomic_file.h"
-#include "platform/regular_file.h"
+#include "files/atomic_file.h"
+#include "files/regular_file.h"
 
 namespace cli {
 

@@ -34,7 +34,14 @@ bus::LinkStatus LinkPanel::status() {
 
 platform::PanelRows LinkPanel::rows(int width, int height) {
     const bus::LinkStatus st = status();
-    return model_.rows(backend_, st, width, height);
+    // The panel's cells are the bus panel's, in the same form.
+    platform::PanelRows out;
+    for (const auto& row : model_.rows(backend_, st, width, height)) {
+        auto& r = out.emplace_back();
+        r.reserve(row.size());
+        for (const bus::PanelCell& c : row) r.push_back(platform::PanelCell{c.ch, c.attr});
+    }
+    return out;
 }
 
 }  // namespace cli

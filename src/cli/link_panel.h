@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bus/bus_panel.h"
-#include "platform/side_panel.h"
+#include "terminal/side_panel.h"
 
 namespace cli {
 

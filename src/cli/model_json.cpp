@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/json_text.h"
+#include "files/json_text.h"
 
 namespace cli {
 

@@ -19,8 +19,8 @@
 #include "journal/model_repo.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
-#include "platform/dosfile.h"
-#include "platform/json_text.h"
+#include "files/dosfile.h"
+#include "files/json_text.h"
 
 namespace cli {
 

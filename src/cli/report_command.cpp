@@ -17,7 +17,7 @@
 #include "journal/journal.h"
 #include "journal/pg_store.h"
 #include "journal/sqlite_store.h"
-#include "platform/atomic_file.h"
+#include "files/atomic_file.h"
 #include "report/figures.h"
 #include "report/page.h"
 

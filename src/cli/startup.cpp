@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "model/model_files.h"
-#include "platform/atomic_file.h"
-#include "platform/dosfile.h"
+#include "files/atomic_file.h"
+#include "files/dosfile.h"
 
 namespace cli {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "model/model_files.h"
-#include "platform/conio.h"
-#include "platform/dosfile.h"
-#include "platform/keys.h"
-#include "platform/saved_area.h"
-#include "platform/textmem.h"
+#include "console/conio.h"
+#include "files/dosfile.h"
+#include "console/keys.h"
+#include "console/saved_area.h"
+#include "console/textmem.h"
 #include "screen/screen.h"
 #include "screen/widgets.h"
 

@@ -6,7 +6,7 @@
 #include "editors/table_editor.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
-#include "platform/conio.h"
+#include "console/conio.h"
 #include "screen/draw.h"
 #include "screen/screen.h"
 

@@ -7,7 +7,7 @@
 
 #include "editors/table_journal.h"
 #include "model/model_files.h"
-#include "platform/saved_area.h"
+#include "console/saved_area.h"
 #include "screen/draw.h"
 
 // A ruled grid: its top-left corner (1-based screen column and line), the widths of

@@ -14,7 +14,7 @@
 #include "link/bus.h"
 #include "link/monitor.h"
 #include "model/sfd.h"
-#include "platform/conio.h"
+#include "console/conio.h"
 #include "screen/draw.h"
 #include "screen/key_reader.h"
 #include "screen/screen.h"

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/digest.h"
+#include "files/digest.h"
 
 namespace journal {
 

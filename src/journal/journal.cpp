@@ -14,10 +14,10 @@
 #include "journal/sqlite_store.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
-#include "platform/digest.h"
-#include "platform/operator.h"
-#include "platform/reset.h"
-#include "platform/wait_hook.h"
+#include "files/digest.h"
+#include "process/operator.h"
+#include "process/reset.h"
+#include "process/wait_hook.h"
 
 namespace journal {
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "platform/digest.h"
+#include "files/digest.h"
 
 namespace journal {
 

@@ -11,11 +11,11 @@
 #include "journal/model_repo.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
-#include "platform/atomic_file.h"
-#include "platform/digest.h"
-#include "platform/dosfile.h"
-#include "platform/operator.h"
-#include "platform/reset.h"
+#include "files/atomic_file.h"
+#include "files/digest.h"
+#include "files/dosfile.h"
+#include "process/operator.h"
+#include "process/reset.h"
 
 namespace journal {
 

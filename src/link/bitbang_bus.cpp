@@ -6,7 +6,7 @@
 #include "bus/port.h"
 #include "link/i2c_master.h"
 #include "link/port_lines.h"
-#include "platform/clock.h"
+#include "process/clock.h"
 
 namespace i2c {
 

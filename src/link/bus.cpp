@@ -2,7 +2,7 @@
 #include "link/bus.h"
 
 #include "link/i2c_master.h"
-#include "platform/reset.h"
+#include "process/reset.h"
 
 namespace i2c {
 

@@ -7,8 +7,8 @@
 
 #include "link/bus.h"
 #include "link/port_lines.h"
-#include "platform/clock.h"
-#include "platform/operator.h"
+#include "process/clock.h"
+#include "process/operator.h"
 
 // Bus state on entry and exit is noted at each operation. "n D" in the comments is
 // n units of Delay().

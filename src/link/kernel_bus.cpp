@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "bus/recording_i2c.h"
-#include "platform/clock.h"
+#include "process/clock.h"
 
 namespace i2c {
 

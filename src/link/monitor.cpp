@@ -8,9 +8,9 @@
 #include <string>
 
 #include "link/bus.h"
-#include "platform/clock.h"
-#include "platform/operator.h"
-#include "platform/reset.h"
+#include "process/clock.h"
+#include "process/operator.h"
+#include "process/reset.h"
 
 int abus_cnt = 0;
 unsigned char checksum_send = 0;

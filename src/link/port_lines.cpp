@@ -4,9 +4,9 @@
 
 #include "bus/port.h"
 #include "link/bus.h"
-#include "platform/clock.h"
-#include "platform/operator.h"
-#include "platform/reset.h"
+#include "process/clock.h"
+#include "process/operator.h"
+#include "process/reset.h"
 
 using namespace bus_timing;
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "model/sfd.h"
-#include "platform/clock.h"
-#include "platform/dosfile.h"
-#include "platform/operator.h"
-#include "platform/reset.h"
+#include "process/clock.h"
+#include "files/dosfile.h"
+#include "process/operator.h"
+#include "process/reset.h"
 
 char workname[23] = "";
 unsigned work_name_changes = 0;

@@ -1,7 +1,7 @@
 // The model record in memory and its bytes.
 #include "model/sfd.h"
 
-#include "platform/reset.h"
+#include "process/reset.h"
 
 SFD FDATA{};
 

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "platform/conio.h"
-#include "platform/textmem.h"
+#include "console/conio.h"
+#include "console/textmem.h"
 #include "screen/screen.h"
 
 void put_char(int col, int row, int ch) {

@@ -2,7 +2,7 @@
 // light-green key names on cyan.
 #include "screen/key_help.h"
 
-#include "platform/conio.h"
+#include "console/conio.h"
 #include "screen/screen.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/conio.h"
-#include "platform/reset.h"
+#include "console/conio.h"
+#include "process/reset.h"
 
 int kbdval = 0;
 char kbdvalin = 0;

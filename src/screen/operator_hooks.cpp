@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/conio.h"
-#include "platform/keyboard.h"
-#include "platform/keys.h"
-#include "platform/operator.h"
-#include "platform/reset.h"
+#include "console/conio.h"
+#include "console/keyboard.h"
+#include "console/keys.h"
+#include "process/operator.h"
+#include "process/reset.h"
 #include "screen/screen.h"
 
 namespace screen {

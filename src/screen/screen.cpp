@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/conio.h"
-#include "platform/exit.h"
-#include "platform/frontend.h"
-#include "platform/reset.h"
-#include "platform/saved_area.h"
-#include "platform/textmem.h"
+#include "console/conio.h"
+#include "process/exit.h"
+#include "process/frontend.h"
+#include "process/reset.h"
+#include "console/saved_area.h"
+#include "console/textmem.h"
 #include "screen/draw.h"
 #include "screen/key_reader.h"
 

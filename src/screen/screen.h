@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/saved_area.h"
+#include "console/saved_area.h"
 
 // The text memory as the program addresses it (byte 160 * row + 2 * column).
 extern uint8_t* video_seg;

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/conio.h"
-#include "platform/keys.h"
-#include "platform/saved_area.h"
+#include "process/clock.h"
+#include "console/conio.h"
+#include "console/keys.h"
+#include "console/saved_area.h"
 #include "screen/key_reader.h"
 #include "screen/screen.h"
 

@@ -8,8 +8,8 @@
 
 #include "eeprom/edid_identity.h"
 #include "journal/journal.h"
-#include "platform/conio.h"
-#include "platform/keys.h"
+#include "console/conio.h"
+#include "console/keys.h"
 #include "screen/screen.h"
 #include "screen/widgets.h"
 

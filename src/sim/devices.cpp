@@ -2,7 +2,7 @@
 #include "sim/devices.h"
 
 #include "bus/frame.h"
-#include "platform/clock.h"
+#include "process/clock.h"
 
 namespace sim {
 

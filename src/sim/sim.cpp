@@ -10,7 +10,7 @@
 
 #include "bus/decoder.h"
 #include "bus/recorder.h"
-#include "platform/clock.h"
+#include "process/clock.h"
 #include "sim/devices.h"
 #include "sim/state_file.h"
 

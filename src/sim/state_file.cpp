@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/atomic_file.h"
-#include "platform/json_text.h"
-#include "platform/regular_file.h"
+#include "files/atomic_file.h"
+#include "files/json_text.h"
+#include "files/regular_file.h"
 
 namespace sim {
 

@@ -4,9 +4,9 @@
 
 #include "alignment/adjust.h"
 #include "model/sfd.h"
-#include "platform/conio.h"
-#include "platform/keys.h"
-#include "platform/textmem.h"
+#include "console/conio.h"
+#include "console/keys.h"
+#include "console/textmem.h"
 #include "support/harness.h"
 
 namespace {

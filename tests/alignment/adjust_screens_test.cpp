@@ -17,8 +17,8 @@
 #include "link/port_lines.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
-#include "platform/keys.h"
-#include "platform/textmem.h"
+#include "console/keys.h"
+#include "console/textmem.h"
 #include "sim/sim.h"
 #include "support/sim_test.h"
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "alignment/commands.h"
-#include "platform/keys.h"
-#include "platform/textmem.h"
+#include "console/keys.h"
+#include "console/textmem.h"
 #include "support/sim_test.h"
 
 using namespace testing_support;

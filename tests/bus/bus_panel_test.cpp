@@ -13,11 +13,11 @@
 
 namespace {
 
-using platform::PanelRows;
+using bus::PanelRows;
 using bus::BusPanelModel;
 using bus::Transfer;
 
-std::string row_text(const std::vector<platform::PanelCell>& row) {
+std::string row_text(const std::vector<bus::PanelCell>& row) {
     std::string s;
     for (const auto& c : row) s += static_cast<char>(c.ch);
     return s;

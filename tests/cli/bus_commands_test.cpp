@@ -14,7 +14,7 @@
 #include "eeprom/memory_tools.h"
 #include "link/kernel_bus.h"
 #include "model/demo_model.h"
-#include "platform/clock.h"
+#include "process/clock.h"
 #include "sim/sim.h"
 #include "support/harness.h"
 

@@ -10,7 +10,7 @@
 
 #include "model/demo_model.h"
 #include "model/sfd.h"
-#include "platform/digest.h"
+#include "files/digest.h"
 #include "support/harness.h"
 #include "support/pg.h"
 

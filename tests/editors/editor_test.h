@@ -10,9 +10,9 @@
 
 #include "model/model_files.h"
 #include "model/sfd.h"
-#include "platform/conio.h"
-#include "platform/keys.h"
-#include "platform/textmem.h"
+#include "console/conio.h"
+#include "console/keys.h"
+#include "console/textmem.h"
 #include "support/harness.h"
 
 namespace editor_test {

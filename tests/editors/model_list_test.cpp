@@ -2,7 +2,7 @@
 #include "model/model_fixture.h"
 
 #include "editors/model_list.h"
-#include "platform/keys.h"
+#include "console/keys.h"
 
 namespace {
 

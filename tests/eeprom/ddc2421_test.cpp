@@ -7,7 +7,7 @@
 #include "link/kernel_bus.h"
 #include "link/port_lines.h"
 #include "model/sfd.h"
-#include "platform/keys.h"
+#include "console/keys.h"
 #include "support/sim_test.h"
 
 using namespace testing_support;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "eeprom/maintenance.h"
-#include "platform/exit.h"
-#include "platform/keys.h"
-#include "platform/textmem.h"
+#include "process/exit.h"
+#include "console/keys.h"
+#include "console/textmem.h"
 #include "support/sim_test.h"
 
 using namespace testing_support;

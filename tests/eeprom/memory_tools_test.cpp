@@ -6,7 +6,7 @@
 
 #include "eeprom/memory_tools.h"
 #include "model/sfd.h"
-#include "platform/keys.h"
+#include "console/keys.h"
 #include "support/sim_test.h"
 
 using namespace testing_support;

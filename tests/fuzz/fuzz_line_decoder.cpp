@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "bus/port.h"
-#include "platform/clock.h"
+#include "process/clock.h"
 #include "sim/sim.h"
 #include "support.h"
 

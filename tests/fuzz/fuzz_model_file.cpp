@@ -10,9 +10,9 @@
 
 #include "support.h"
 #include "model/model_files.h"
-#include "platform/exit.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
+#include "process/exit.h"
+#include "terminal/headless.h"
+#include "console/keys.h"
 #include "shell/dispatch.h"
 
 namespace {

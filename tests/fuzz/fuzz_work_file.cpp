@@ -5,8 +5,8 @@
 
 #include "support.h"
 #include "model/model_files.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
+#include "terminal/headless.h"
+#include "console/keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::fresh_start();

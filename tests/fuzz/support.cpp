@@ -8,10 +8,10 @@
 #include "bus/port.h"
 #include "link/bus.h"
 #include "link/port_lines.h"
-#include "platform/clock.h"
-#include "platform/frontend.h"
-#include "platform/headless.h"
-#include "platform/reset.h"
+#include "process/clock.h"
+#include "process/frontend.h"
+#include "terminal/headless.h"
+#include "process/reset.h"
 #include "sim/sim.h"
 
 namespace fuzz {

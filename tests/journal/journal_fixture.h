@@ -13,8 +13,8 @@
 #include "journal/journal.h"
 #include "journal/pg_store.h"
 #include "journal/sqlite_store.h"
-#include "platform/keyboard.h"
-#include "platform/keys.h"
+#include "console/keyboard.h"
+#include "console/keys.h"
 #include "support/harness.h"
 #include "support/pg.h"
 

@@ -18,7 +18,7 @@
 #include "model/demo_model.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
-#include "platform/exit.h"
+#include "process/exit.h"
 #include "shell/dispatch.h"
 #include "shell/units.h"
 #include "support/sim_test.h"

@@ -11,7 +11,7 @@
 #include "model/demo_model.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
-#include "platform/digest.h"
+#include "files/digest.h"
 #include "shell/dispatch.h"
 #include "support/harness.h"
 

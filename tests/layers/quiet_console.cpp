@@ -1,2 +1,2 @@
 // Compiled with the link layer's include path only: the console is not found.
-#include "platform/conio.h"
+#include "console/conio.h"

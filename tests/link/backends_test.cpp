@@ -16,7 +16,7 @@
 #include "link/kernel_bus.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
-#include "platform/clock.h"
+#include "process/clock.h"
 #include "sim/sim.h"
 #include "support/harness.h"
 

@@ -12,9 +12,9 @@
 #include "link/i2c_master.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
-#include "platform/clock.h"
-#include "platform/conio.h"
-#include "platform/keys.h"
+#include "process/clock.h"
+#include "console/conio.h"
+#include "console/keys.h"
 #include "sim/sim.h"
 #include "support/harness.h"
 

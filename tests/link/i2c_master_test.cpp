@@ -8,8 +8,8 @@
 #include "link/bus.h"
 #include "link/i2c_master.h"
 #include "link/port_lines.h"
-#include "platform/exit.h"
-#include "platform/frontend.h"
+#include "process/exit.h"
+#include "process/frontend.h"
 #include "support/harness.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "link/bus.h"
 #include "link/kernel_bus.h"
 #include "link/monitor.h"
-#include "platform/clock.h"
-#include "platform/reset.h"
-#include "platform/keys.h"
+#include "process/clock.h"
+#include "process/reset.h"
+#include "console/keys.h"
 #include "sim/sim.h"
 #include "support/harness.h"
 

@@ -10,8 +10,8 @@
 #include "link/i2c_master.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
-#include "platform/conio.h"
-#include "platform/keys.h"
+#include "console/conio.h"
+#include "console/keys.h"
 #include "sim/sim.h"
 #include "support/harness.h"
 

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/atomic_file.h"
-#include "platform/dosfile.h"
+#include "files/atomic_file.h"
+#include "files/dosfile.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include "model_fixture.h"
 
 #include "editors/model_list.h"
-#include "platform/atomic_file.h"
-#include "platform/clock.h"
-#include "platform/dosfile.h"
+#include "files/atomic_file.h"
+#include "process/clock.h"
+#include "files/dosfile.h"
 
 namespace {
 

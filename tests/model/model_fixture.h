@@ -11,7 +11,7 @@
 
 #include "model/model_files.h"
 #include "model/sfd.h"
-#include "platform/frontend.h"
+#include "process/frontend.h"
 #include "support/harness.h"
 
 namespace model_test {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/conio.h"
-#include "platform/textmem.h"
+#include "console/conio.h"
+#include "console/textmem.h"
 #include "support/harness.h"
 
 using namespace testing_support;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/conio.h"
-#include "platform/exit.h"
-#include "platform/textmem.h"
+#include "console/conio.h"
+#include "process/exit.h"
+#include "console/textmem.h"
 #include "support/harness.h"
 
 using namespace testing_support;

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/conio.h"
-#include "platform/keys.h"
-#include "platform/textmem.h"
+#include "console/conio.h"
+#include "console/keys.h"
+#include "console/textmem.h"
 #include "screen/screen.h"
 #include "support/harness.h"
 

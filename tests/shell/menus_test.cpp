@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "model/model_files.h"
-#include "platform/conio.h"
-#include "platform/keys.h"
-#include "platform/textmem.h"
+#include "console/conio.h"
+#include "console/keys.h"
+#include "console/textmem.h"
 #include "shell/dispatch.h"
 #include "screen/screen.h"
 #include "screen/key_help.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "bus/port.h"
-#include "platform/keys.h"
-#include "platform/textmem.h"
+#include "console/keys.h"
+#include "console/textmem.h"
 #include "shell/dispatch.h"
 #include "support/harness.h"
 

@@ -7,7 +7,7 @@
 #include "link/i2c_master.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
-#include "platform/conio.h"
+#include "console/conio.h"
 #include "sim/sim.h"
 #include "support/harness.h"
 

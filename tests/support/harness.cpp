@@ -8,10 +8,10 @@
 #include "bus/port.h"
 #include "cli/cli.h"
 #include "link/bus.h"
-#include "platform/conio.h"
-#include "platform/frontend.h"
-#include "platform/reset.h"
-#include "platform/textmem.h"
+#include "console/conio.h"
+#include "process/frontend.h"
+#include "process/reset.h"
+#include "console/textmem.h"
 #include "screen/operator_hooks.h"
 
 namespace testing_support {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "link/bus.h"
-#include "platform/clock.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
+#include "process/clock.h"
+#include "terminal/headless.h"
+#include "console/keys.h"
 
 namespace i2c {
 // A transaction's result as a failed expectation shows it.

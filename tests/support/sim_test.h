@@ -7,7 +7,7 @@
 
 #include "bus/port.h"
 #include "link/port_lines.h"
-#include "platform/textmem.h"
+#include "console/textmem.h"
 #include "sim/sim.h"
 #include "support/harness.h"
 

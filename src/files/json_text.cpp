@@ -1,0 +1,54 @@
+// JSON documents parsed with a member named twice refused.
+#include "files/json_text.h"
+
+#include <set>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+struct Twice {
+    std::string key;
+};
+
+}  // namespace
+
+bool parse_json(const std::string& text, nlohmann::json* out, std::string* error) {
+    using nlohmann::json;
+    // The member names seen so far in each object being read, innermost last.
+    std::vector<std::set<std::string>> open;
+    auto watch = [&open](int /*depth*/, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start) {
+            open.emplace_back();
+        } else if (event == json::parse_event_t::object_end) {
+            if (!open.empty()) open.pop_back();
+        } else if (event == json::parse_event_t::key && !open.empty()) {
+            const std::string key = parsed.get<std::string>();
+            if (!open.back().insert(key).second) throw Twice{key};
+        }
+        return true;
+    };
+    try {
+        *out = json::parse(text, watch);
+    } catch (const json::parse_error& e) {
+        // "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
+        std::string what = e.what();
+        const size_t at = what.find("parse error at ");
+        *error = at == std::string::npos ? what : what.substr(at + 15);
+        return false;
+    } catch (const json::exception& e) {
+        // A number beyond what a double holds, and the like:
+        // "[json.exception.out_of_range.406] number overflow parsing '1E400'".
+        std::string what = e.what();
+        const size_t at = what.find("] ");
+        *error = at == std::string::npos ? what : what.substr(at + 2);
+        return false;
+    } catch (const Twice& t) {
+        *error = "member \"" + t.key + "\" given twice";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+// The hook run while the program waits for a key.
+#include "process/wait_hook.h"
+
+#include "process/reset.h"
+
+namespace platform {
+
+namespace {
+void (*g_hook)() = nullptr;
+bool g_running = false;
+StartValues start_values(g_hook, g_running);
+}  // namespace
+
+void set_wait_hook(void (*fn)()) { g_hook = fn; }
+
+void run_wait_hook() {
+    if (!g_hook || g_running) return;
+    g_running = true;
+    try {
+        g_hook();
+    } catch (...) {
+        g_running = false;
+        throw;
+    }
+    g_running = false;
+}
+
+}  // namespace platform
