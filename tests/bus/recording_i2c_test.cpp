@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bus/recording_i2c.h"
-#include "link/bus.h"
-#include "link/kernel_bus.h"
+#include "link/transport.h"
+#include "link/kernel_transport.h"
 #include "link/monitor.h"
 #include "sim/sim.h"
 #include "support/harness.h"
@@ -26,9 +26,9 @@ TEST_F(RecordingI2cTest, EachMessageIsATraceLineWithTheKernelsAnswer) {
     auto rec = std::make_unique<bus::RecordingI2cDev>(std::make_unique<Through>(mon.i2c_dev()), "/dev/i2c-4");
     ASSERT_TRUE(rec->trace_to("t.txt"));
     bus::RecordingI2cDev* r = rec.get();
-    i2c::KernelBus bus("/dev/i2c-4", std::move(rec));
+    i2c::KernelTransport bus("/dev/i2c-4", std::move(rec));
     bus.record_to(*r);
-    i2c::set_bus(&bus);
+    i2c::set_transport(&bus);
 
     presence_chk();
     set_vcp(0xE2, 0x00);
