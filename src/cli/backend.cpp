@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-#include "bus/i2c_dev.h"
+#include "bus/i2c_dev_file.h"
 #include "bus/ppdev_port.h"
-#include "bus/recording_i2c.h"
+#include "bus/recording_i2c_dev_file.h"
 #include "bus/recording_port.h"
 #include "cli/startup.h"
 #include "link/kernel_transport.h"
@@ -84,11 +84,11 @@ bool Backend::prepare(std::string* error) {
 
 bool Backend::attach(std::string* error) {
     if (!s_.i2c.empty()) {
-        bus::I2cOpenResult r = bus::open_i2c_dev(s_.i2c);
+        bus::I2cOpenResult r = bus::open_i2c_dev_file(s_.i2c);
         adapter_problem_ = r.problem;
         // Recorded even without a trace file, and without an adapter: the bus panel
         // shows the transfers, or the state.
-        auto rec = std::make_unique<bus::RecordingI2cDev>(std::move(r.file), s_.i2c);
+        auto rec = std::make_unique<bus::RecordingI2cDevFile>(std::move(r.file), s_.i2c);
         if (!rec->trace_to(s_.trace, error)) return false;
         i2c_recording_ = rec.get();
         recorder_ = &rec->recorder();

@@ -14,7 +14,7 @@
 
 namespace bus {
 class BusRecorder;
-class RecordingI2cDev;
+class RecordingI2cDevFile;
 class RecordingPort;
 }  // namespace bus
 namespace sim {
@@ -85,7 +85,7 @@ private:
     std::unique_ptr<bus::Port> real_;
     std::unique_ptr<i2c::Transport> transport_;
     bus::RecordingPort* port_recording_ = nullptr;
-    bus::RecordingI2cDev* i2c_recording_ = nullptr;
+    bus::RecordingI2cDevFile* i2c_recording_ = nullptr;
     bool attached_ = false;
     bool released_ = false;
     const bus::BusRecorder* recorder_ = nullptr;

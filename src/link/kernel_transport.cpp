@@ -29,7 +29,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bus/recording_i2c.h"
+#include "bus/recording_i2c_dev_file.h"
 #include "process/clock.h"
 
 namespace i2c {
@@ -218,7 +218,7 @@ Result KernelTransport::transfer(Lead, std::span<Message> msgs) {
     return fault ? Result::bus_fault(std::move(fault)) : answer_of(msgs);
 }
 
-void KernelTransport::record_to(bus::RecordingI2cDev& rec) {
+void KernelTransport::record_to(bus::RecordingI2cDevFile& rec) {
     on_transaction([&rec](const KernelTransaction& k) {
         for (size_t i = 0; i < k.msgs.size(); ++i) {
             const Message& m = k.msgs[i];

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "bus/i2c_dev.h"
+#include "bus/i2c_dev_file.h"
 #include "link/transport.h"
 
 namespace bus {
-class RecordingI2cDev;
+class RecordingI2cDevFile;
 }
 
 namespace i2c {
@@ -57,7 +57,7 @@ public:
     void on_transaction(std::function<void(const KernelTransaction&)> f) { on_transaction_ = std::move(f); }
     // The recording takes each transaction so: which address and which byte were
     // refused, and the link's own looks at the bus marked as such.
-    void record_to(bus::RecordingI2cDev& rec);
+    void record_to(bus::RecordingI2cDevFile& rec);
 
 private:
     // The list to the kernel; 0 or the kernel's errno. A transaction for the hook.

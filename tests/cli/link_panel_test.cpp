@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bus/port.h"
-#include "bus/recording_i2c.h"
+#include "bus/recording_i2c_dev_file.h"
 #include "cli/link_panel.h"
 #include "link/transport.h"
 #include "link/kernel_transport.h"
@@ -98,8 +98,8 @@ TEST_F(LinkPanelTest, ARefusedByteIsTheSameStateOnBothBuses) {
             SCOPED_TRACE(std::to_string(n) + (kernel ? " kernel" : " port"));
             sim::SimMonitor mon;
             mon.faults.nack_byte = n;
-            auto rec = std::make_unique<bus::RecordingI2cDev>(std::make_unique<Through>(mon.i2c_dev()), "/dev/i2c-3");
-            bus::RecordingI2cDev* r = rec.get();
+            auto rec = std::make_unique<bus::RecordingI2cDevFile>(std::make_unique<Through>(mon.i2c_dev()), "/dev/i2c-3");
+            bus::RecordingI2cDevFile* r = rec.get();
             i2c::KernelTransport adapter("/dev/i2c-3", std::move(rec));
             adapter.record_to(*r);
             if (kernel) {

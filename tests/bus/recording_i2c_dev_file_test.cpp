@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/recording_i2c.h"
+#include "bus/recording_i2c_dev_file.h"
 #include "link/transport.h"
 #include "link/kernel_transport.h"
 #include "link/monitor.h"
@@ -19,13 +19,13 @@ namespace {
 
 using testing_support::Through;
 
-class RecordingI2cTest : public testing_support::AppTest {};
+class RecordingI2cDevFileTest : public testing_support::AppTest {};
 
-TEST_F(RecordingI2cTest, EachMessageIsATraceLineWithTheKernelsAnswer) {
+TEST_F(RecordingI2cDevFileTest, EachMessageIsATraceLineWithTheKernelsAnswer) {
     sim::SimMonitor mon;
-    auto rec = std::make_unique<bus::RecordingI2cDev>(std::make_unique<Through>(mon.i2c_dev()), "/dev/i2c-4");
+    auto rec = std::make_unique<bus::RecordingI2cDevFile>(std::make_unique<Through>(mon.i2c_dev()), "/dev/i2c-4");
     ASSERT_TRUE(rec->trace_to("t.txt"));
-    bus::RecordingI2cDev* r = rec.get();
+    bus::RecordingI2cDevFile* r = rec.get();
     i2c::KernelTransport bus("/dev/i2c-4", std::move(rec));
     bus.record_to(*r);
     i2c::set_transport(&bus);
