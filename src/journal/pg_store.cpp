@@ -87,10 +87,16 @@ std::vector<std::pair<size_t, size_t>> password_spans(const std::string& s) {
 }  // namespace
 
 std::string one_line(const char* msg) {
-    std::string s = msg ? msg : "";
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    for (char& c : s)
-        if (c == '\n') c = ' ';
+    // libpq breaks its messages into lines and indents the further ones with a tab
+    // ("...failed: Connection refused\n\tIs the server running..."): every run of
+    // blanks and control characters becomes one blank.
+    std::string s;
+    for (const char* p = msg ? msg : ""; *p; ++p) {
+        const bool blank = static_cast<unsigned char>(*p) <= ' ' || *p == 0x7F;
+        if (!blank) s += *p;
+        else if (!s.empty() && s.back() != ' ') s += ' ';
+    }
+    while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
 
