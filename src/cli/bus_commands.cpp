@@ -92,9 +92,7 @@ int edid_write(const Settings& s) {
     edid_block_of(record, sent);
     // The unit's serial number in the EDID sent; the model file keeps its own.
     if (!s.serial.empty() && !put_serial(sent, s.serial))
-        return say(kBadUsage, "--serial " + s.serial +
-                                  ": the EDID has no place for it (not a decimal number of 32 bits, and no serial "
-                                  "number descriptor)");
+        return say(kBadUsage, "--serial " + s.serial + ": " + kNoPlaceForSerial);
 
     platform::CommandFrontend watch;
     Backend b(s.backend);
@@ -131,7 +129,7 @@ int vcp_on_bus(unsigned char code, unsigned char value) {
 
 int edid_write_on_bus(const uint8_t sent[128], long long wait_ms) {
     uint8_t back[128];
-    const journal::Detail identity = edid_identity(sent);
+    const journal::Detail identity = edid_identity(sent, journal::unit());
     if (!monitor_answers(wait_ms)) {
         const bool fault = monitor_answer().kind == MonitorAnswer::kBusFault;
         const std::string why = fault ? answer_reason()
