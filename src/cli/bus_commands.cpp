@@ -12,7 +12,7 @@
 #include "eeprom/edid_identity.h"
 #include "eeprom/memory_tools.h"
 #include "journal/journal.h"
-#include "link/bus.h"
+#include "link/transport.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
 #include "process/clock.h"

@@ -11,7 +11,7 @@
 
 #include "eeprom/edid_identity.h"
 #include "journal/journal.h"
-#include "link/bus.h"
+#include "link/transport.h"
 #include "link/monitor.h"
 #include "model/sfd.h"
 #include "console/conio.h"
