@@ -112,10 +112,6 @@ void hide_password(char* arg) {
     for (const auto& [first, length] : password_spans(s)) std::memset(arg + first, '*', length);
 }
 
-bool is_server_uri(const std::string& target) {
-    return target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0;
-}
-
 PgStore::~PgStore() { disconnect(); }
 
 void PgStore::disconnect() {

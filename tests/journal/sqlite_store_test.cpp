@@ -11,6 +11,7 @@
 #include "journal/event.h"
 #include "journal/pg_store.h"
 #include "journal/sqlite_store.h"
+#include "journal/target.h"
 #include "support/harness.h"
 
 namespace {
