@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "alignment/adjust_screens.h"
-#include "link/bus.h"
-#include "link/kernel_bus.h"
+#include "link/transport.h"
+#include "link/kernel_transport.h"
 #include "model/demo_model.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
@@ -63,8 +63,8 @@ Round round(int steps) {
     sim::SimMonitor mon;
     mon.adapter.bit_banging = true;
     TimedAdapter dev(mon.i2c_dev());
-    i2c::KernelBus bus("/dev/i2c-3", dev);
-    i2c::set_bus(&bus);
+    i2c::KernelTransport bus("/dev/i2c-3", dev);
+    i2c::set_transport(&bus);
 
     // Mode 1, then the Right key held (every value up to the item's maximum and
     // Left back again, so that every key is a step), then Esc.
@@ -86,7 +86,7 @@ Round round(int steps) {
     std::vector<int64_t> t;
     for (const sim::MonitorFrame& f : mon.frames())
         if (f.bytes.size() == 8 && f.bytes[2] == 0x84 && f.bytes[4] == FDATA.ADJ_Data[0][0]) t.push_back(f.time_ns);
-    i2c::set_bus(nullptr);
+    i2c::set_transport(nullptr);
     platform::set_frontend(nullptr);
     Round r;
     if (t.size() < 3) return r;

@@ -53,7 +53,7 @@ std::string to_hex(const std::string& data) {
 }  // namespace
 
 ModelRepo::ModelRepo(std::string uri, int64_t budget_ms)
-    : store_(uri), masked_(mask_password(uri)), budget_ms_(budget_ms) {}
+    : store_(uri, budget_ms), masked_(mask_password(uri)), budget_ms_(budget_ms) {}
 
 bool ModelRepo::fail(const std::string& what, std::string* err) {
     *err = masked_ + ": " + what;
@@ -67,7 +67,9 @@ bool ModelRepo::connect(std::string* err) {
     const PgStore::Step step = store_.connect(past_deadline, err);
     if (step == PgStore::Step::kDone) return true;
     store_.disconnect();
-    if (step == PgStore::Step::kPending) return fail("no answer within " + std::to_string(budget_ms_) + " ms", err);
+    // The schema's check (and its lock) count against the budget as the rest.
+    if (step == PgStore::Step::kPending || past_deadline())
+        return fail("no answer within " + std::to_string(budget_ms_) + " ms", err);
     return false;
 }
 
@@ -82,6 +84,10 @@ bool ModelRepo::run(const char* sql, const std::vector<std::string>& params, Row
         const std::string why = one_line(PQerrorMessage(c));
         store_.disconnect();
         return fail(why, err);
+    }
+    if (!store_.flush(deadline_, err)) {
+        store_.disconnect();
+        return past_deadline() ? fail("no answer within " + std::to_string(budget_ms_) + " ms", err) : false;
     }
     if (out) out->clear();
     std::string problem;

@@ -13,8 +13,8 @@
 #include "alignment/adjust.h"
 #include "alignment/adjust_screens.h"
 #include "bus/port.h"
-#include "link/bus.h"
-#include "link/kernel_bus.h"
+#include "link/transport.h"
+#include "link/kernel_transport.h"
 #include "link/port_lines.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
@@ -151,8 +151,8 @@ TEST_F(AdjustScreens, ARefusedStepShowsTheNoteAndKeepsTheValueTheMonitorTook) {
         FDATA = before;
         sim::SimMonitor behind_adapter;
         sim::SimMonitor& mon = kernel ? behind_adapter : sim;
-        i2c::KernelBus adapter("/dev/i2c-3", behind_adapter.i2c_dev());
-        if (kernel) i2c::set_bus(&adapter);
+        i2c::KernelTransport adapter("/dev/i2c-3", behind_adapter.i2c_dev());
+        if (kernel) i2c::set_transport(&adapter);
         ASSERT_TRUE(sim::parse_fault("nack:3", mon.faults));
         std::vector<std::string> values;  // the value shown at each wait with the note
         bool note_after = true;
@@ -172,7 +172,7 @@ TEST_F(AdjustScreens, ARefusedStepShowsTheNoteAndKeepsTheValueTheMonitorTook) {
         EXPECT_EQ(mon.value(0x40), 51);
         EXPECT_EQ(FDATA.SaveADJData[0], 51);
         expect_area_cleared();
-        i2c::set_bus(nullptr);
+        i2c::set_transport(nullptr);
     }
 }
 
@@ -186,8 +186,8 @@ TEST_F(AdjustScreens, FosOnAnAdapterWithoutMessagesOfNoBytes) {
         sim::SimMonitor mon;
         mon.adapter = {EREMOTEIO, EREMOTEIO, false, false};
         mon.faults.absent = absent;
-        i2c::KernelBus adapter("/dev/i2c-3", mon.i2c_dev());
-        i2c::set_bus(&adapter);
+        i2c::KernelTransport adapter("/dev/i2c-3", mon.i2c_dev());
+        i2c::set_transport(&adapter);
         // The note of a wait, whatever it says, is answered with Esc.
         std::string noted;
         watch.on_pause = [&](int64_t) {
@@ -207,7 +207,7 @@ TEST_F(AdjustScreens, FosOnAnAdapterWithoutMessagesOfNoBytes) {
             EXPECT_TRUE((t.address & 1) || !t.bytes.empty() || !t.address_acked) << "a write of no bytes";
         }
         expect_area_cleared();
-        i2c::set_bus(nullptr);
+        i2c::set_transport(nullptr);
         fe = {};
     }
 }
@@ -219,8 +219,8 @@ TEST_F(AdjustScreens, FosOnAnAdapterWithoutMessagesOfNoBytes) {
 TEST_F(AdjustScreens, SdaStuckBetweenTwoStepsIsNotShownAsTaken) {
     sim::SimMonitor mon;
     mon.adapter.bit_banging = true;
-    i2c::KernelBus adapter("/dev/i2c-3", mon.i2c_dev());
-    i2c::set_bus(&adapter);
+    i2c::KernelTransport adapter("/dev/i2c-3", mon.i2c_dev());
+    i2c::set_transport(&adapter);
     std::vector<std::string> values;
     bool noted = false;
     feed({kKeyEnter, kKeyRight, kKeyRight, kKeyRight, kKeyEsc}, [&](int) {
@@ -235,7 +235,7 @@ TEST_F(AdjustScreens, SdaStuckBetweenTwoStepsIsNotShownAsTaken) {
     for (size_t i = 3; i < values.size(); ++i) EXPECT_EQ(values[i], " 51") << i;
     EXPECT_TRUE(noted);
     EXPECT_EQ(mon.value(0x40), 51);
-    i2c::set_bus(nullptr);
+    i2c::set_transport(nullptr);
 }
 
 TEST_F(AdjustScreens, FosOtherModeSavesOnTheMonitorButKeepsTheRecordsValues) {

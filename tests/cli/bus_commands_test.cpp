@@ -12,7 +12,7 @@
 #include "cli/cli.h"
 #include "cli/command_table.h"
 #include "eeprom/memory_tools.h"
-#include "link/kernel_bus.h"
+#include "link/kernel_transport.h"
 #include "model/demo_model.h"
 #include "process/clock.h"
 #include "sim/sim.h"
@@ -146,8 +146,8 @@ TEST_F(BusCommandsTest, EveryKernelAdaptersAnswersAreReadAlike) {
             sim::SimMonitor mon;
             mon.adapter = ad.a;
             ASSERT_TRUE(sim::parse_fault(c.fault, mon.faults));
-            i2c::KernelBus bus("/dev/i2c-3", mon.i2c_dev());
-            i2c::set_bus(&bus);
+            i2c::KernelTransport bus("/dev/i2c-3", mon.i2c_dev());
+            i2c::set_transport(&bus);
             const Said v = capture([] { return cli::vcp_on_bus(0x10, 50); });
             EXPECT_EQ(v.code, 1);
             EXPECT_EQ(v.out, "set value 0x10 = 0x32: " + c.vcp_out + "\n");
@@ -156,7 +156,7 @@ TEST_F(BusCommandsTest, EveryKernelAdaptersAnswersAreReadAlike) {
             EXPECT_EQ(e.code, 1);
             EXPECT_EQ(e.out.substr(0, c.edid_out.size()), c.edid_out) << e.out;
             EXPECT_EQ(e.err, c.edid_err.empty() ? "" : "iicadj: " + c.edid_err + "\n");
-            i2c::set_bus(nullptr);
+            i2c::set_transport(nullptr);
         }
 }
 
@@ -184,8 +184,8 @@ TEST_F(BusCommandsTest, AnAdapterWithoutMessagesOfNoBytesGivesTheSameVerdicts) {
                 ASSERT_TRUE(sim::parse_fault(c.fault, mon.faults));
             }
             QuickWrites dev(mon.i2c_dev(), !says_so);
-            i2c::KernelBus bus("/dev/i2c-3", dev);
-            i2c::set_bus(&bus);
+            i2c::KernelTransport bus("/dev/i2c-3", dev);
+            i2c::set_transport(&bus);
             const Said v = capture([] { return cli::vcp_on_bus(0x10, 50); });
             EXPECT_EQ(v.code, c.code);
             EXPECT_EQ(v.out, "set value 0x10 = 0x32: " + c.vcp_out + "\n");
@@ -195,7 +195,7 @@ TEST_F(BusCommandsTest, AnAdapterWithoutMessagesOfNoBytesGivesTheSameVerdicts) {
             EXPECT_EQ(e.out.substr(0, c.edid_out.size()), c.edid_out) << e.out;
             EXPECT_EQ(e.err, c.edid_err.empty() ? "" : "iicadj: " + c.edid_err + "\n");
             EXPECT_EQ(dev.given, says_so ? 0 : 1) << "messages of no bytes";
-            i2c::set_bus(nullptr);
+            i2c::set_transport(nullptr);
         }
 }
 
