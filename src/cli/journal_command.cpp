@@ -105,7 +105,7 @@ int load(const Settings& s, const journal::Filter& f, std::vector<journal::Store
     bool ok;
     if (journal::is_server_uri(s.journal)) {
         *name = journal::mask_password(s.journal);
-        journal::PgStore server(s.journal);
+        journal::PgStore server(s.journal, "iicadj journal");
         ok = server.query(f, evs, &err);
     } else {
         const std::string path = s.journal.empty() ? journal::kDefaultFile : s.journal;

@@ -34,7 +34,7 @@ bool read_journal(const std::string& target, const journal::Filter& f, report::C
         return true;
     };
     if (journal::is_server_uri(target)) {
-        journal::PgStore server(target);
+        journal::PgStore server(target, "iicadj report");
         if (server.each(f, take, err)) return true;
         *err = journal::mask_password(target) + ": " + *err;
         return false;

@@ -72,7 +72,7 @@ void note(const char* text) {
     State& s = st();
     if (s.noted) return;
     s.noted = true;
-    platform::say(text, {.keep_screen = true});
+    platform::say(text, {.gives_way = true, .keep_screen = true});
 }
 
 // Queued events into the station's file.
@@ -172,7 +172,7 @@ void start(const Settings& settings) {
     s.session = new_session_id();
     if (is_server_uri(settings.target)) {
         s.local_path = kDefaultFile;
-        s.server = std::make_unique<ServerWriter>(settings.target, kDefaultFile);
+        s.server = std::make_unique<ServerWriter>(settings.target, kDefaultFile, settings.station);
     } else {
         s.local_path = settings.target.empty() ? kDefaultFile : settings.target;
     }
@@ -193,6 +193,7 @@ void set_unit(std::string_view serial) { st().unit = serial; }
 bool units() { return st().active && st().settings.units; }
 void set_operator(std::string_view name) { st().settings.operator_name = name; }
 const std::string& unit() { return st().unit; }
+const std::string& station() { return st().settings.station; }
 const std::string& operator_name() { return st().settings.operator_name; }
 
 bool reached(bool answered, std::string_view attempt, std::string_view subject) {

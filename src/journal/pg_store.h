@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "journal/conninfo.h"
 #include "journal/store.h"
 
 struct pg_conn;
@@ -22,19 +23,31 @@ std::string mask_password(const std::string& uri);
 // The same in place, with as many stars as the password has characters, for a
 // command-line argument: the process list shows the arguments to every user.
 void hide_password(char* arg);
-// Whether a --journal target names a server rather than a file.
+// Whether a --journal (--models, --to, --from) target names a server rather than a
+// file: a postgresql:// URI, or libpq's key=value form (host=a,b dbname=journal,
+// service=line1) where no file of that name is there.
 bool is_server_uri(const std::string& target);
+// Why the target can be used neither as a server nor as a journal file, or empty: a
+// connection string libpq refuses (with its reason), a file that is no journal, a
+// path where no file can be made.
+std::string target_problem(const std::string& target);
+// The warning for standard error when the target holds a password, or empty.
+std::string password_warning(const std::string& option, const std::string& target);
 // A libpq message on one line, without the line feed it ends with.
 std::string one_line(const char* msg);
 
 class PgStore {
 public:
-    explicit PgStore(std::string uri) : uri_(std::move(uri)) {}
+    // app_name: what the server's pg_stat_activity shows for the session, unless the
+    // line's own settings (the string, its service file, PGAPPNAME) name one.
+    explicit PgStore(std::string uri, std::string app_name = "iicadj")
+        : uri_(std::move(uri)), app_name_(std::move(app_name)) {}
     ~PgStore();
     PgStore(const PgStore&) = delete;
     PgStore& operator=(const PgStore&) = delete;
 
-    // How long a connection may take, from its start to the schema made.
+    // How long a connection to one host may take, from its start to the schema made,
+    // unless the line's connect_timeout says otherwise; each host of a list has its own.
     static constexpr int64_t kConnectMs = 5000;
 
     // Connect and make the schema when it is missing. The connection goes on as
@@ -57,6 +70,12 @@ public:
     // made here without giving way); false (and disconnected) when the server could
     // not take them all.
     bool insert(const std::vector<Event>& events, std::string* err);
+    // The station's newest event on the server (by time), or empty when it has none.
+    bool newest(const std::string& station, std::string* event_id, std::string* err);
+    // Sessions made so far: a new one after a lost one may be on another server.
+    uint64_t sessions() const { return sessions_; }
+    // The hosts the string names (1 for one or none; 0 when it cannot be read).
+    size_t hosts() const;
     bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);
     // The same events one at a time as the server sends them (row by row, so a
     // year of events is never held whole).
@@ -64,11 +83,18 @@ public:
 
 private:
     bool fail(const std::string& what, std::string* err);
+    bool start_host(std::string* err);
+    bool next_host(const std::string& why, std::string* err);
     bool exec(const char* sql, std::string* err);
     bool make_schema(std::string* err);
     bool chain_upgraded(std::string* err);
     bool select(const Filter& f, const EachEvent& take, std::string* err);
     std::string uri_;
+    std::string app_name_;
+    std::vector<HostAttempt> attempts_;  // of the connection under way, one per host
+    size_t host_ = 0;                    // the one being tried
+    std::string reasons_;                // why the hosts tried before gave up
+    uint64_t sessions_ = 0;
     pg_conn* conn_ = nullptr;
     std::mutex cancel_mutex_;
     pg_cancel* cancel_ = nullptr;  // made with the connection, for cancel()
