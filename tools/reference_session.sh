@@ -18,8 +18,13 @@ set -uo pipefail
 # length is real time) counts as one poll.
 normal_trace() { sed -E 's/^ *[0-9]+\.[0-9]+ ms  //' "$1" | awk '/^S  [0-9A-F][0-9A-F]- P/ && $0 == prev { next } { print; prev = $0 }'; }
 normal_vcd() { grep -v '^#' "$1"; }
-# The bus panel's time column counts real milliseconds since the start.
-normal_screen() { sed -E $'s/(\x1b\\[[0-9;]*m) *[0-9]+ ((\x1b\\[[0-9;]*m)+[0-9A-F]{2}([ -]|\x1b))/\\1T \\2/g' "$1"; }
+# The bus panel's time column counts real milliseconds since the start, right-aligned
+# (so its padding changes with the number's width).
+# Its folded count of refused 24C21 polls is as real-time as the trace's run of them.
+normal_screen() { sed -E $'s/ *(\x1b\\[[0-9;]*m) *[0-9]+ ((\x1b\\[[0-9;]*m)+[0-9A-F]{2}([ -]|\x1b))/\\1T \\2/g; s/(probe(\x1b\\[[0-9;]*m| )*x)[0-9]+/\\1N/g' "$1"; }
+# A hang-up that reaches the program as the terminal closing or as SIGHUP, whichever
+# comes first when tmux goes, ends it the same way.
+normal_stderr() { sed -E 's/^iicadj: ended: the terminal hung up$/iicadj: ended by SIGHUP/' "$1"; }
 
 if [ "${1:-}" = "--compare" ]; then
     a=$2 b=$3 bad=0 n=0
@@ -32,6 +37,7 @@ if [ "${1:-}" = "--compare" ]; then
             *.trace) cmp -s <(normal_trace "$f") <(normal_trace "$g") || { echo "differs: $name"; bad=1; } ;;
             *.vcd) cmp -s <(normal_vcd "$f") <(normal_vcd "$g") || { echo "differs: $name"; bad=1; } ;;
             *.screen) cmp -s <(normal_screen "$f") <(normal_screen "$g") || { echo "differs: $name"; bad=1; } ;;
+            *.stderr.txt) cmp -s <(normal_stderr "$f") <(normal_stderr "$g") || { echo "differs: $name"; bad=1; } ;;
             *) cmp -s "$f" "$g" || { echo "differs: $name"; bad=1; } ;;
         esac
     done

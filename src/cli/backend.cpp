@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-#include "bus/i2c_dev.h"
+#include "bus/i2c_dev_file.h"
 #include "bus/ppdev_port.h"
-#include "bus/recording_i2c.h"
+#include "bus/recording_i2c_dev_file.h"
 #include "bus/recording_port.h"
 #include "cli/startup.h"
-#include "link/kernel_bus.h"
+#include "link/kernel_transport.h"
 #include "model/demo_model.h"
 #include "model/sfd.h"
 #include "process/clock.h"
@@ -60,7 +60,7 @@ Backend::~Backend() {
     if (!attached_) return;
     release_bus();
     bus::set_port(nullptr);
-    i2c::set_bus(nullptr);
+    i2c::set_transport(nullptr);
 }
 
 bool Backend::prepare(std::string* error) {
@@ -84,22 +84,22 @@ bool Backend::prepare(std::string* error) {
 
 bool Backend::attach(std::string* error) {
     if (!s_.i2c.empty()) {
-        bus::I2cOpenResult r = bus::open_i2c_dev(s_.i2c);
+        bus::I2cOpenResult r = bus::open_i2c_dev_file(s_.i2c);
         adapter_problem_ = r.problem;
         // Recorded even without a trace file, and without an adapter: the bus panel
         // shows the transfers, or the state.
-        auto rec = std::make_unique<bus::RecordingI2cDev>(std::move(r.file), s_.i2c);
+        auto rec = std::make_unique<bus::RecordingI2cDevFile>(std::move(r.file), s_.i2c);
         if (!rec->trace_to(s_.trace, error)) return false;
         i2c_recording_ = rec.get();
         recorder_ = &rec->recorder();
-        auto kernel = std::make_unique<i2c::KernelBus>(s_.i2c, std::move(rec), r.problem, r.open_problem);
+        auto kernel = std::make_unique<i2c::KernelTransport>(s_.i2c, std::move(rec), r.problem, r.open_problem);
         kernel->record_to(*i2c_recording_);
-        bus_ = std::move(kernel);
+        transport_ = std::move(kernel);
     } else if (simulated_) {
         if (!simulated_->trace_to(s_.trace, error) || !simulated_->vcd_to(s_.vcd, error)) return false;
         recorder_ = &simulated_->recorder();
         bus::set_port(simulated_.get());
-        bus_ = std::make_unique<i2c::BitBangBus>("simulated monitor");
+        transport_ = std::make_unique<i2c::BitBangTransport>("simulated monitor");
     } else {
         real_ = bus::open_ppdev(s_.port);
         adapter_problem_ = real_->problem();
@@ -111,9 +111,9 @@ bool Backend::attach(std::string* error) {
         recorder_ = &rec->recorder();
         real_ = std::move(rec);
         bus::set_port(real_.get());
-        bus_ = std::make_unique<i2c::BitBangBus>("parallel port " + s_.port);
+        transport_ = std::make_unique<i2c::BitBangTransport>("parallel port " + s_.port);
     }
-    i2c::set_bus(bus_.get());
+    i2c::set_transport(transport_.get());
     attached_ = true;
     platform::set_bus_unit_ns(s_.bus_unit_ns);
     return true;
@@ -122,7 +122,7 @@ bool Backend::attach(std::string* error) {
 std::string Backend::problem() const {
     if (!attached_) return {};
     if (s_.i2c.empty()) return bus::port().problem();
-    std::string p = bus_->problem();
+    std::string p = transport_->problem();
     const std::string rec = i2c_recording_ ? i2c_recording_->take_error() : std::string();
     if (!rec.empty()) p += (p.empty() ? "" : "; ") + rec;
     return p;
@@ -131,7 +131,7 @@ std::string Backend::problem() const {
 void Backend::release_bus() {
     if (!attached_ || released_) return;
     released_ = true;
-    bus_->let_go();
+    transport_->let_go();
 }
 
 bool Backend::finish(bool save_state) {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "bus/port.h"
-#include "link/bus.h"
+#include "link/transport.h"
 #include "terminal/command_frontend.h"
 
 namespace bus {
 class BusRecorder;
-class RecordingI2cDev;
+class RecordingI2cDevFile;
 class RecordingPort;
 }  // namespace bus
 namespace sim {
@@ -75,17 +75,17 @@ public:
     // adapter could not be opened or claimed (empty when it was).
     const bus::BusRecorder* recorder() const { return recorder_; }
     const std::string& adapter_problem() const { return adapter_problem_; }
-    // The bus in use once attached.
-    i2c::Bus& bus() { return *bus_; }
+    // The transport in use once attached.
+    i2c::Transport& transport() { return *transport_; }
     sim::SimMonitor* simulated() { return simulated_.get(); }
 
 private:
     BackendSettings s_;
     std::unique_ptr<sim::SimMonitor> simulated_;
     std::unique_ptr<bus::Port> real_;
-    std::unique_ptr<i2c::Bus> bus_;
+    std::unique_ptr<i2c::Transport> transport_;
     bus::RecordingPort* port_recording_ = nullptr;
-    bus::RecordingI2cDev* i2c_recording_ = nullptr;
+    bus::RecordingI2cDevFile* i2c_recording_ = nullptr;
     bool attached_ = false;
     bool released_ = false;
     const bus::BusRecorder* recorder_ = nullptr;

@@ -12,7 +12,7 @@
 #include "eeprom/edid_identity.h"
 #include "eeprom/memory_tools.h"
 #include "journal/journal.h"
-#include "link/bus.h"
+#include "link/transport.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
 #include "process/clock.h"
@@ -48,17 +48,16 @@ int close_bus(Backend& b, int code) {
     return finish_journal(code, lost_files(code, kDone));
 }
 
-int byte_arg(const std::string& text, const char* what, unsigned char* out) {
+// A byte of the command line; a bad one is a bad command line.
+unsigned char byte_arg(const std::string& text, const char* what) {
     long long v = 0;
-    if (!parse_number(text, 0, 255, &v)) return say(kBadUsage, std::string(what) + " must be 0 to 255 (or 0x00 to 0xFF), not \"" + text + "\"");
-    *out = static_cast<unsigned char>(v);
-    return kDone;
+    if (!parse_number(text, 0, 255, &v))
+        throw UsageError{std::string(what) + " must be 0 to 255 (or 0x00 to 0xFF), not \"" + text + "\""};
+    return static_cast<unsigned char>(v);
 }
 
 int vcp(const Settings& s) {
-    unsigned char code = 0, value = 0;
-    if (byte_arg(s.args[0], "CODE", &code) != kDone || byte_arg(s.args[1], "VALUE", &value) != kDone)
-        return kBadUsage;
+    const unsigned char code = byte_arg(s.args[0], "CODE"), value = byte_arg(s.args[1], "VALUE");
     platform::CommandFrontend watch;
     Backend b(s.backend);
     if (!open_bus(b)) return kBadUsage;
@@ -92,9 +91,7 @@ int edid_write(const Settings& s) {
     edid_block_of(record, sent);
     // The unit's serial number in the EDID sent; the model file keeps its own.
     if (!s.serial.empty() && !put_serial(sent, s.serial))
-        return say(kBadUsage, "--serial " + s.serial +
-                                  ": the EDID has no place for it (not a decimal number of 32 bits, and no serial "
-                                  "number descriptor)");
+        return say(kBadUsage, "--serial " + s.serial + ": " + kNoPlaceForSerial);
 
     platform::CommandFrontend watch;
     Backend b(s.backend);
@@ -131,7 +128,7 @@ int vcp_on_bus(unsigned char code, unsigned char value) {
 
 int edid_write_on_bus(const uint8_t sent[128], long long wait_ms) {
     uint8_t back[128];
-    const journal::Detail identity = edid_identity(sent);
+    const journal::Detail identity = edid_identity(sent, journal::unit());
     if (!monitor_answers(wait_ms)) {
         const bool fault = monitor_answer().kind == MonitorAnswer::kBusFault;
         const std::string why = fault ? answer_reason()

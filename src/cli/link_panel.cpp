@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "bus/recorder.h"
-#include "link/bus.h"
+#include "link/transport.h"
 
 namespace cli {
 

@@ -18,6 +18,7 @@
 #include "journal/pg_store.h"
 #include "journal/sqlite_store.h"
 #include "files/atomic_file.h"
+#include "files/dosfile.h"
 #include "report/figures.h"
 #include "report/page.h"
 
@@ -34,20 +35,20 @@ bool read_journal(const std::string& target, const journal::Filter& f, report::C
         return true;
     };
     if (journal::is_server_uri(target)) {
-        journal::PgStore server(target, "iicadj report");
+        journal::PgStore server(target);
+        server.set_app_name("iicadj report");
         if (server.each(f, take, err)) return true;
         *err = journal::mask_password(target) + ": " + *err;
         return false;
     }
     std::error_code ec;
     if (!std::filesystem::exists(target, ec)) {
-        *err = target + ": no such file";
+        *err = no_journal_file(target);
         return false;
     }
+    // The file's messages name it.
     journal::SqliteStore file;
-    if (file.open(target, true, err) && file.each(f, take, err)) return true;
-    *err = target + ": " + *err;
-    return false;
+    return file.open(target, true, err) && file.each(f, take, err);
 }
 
 std::string local_now() {
@@ -92,7 +93,20 @@ int report_run(const Settings& s) {
     if (sources.empty()) sources.push_back(journal::kDefaultFile);
     const std::string output = s.output.empty() ? kDefaultPage : s.output;
     std::string err;
-    if (output != "-" && !platform::can_replace(output, &err)) {
+    // The page never goes over a journal it reads (nor over its SQLite side files).
+    for (const std::string& src : sources) {
+        if (journal::is_server_uri(src) || !err.empty()) continue;
+        err = same_file_conflict(src, output);
+        // SQLite's side files are the journal's too, whether there now or not.
+        for (const char* side : {"-wal", "-shm", "-journal"})
+            if (err.empty() && writes_file(output) && platform::same_file(src + side, output))
+                err = "--output " + output + ": that is the journal's " + (side + 1) + " file";
+    }
+    if (!err.empty()) {
+        std::fprintf(stderr, "iicadj: report: %s\n", err.c_str());
+        return kBadUsage;
+    }
+    if (writes_file(output) && !platform::can_replace(output, &err)) {
         std::fprintf(stderr, "iicadj: report %s\n", err.c_str());
         return kBadUsage;
     }
@@ -129,13 +143,11 @@ int report_run(const Settings& s) {
         std::fprintf(stderr, "iicadj: report %s\n", err.c_str());
         return kBadUsage;
     }
-    const bool ok = output == "-" ? write_stdout(page.data(), page.size(), &err)
-                                  : platform::replace_file(output, page.data(), page.size(), &err);
-    if (!ok) {
+    if (!write_output(output, page.data(), page.size(), &err)) {
         std::fprintf(stderr, "iicadj: report %s\n", err.c_str());
         return kBadUsage;
     }
-    if (output != "-")
+    if (writes_file(output))
         std::printf("%s: %lld events, %zu stored values, %zu drifting\n", output.c_str(), fig.events,
                     fig.series.size(), fig.drift.size());
     return kDone;

@@ -15,7 +15,7 @@
 #include "cli/cli.h"
 #include "cli/command_table.h"
 #include "cli/options.h"
-#include "link/bus.h"
+#include "link/transport.h"
 #include "link/port_lines.h"
 
 namespace cli {
@@ -130,7 +130,7 @@ int scan(const Settings& s) {
 }  // namespace
 
 int scan_bus(const std::array<std::string, 128>& held) {
-    i2c::Bus& bus = i2c::bus();
+    i2c::Transport& bus = i2c::transport();
     std::printf("Bus: %s\n", bus.name().c_str());
 
     bool usable = true;

@@ -1,4 +1,4 @@
-// The key queue of 15 BIOS codes.
+// The key queue of 15 BIOS codes, more while a text prompt is open.
 #include "console/keyboard.h"
 
 #include <deque>
@@ -10,10 +10,17 @@ namespace platform {
 
 namespace {
 std::deque<uint16_t> g_queue;
+size_t g_room = kKeyBufferKeys;
+}  // namespace
+
+TextEntry::TextEntry(size_t keys) : before_(g_room) {
+    if (keys > g_room) g_room = keys;
 }
 
+TextEntry::~TextEntry() { g_room = before_; }
+
 bool key_push(uint16_t code) {
-    if (g_queue.size() >= kKeyBufferKeys) return false;
+    if (g_queue.size() >= g_room) return false;
     g_queue.push_back(code);
     return true;
 }
@@ -34,7 +41,10 @@ uint16_t key_read() {
     return k;
 }
 
-void keyboard_reset() { g_queue.clear(); }
+void keyboard_reset() {
+    g_queue.clear();
+    g_room = kKeyBufferKeys;
+}
 
 namespace {
 StateReset reset_hook(keyboard_reset);

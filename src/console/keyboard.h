@@ -22,4 +22,19 @@ uint16_t key_read();
 // Empty the queue (program start).
 void keyboard_reset();
 
+// While a text prompt is open (a serial number, a name) the buffer holds at least
+// keys: a bar-code scanner types a whole serial number and its Enter in one burst,
+// and none of it may be dropped. Outside one the buffer holds 15 again, so that a
+// held step key stops soon after it is let go. Prompts inside prompts nest.
+class TextEntry {
+public:
+    explicit TextEntry(size_t keys);
+    ~TextEntry();
+    TextEntry(const TextEntry&) = delete;
+    TextEntry& operator=(const TextEntry&) = delete;
+
+private:
+    size_t before_;
+};
+
 }  // namespace platform

@@ -9,7 +9,7 @@
 
 #include "eeprom/edid_identity.h"
 #include "journal/journal.h"
-#include "link/bus.h"
+#include "link/transport.h"
 #include "model/sfd.h"
 #include "process/clock.h"
 #include "console/conio.h"

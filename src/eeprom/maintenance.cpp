@@ -6,7 +6,7 @@
 #include <string>
 
 #include "journal/journal.h"
-#include "link/bus.h"
+#include "link/transport.h"
 #include "link/monitor.h"
 #include "console/conio.h"
 #include "process/exit.h"

@@ -11,7 +11,7 @@
 
 #include "eeprom/edid_identity.h"
 #include "journal/journal.h"
-#include "link/bus.h"
+#include "link/transport.h"
 #include "link/monitor.h"
 #include "model/sfd.h"
 #include "console/conio.h"
@@ -159,11 +159,19 @@ void edid_block_of(const SFD& r, uint8_t out[128]) {
 int kt5_edid() {
     uint8_t sent[128];
     edid_block_of(FDATA, sent);
-    // The unit's own serial number goes to the monitor; the model keeps its own.
-    if (journal::units() && !journal::unit().empty()) put_serial(sent, journal::unit());
+    // The unit's own serial number goes to the monitor; the model keeps its own. A
+    // unit whose serial the block has no place for is not written at all: the
+    // monitor would leave the line with no trace of it.
+    const std::string unit = journal::units() ? journal::unit() : std::string();
+    if (!unit.empty() && !put_serial(sent, unit)) {
+        journal::record("tool", "WRITE EDID", "no place for the serial",
+                        journal::Detail().add("serial", unit).add("reason", kNoPlaceForSerial));
+        message2(20, 10, " No place in this EDID for a serial that is not a number ");
+        return 0;
+    }
     bool ok = false;
     const int r = write_tool("WRITE EDID", kEdidDevice, kEdidFirstRegister, sent, 128, 62, 20, "EDID Write OK !!",
-                             edid_identity(sent), &ok);
+                             edid_identity(sent, unit), &ok);
     // A unit is done once its EDID is in: the next operation asks for the next one.
     if (ok && journal::units()) journal::set_unit("");
     return r;

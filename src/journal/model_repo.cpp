@@ -54,7 +54,9 @@ std::string to_hex(const std::string& data) {
 }  // namespace
 
 ModelRepo::ModelRepo(std::string uri, int64_t budget_ms, std::string app_name)
-    : store_(uri, std::move(app_name)), masked_(mask_password(uri)), budget_ms_(budget_ms) {}
+    : store_(uri, budget_ms), masked_(mask_password(uri)), budget_ms_(budget_ms) {
+    store_.set_app_name(std::move(app_name));
+}
 
 bool ModelRepo::fail(const std::string& what, std::string* err) {
     *err = masked_ + ": " + what;
@@ -70,7 +72,9 @@ bool ModelRepo::connect(std::string* err) {
     const PgStore::Step step = store_.connect(past_deadline, err);
     if (step == PgStore::Step::kDone) return true;
     store_.disconnect();
-    if (step == PgStore::Step::kPending) return fail("no answer within " + std::to_string(budget_ms_) + " ms", err);
+    // The schema's check (and its lock) count against the budget as the rest.
+    if (step == PgStore::Step::kPending || past_deadline())
+        return fail("no answer within " + std::to_string(budget_ms_) + " ms", err);
     return false;
 }
 
@@ -85,6 +89,10 @@ bool ModelRepo::run(const char* sql, const std::vector<std::string>& params, Row
         const std::string why = one_line(PQerrorMessage(c));
         store_.disconnect();
         return fail(why, err);
+    }
+    if (!store_.flush(deadline_, err)) {
+        store_.disconnect();
+        return past_deadline() ? fail("no answer within " + std::to_string(budget_ms_) + " ms", err) : false;
     }
     if (out) out->clear();
     std::string problem;

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -46,10 +48,7 @@ constexpr const char* kSessionSettings = "SET idle_in_transaction_session_timeou
 // Any number: the lock that keeps two stations from making the schema at once.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7317501)";
 
-struct ResultDeleter {
-    void operator()(PGresult* r) const { PQclear(r); }
-};
-using Result = std::unique_ptr<PGresult, ResultDeleter>;
+using Result = std::unique_ptr<PGresult, void (*)(PGresult*)>;
 
 int64_t steady_ms() {
     using namespace std::chrono;
@@ -118,10 +117,16 @@ std::vector<std::pair<size_t, size_t>> password_spans(const std::string& s) {
 }  // namespace
 
 std::string one_line(const char* msg) {
-    std::string s = msg ? msg : "";
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    for (char& c : s)
-        if (c == '\n') c = ' ';
+    // libpq breaks its messages into lines and indents the further ones with a tab
+    // ("...failed: Connection refused\n\tIs the server running..."): every run of
+    // blanks and control characters becomes one blank.
+    std::string s;
+    for (const char* p = msg ? msg : ""; *p; ++p) {
+        const bool blank = static_cast<unsigned char>(*p) <= ' ' || *p == 0x7F;
+        if (!blank) s += *p;
+        else if (!s.empty() && s.back() != ' ') s += ' ';
+    }
+    while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
 
@@ -187,14 +192,13 @@ PgStore::~PgStore() { disconnect(); }
 
 size_t PgStore::hosts() const {
     std::string ignored;
-    return host_attempts(uri_, app_name_, kConnectMs, &ignored).size();
+    return host_attempts(uri_, app_name_, connect_ms_, &ignored).size();
 }
 
 void PgStore::disconnect() {
     {
         const std::lock_guard<std::mutex> lock(cancel_mutex_);
-        if (cancel_) PQfreeCancel(cancel_);
-        cancel_ = nullptr;
+        cancel_.reset();
     }
     if (conn_) PQfinish(conn_);
     conn_ = nullptr;
@@ -206,17 +210,97 @@ bool PgStore::fail(const std::string& what, std::string* err) {
     return false;
 }
 
-bool PgStore::exec(const char* sql, std::string* err) {
-    Result r(PQexec(conn_, sql));
-    const ExecStatusType st = PQresultStatus(r.get());
-    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return true;
-    return fail(one_line(PQerrorMessage(conn_)), err);
+namespace {
+
+std::string within(int64_t ms) {
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " seconds" : std::to_string(ms) + " ms";
 }
 
+}  // namespace
+
+bool PgStore::flush(int64_t deadline, std::string* err) {
+    for (;;) {
+        const int f = PQflush(conn_);
+        if (f == 0) return true;
+        if (f < 0) return fail(one_line(PQerrorMessage(conn_)), err);
+        if (give_way_ && give_way_()) return fail("stopped", err);
+        const int64_t left = deadline - steady_ms();
+        if (left <= 0) return fail("no answer within " + within(kAnswerMs), err);
+        // The server's answers are read meanwhile, so that it is never stuck
+        // writing to a station that is stuck writing to it.
+        pollfd p{PQsocket(conn_), POLLIN | POLLOUT, 0};
+        if (poll(&p, 1, static_cast<int>(std::min<int64_t>(left, kSliceMs))) > 0 && (p.revents & POLLIN) &&
+            !PQconsumeInput(conn_))
+            return fail(one_line(PQerrorMessage(conn_)), err);
+    }
+}
+
+bool PgStore::await(int64_t deadline, std::string* err) {
+    const bool silence = deadline == 0;
+    int64_t until = silence ? steady_ms() + kAnswerMs : deadline;
+    if (!flush(until, err)) return false;
+    while (PQisBusy(conn_)) {
+        if (give_way_ && give_way_()) return fail("stopped", err);
+        const int64_t left = until - steady_ms();
+        if (left <= 0) return fail("no answer within " + within(silence ? kAnswerMs : connect_ms_), err);
+        pollfd p{PQsocket(conn_), POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(std::min<int64_t>(left, kSliceMs))) > 0) {
+            if (!PQconsumeInput(conn_)) return fail(one_line(PQerrorMessage(conn_)), err);
+            if (silence) until = steady_ms() + kAnswerMs;
+        }
+    }
+    return true;
+}
+
+bool PgStore::run(const char* sql, const std::vector<const char*>& params, int64_t deadline, Result* out,
+                  std::string* err) {
+    const int sent = params.empty() ? PQsendQuery(conn_, sql)
+                                    : PQsendQueryParams(conn_, sql, static_cast<int>(params.size()), nullptr,
+                                                        params.data(), nullptr, nullptr, 0);
+    if (!sent) return fail(one_line(PQerrorMessage(conn_)), err);
+    // Every result is taken, so that the connection is ready for the next statement.
+    std::string problem;
+    Result last(nullptr, PQclear);
+    for (;;) {
+        if (!await(deadline, err)) return false;
+        Result r(PQgetResult(conn_), PQclear);
+        if (!r) break;
+        const ExecStatusType st = PQresultStatus(r.get());
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && problem.empty())
+            problem = one_line(PQresultErrorMessage(r.get()));
+        last = std::move(r);
+    }
+    if (!problem.empty()) return fail(problem, err);
+    if (out) *out = std::move(last);
+    return true;
+}
+
+bool PgStore::exec(const char* sql, std::string* err) { return run(sql, {}, ready_ ? 0 : deadline_, nullptr, err); }
+
 void PgStore::cancel() {
-    const std::lock_guard<std::mutex> lock(cancel_mutex_);
-    char buf[256];
-    if (cancel_) PQcancel(cancel_, buf, sizeof buf);
+    std::shared_ptr<pg_cancel> request;
+    {
+        const std::lock_guard<std::mutex> lock(cancel_mutex_);
+        request = cancel_;
+    }
+    if (!request) return;
+    // The request waits for the server's answer without a bound of its own: it runs
+    // beside, holding the request, and is waited for kCancelMs at most.
+    struct Done {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    auto done = std::make_shared<Done>();
+    std::thread([request, done] {
+        char buf[256];
+        PQcancel(request.get(), buf, sizeof buf);
+        const std::lock_guard<std::mutex> lock(done->m);
+        done->done = true;
+        done->cv.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(done->m);
+    done->cv.wait_for(lock, std::chrono::milliseconds(kCancelMs), [&] { return done->done; });
 }
 
 bool PgStore::start_host(std::string* err) {
@@ -261,12 +345,15 @@ bool PgStore::next_host(const std::string& why, std::string* err) {
 
 PgStore::Step PgStore::connect(const std::function<bool()>& give_way, std::string* err) {
     if (ready_) return Step::kDone;
+    if (give_way) give_way_ = give_way;
     if (!conn_) {
         // Each host of a list is tried on its own with its own bound, so that a host
         // that never answers costs only that before the next one is tried (libpq's
-        // connect_timeout holds only in its blocking connect).
+        // connect_timeout holds only in its blocking connect). The line's settings
+        // win over the program's keepalives and user timeout, which bound how long a
+        // server that goes silent in the middle of a transfer can hold the station.
         std::string why;
-        attempts_ = host_attempts(uri_, app_name_, kConnectMs, &why);
+        attempts_ = host_attempts(uri_, app_name_, connect_ms_, &why);
         if (attempts_.empty()) return fail(why, err), Step::kFailed;
         host_ = 0;
         reasons_.clear();
@@ -280,9 +367,7 @@ PgStore::Step PgStore::connect(const std::function<bool()>& give_way, std::strin
         }
         const int64_t left = deadline_ - steady_ms();
         if (left <= 0) {
-            const int64_t bound = attempts_[host_].bound_ms;
-            const std::string why = bound % 1000 ? std::to_string(bound) + " ms" : std::to_string(bound / 1000) + " seconds";
-            if (!next_host("no answer within " + why, err)) return Step::kFailed;
+            if (!next_host("no answer within " + within(attempts_[host_].bound_ms), err)) return Step::kFailed;
             continue;
         }
         pollfd p{PQsocket(conn_), static_cast<short>(polling_ == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
@@ -292,7 +377,13 @@ PgStore::Step PgStore::connect(const std::function<bool()>& give_way, std::strin
     }
     {
         const std::lock_guard<std::mutex> lock(cancel_mutex_);
-        cancel_ = PQgetCancel(conn_);
+        cancel_.reset(PQgetCancel(conn_), PQfreeCancel);
+    }
+    // No call waits on the socket from here on: each wait is a poll with a bound.
+    if (PQsetnonblocking(conn_, 1) != 0) {
+        fail(one_line(PQerrorMessage(conn_)), err);
+        disconnect();
+        return Step::kFailed;
     }
     if (!make_schema(err)) {
         disconnect();
@@ -303,37 +394,40 @@ PgStore::Step PgStore::connect(const std::function<bool()>& give_way, std::strin
     return Step::kDone;
 }
 
-// The schema where it is missing, under a lock: two stations may come at once.
+// The schema where it is missing, under a lock: two stations may come at once. The
+// check and the lock count against the connection's time: the server is asked to
+// give up a wait for a lock, or a statement, that would outlast it.
 bool PgStore::make_schema(std::string* err) {
     // Notices ("relation already exists, skipping") are not for the operator's screen.
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    // A little past the station's own bound: the station gives up first and says
+    // so, and the server lets go of the wait right after.
+    const std::string left = std::to_string(std::max<int64_t>(1, deadline_ - steady_ms()) + 500);
     // A transaction of a session whose station went silent (a partition, a cable
     // pulled) is ended by the server itself soon, not when its TCP gives up: its
     // locks would hold back the station's next session.
-    bool ok = exec(kSessionSettings, err) && exec("BEGIN", err) && exec(kSchemaLock, err);
+    const std::string begin = std::string(kSessionSettings) + "; BEGIN; SET LOCAL lock_timeout = " + left + "; SET LOCAL statement_timeout = " + left +
+                              "; " + kSchemaLock;
+    bool ok = exec(begin.c_str(), err);
     int version = 0;
+    Result r(nullptr, PQclear);
     // A journal of this version is used as it is: a station's role that may only
     // add rows makes nothing.
-    if (ok) {
-        Result r(PQexec(conn_, "SELECT to_regclass('journal_schema') IS NOT NULL AND to_regclass('events') IS NOT NULL"));
-        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1)
-            ok = fail(one_line(PQerrorMessage(conn_)), err);
-        else if (std::string(PQgetvalue(r.get(), 0, 0)) == "t")
-            version = -1;
-    }
-    if (ok && version == -1) {
-        Result r(PQexec(conn_, "SELECT coalesce(max(version), 0) FROM journal_schema"));
-        if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) == 1 &&
-            std::atoi(PQgetvalue(r.get(), 0, 0)) == kSchemaVersion)
+    if (ok)
+        ok = run("SELECT to_regclass('journal_schema') IS NOT NULL AND to_regclass('events') IS NOT NULL", {},
+                 deadline_, &r, err) &&
+             (PQntuples(r.get()) == 1 || fail("cannot read the schema", err));
+    if (ok && std::string(PQgetvalue(r.get(), 0, 0)) == "t") {
+        Result v(nullptr, PQclear);
+        if (!run("SELECT coalesce(max(version), 0) FROM journal_schema", {}, deadline_, &v, err)) return false;
+        if (PQntuples(v.get()) == 1 && std::atoi(PQgetvalue(v.get(), 0, 0)) == kSchemaVersion)
             return exec("COMMIT", err);
     }
     ok = ok && exec(kSchema.c_str(), err);
     if (ok) {
-        Result r(PQexec(conn_, "SELECT coalesce(max(version), 0) FROM journal_schema"));
-        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1)
-            ok = fail(one_line(PQerrorMessage(conn_)), err);
-        else
-            version = std::atoi(PQgetvalue(r.get(), 0, 0));
+        ok = run("SELECT coalesce(max(version), 0) FROM journal_schema", {}, deadline_, &r, err) &&
+             (PQntuples(r.get()) == 1 || fail("cannot read the schema version", err));
+        if (ok) version = std::atoi(PQgetvalue(r.get(), 0, 0));
     }
     if (ok && version > kSchemaVersion)
         ok = fail("journal schema version " + std::to_string(version) + " is newer than this program's " +
@@ -343,10 +437,7 @@ bool PgStore::make_schema(std::string* err) {
     if (ok) ok = exec(index_sql().c_str(), err);
     if (ok && version == 0) {
         const std::string v = std::to_string(kSchemaVersion);
-        const char* params[] = {v.c_str()};
-        Result r(PQexecParams(conn_, "INSERT INTO journal_schema (version) VALUES ($1::integer)", 1, nullptr, params,
-                              nullptr, nullptr, 0));
-        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) ok = fail(one_line(PQerrorMessage(conn_)), err);
+        ok = run("INSERT INTO journal_schema (version) VALUES ($1::integer)", {v.c_str()}, deadline_, nullptr, err);
     }
     return ok && exec("COMMIT", err);
 }
@@ -361,10 +452,9 @@ bool PgStore::chain_upgraded(std::string* err) {
     chain(&evs);
     for (const StoredEvent& se : evs) {
         const std::string id = std::to_string(se.id);
-        const char* params[] = {se.e.hash.c_str(), id.c_str()};
-        Result r(PQexecParams(conn_, "UPDATE events SET hash = $1 WHERE id = $2::bigint", 2, nullptr, params, nullptr,
-                              nullptr, 0));
-        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) return fail(one_line(PQerrorMessage(conn_)), err);
+        if (!run("UPDATE events SET hash = $1 WHERE id = $2::bigint", {se.e.hash.c_str(), id.c_str()}, deadline_,
+                 nullptr, err))
+            return false;
     }
     return true;
 }
@@ -375,8 +465,7 @@ bool PgStore::insert(const std::vector<Event>& events, std::string* err) {
     // One statement for the whole batch: one round trip, one transaction, nothing
     // left open on the server when the link goes in the middle of it.
     std::string sql = insert_sql(Dialect::kPostgres, "");
-    const size_t values = sql.find(" VALUES (");
-    sql.resize(values + 8);
+    sql.resize(sql.find(" VALUES (") + 8);
     std::vector<const char*> params;
     params.reserve(events.size() * kColumnCount);
     for (size_t n = 0; n < events.size(); ++n) {
@@ -387,21 +476,16 @@ bool PgStore::insert(const std::vector<Event>& events, std::string* err) {
         for (const std::string* f : fields(events[n])) params.push_back(f->c_str());
     }
     sql += " ON CONFLICT (station, event_id) DO NOTHING";
-    Result r(PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, params.data(), nullptr,
-                          nullptr, 0));
-    if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) return true;
-    fail(one_line(PQerrorMessage(conn_)), err);
+    if (run(sql.c_str(), params, 0, nullptr, err)) return true;
     disconnect();
     return false;
 }
 
 bool PgStore::newest(const std::string& station, std::string* event_id, std::string* err) {
     if (!ready_ && !connect(err)) return false;
-    const char* params[] = {station.c_str()};
-    Result r(PQexecParams(conn_, "SELECT event_id FROM events WHERE station = $1 ORDER BY time DESC, id DESC LIMIT 1",
-                          1, nullptr, params, nullptr, nullptr, 0));
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
-        fail(one_line(PQerrorMessage(conn_)), err);
+    Result r(nullptr, PQclear);
+    if (!run("SELECT event_id FROM events WHERE station = $1 ORDER BY time DESC, id DESC LIMIT 1",
+             {station.c_str()}, 0, &r, err)) {
         disconnect();
         return false;
     }
@@ -437,7 +521,11 @@ bool PgStore::select(const Filter& f, const EachEvent& take, std::string* err) {
     std::string why;
     StoredEvent se;
     for (;;) {
-        Result r(PQgetResult(conn_));
+        if (!await(ready_ ? 0 : deadline_, err)) {
+            disconnect();
+            return false;
+        }
+        Result r(PQgetResult(conn_), PQclear);
         if (!r.get()) break;
         const ExecStatusType st = PQresultStatus(r.get());
         if (st == PGRES_SINGLE_TUPLE && taking) {

@@ -25,7 +25,8 @@ ServerWriter::ServerWriter(std::string uri, std::string file, std::string statio
     : uri_(std::move(uri)),
       file_(std::move(file)),
       station_(std::move(station)),
-      server_(uri_, station_.empty() ? "iicadj" : "iicadj station " + station_) {
+      server_(uri_) {
+    server_.set_app_name(station_.empty() ? "iicadj" : "iicadj station " + station_);
     thread_ = std::thread([this] { run(); });
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "link/bus.h"
+#include "link/transport.h"
 #include "link/port_lines.h"
 #include "process/clock.h"
 #include "process/operator.h"

@@ -14,7 +14,7 @@
 // Each operation works on an adapter (port_lines.h); the names in capitals work on
 // the program's one.
 #pragma once
-#include "link/bus.h"
+#include "link/transport.h"
 #include "link/port_lines.h"
 
 namespace i2c {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "link/bus.h"
+#include "link/transport.h"
 #include "process/clock.h"
 #include "process/operator.h"
 #include "process/reset.h"

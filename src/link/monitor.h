@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "link/bus.h"
+#include "link/transport.h"
 
 extern int abus_cnt;
 extern unsigned char checksum_send;

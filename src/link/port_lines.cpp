@@ -3,7 +3,7 @@
 #include "link/port_lines.h"
 
 #include "bus/port.h"
-#include "link/bus.h"
+#include "link/transport.h"
 #include "process/clock.h"
 #include "process/operator.h"
 #include "process/reset.h"
@@ -135,7 +135,7 @@ Adapter& adapter() { return g_adapter; }
 // The port base comes from the backend (there is no BIOS data area here). Always
 // 1; the caller does not look at it.
 int port_chk(Adapter& a) {
-    if (!a.port && !i2c::bus().port_lines()) return 1;  // a kernel adapter: no port of ours
+    if (!a.port && !i2c::transport().port_lines()) return 1;  // a kernel adapter: no port of ours
     const bus::Port& p = a.port ? *a.port : bus::port();
     a.wport = static_cast<int16_t>(p.base());
     a.rport = static_cast<int16_t>(a.wport + 1);

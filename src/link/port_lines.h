@@ -13,7 +13,7 @@
 #pragma once
 #include <cstdint>
 
-#include "link/bus.h"
+#include "link/transport.h"
 
 namespace bus {
 class Port;

@@ -3,6 +3,7 @@
 #include "report/figures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <tuple>
@@ -284,6 +285,12 @@ void read_store(const std::string& text, StoreDetail* out) {
     }
 }
 
+// Whether an item can hold the value: a whole number from 0 to the maximum the store
+// names, or to a byte's where it names none.
+bool holdable(double value, long long max) {
+    return value >= 0 && value <= static_cast<double>(max >= 0 ? max : 255) && std::floor(value) == value;
+}
+
 }  // namespace
 
 void Collector::add_store(const journal::Event& e, const std::string& model, int64_t ms) {
@@ -295,6 +302,12 @@ void Collector::add_store(const journal::Event& e, const std::string& model, int
     const uint16_t station = station_index(e.station);
     std::string key;
     for (const StoreDetail::Value& v : d.values) {
+        if (!holdable(v.value, v.max)) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.17g", v.value);
+            f_.unholdable.push_back({e.time, e.station, model, e.subject, d.mode, v.item, text});
+            continue;
+        }
         key = model;
         (((((key += '\x1f') += e.subject) += '\x1f') += d.mode) += '\x1f') += v.item;
         Raw& r = series_[key];

@@ -65,6 +65,13 @@ struct UnitTimes {
     std::vector<double> seconds;  // sorted
 };
 
+// A stored value the item cannot hold (the monitor's items hold a whole number from
+// 0 to their maximum, one byte): a journal written by hand or damaged. It is named
+// on the page and left out of the figures.
+struct UnholdableRow {
+    std::string time, station, model, screen, mode, item, value;
+};
+
 struct FailureRow {
     std::string time, station, unit, model, tool, outcome;
 };
@@ -78,6 +85,7 @@ struct Figures {
     std::vector<CommandRow> commands;
     std::vector<Series> series;     // by model, screen, mode, item
     std::vector<size_t> drift;      // indexes into series, the drifting ones
+    std::vector<UnholdableRow> unholdable;  // in the order read
     std::vector<UnitTimes> unit_times;
     std::vector<FailureRow> failures;  // newest first, at most kLatestFailures
 };

@@ -108,6 +108,13 @@ Table unit_times_table(const Figures& f) {
     return t;
 }
 
+Table unholdable_table(const Figures& f) {
+    Table t{"unholdable", {"time", "station", "model", "screen", "mode", "item", "value"}, {}, std::vector<bool>(7, false)};
+    for (const UnholdableRow& u : f.unholdable)
+        t.rows.push_back({u.time, u.station, u.model, u.screen, u.mode, u.item, u.value});
+    return t;
+}
+
 Table failures_table(const Figures& f) {
     Table t{"failures", {"time", "station", "unit", "model", "tool", "outcome"}, {}, std::vector<bool>(6, false)};
     for (const FailureRow& r : f.failures) t.rows.push_back({r.time, r.station, r.unit, r.model, r.tool, r.outcome});
@@ -284,6 +291,9 @@ std::string html_page(const Figures& f, const Meta& m) {
                    "chart shows the values, their mean, the control limits at &plusmn; 3 standard deviations of this "
                    "period and the item's maximum, with the marked points in red; the histogram how often each value "
                    "was stored. A series of one store has no limits.");
+    if (!f.unholdable.empty())
+        out += "<p>Values the item cannot hold (a whole number from 0 to its maximum), left out of the figures:</p>" +
+               to_html(unholdable_table(f));
     if (f.series.empty()) {
         out += empty_note("Nothing was stored in this period.");
     } else {

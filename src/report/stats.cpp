@@ -55,6 +55,10 @@ Histogram histogram(const std::vector<double>& values, size_t max_bins) {
     Histogram h;
     if (values.empty() || max_bins == 0) return h;
     const auto [mn, mx] = std::minmax_element(values.begin(), values.end());
+    // Whole numbers a double holds exactly, well inside a long long: nothing else
+    // makes bins.
+    constexpr double kWhole = 1e15;
+    if (!(std::fabs(*mn) < kWhole && std::fabs(*mx) < kWhole)) return h;
     h.lo = static_cast<long long>(std::floor(*mn));
     const long long hi = static_cast<long long>(std::floor(*mx));
     const long long span = hi - h.lo + 1;

@@ -2,6 +2,7 @@
 // number fields, the number prompt and the ruled table frame.
 #include "screen/widgets.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "process/clock.h"
 #include "console/conio.h"
+#include "console/keyboard.h"
 #include "console/keys.h"
 #include "console/saved_area.h"
 #include "screen/key_reader.h"
@@ -179,6 +181,8 @@ void fre_wr(int x, int y, int num) {
 }
 
 int prompt_bar(int x, int y, const char* comment, char* text, bool (*accept)(int ch), int max, bool upper) {
+    // A name typed ahead is kept whole.
+    const platform::TextEntry typed_ahead(static_cast<size_t>(max) + platform::kKeyBufferKeys);
     const int len = static_cast<int>(std::strlen(comment));
     const int width = max > 8 ? max + 2 : 10;  // the field
     const int right = x + len + width + 6 > 80 ? 80 : x + len + width + 6;
@@ -222,6 +226,75 @@ int prompt_bar(int x, int y, const char* comment, char* text, bool (*accept)(int
 
     under.restore();
     return ch;
+}
+
+bool text_prompt(int x, int y, const char* comment, int max, TextCheck check, bool esc_leaves, std::string* text) {
+    // A scanner's burst of a whole serial number and its Enter, and what a fast
+    // typist types ahead, wait in the buffer whole.
+    const platform::TextEntry typed_ahead(static_cast<size_t>(max) + platform::kKeyBufferKeys);
+    // Enough to tell a text that is too long; the rest of a runaway burst is not kept.
+    const size_t room = static_cast<size_t>(max) + 64;
+    const int len = static_cast<int>(std::strlen(comment));
+    const int right = x + len + max + 8 > 80 ? 80 : x + len + max + 8;
+    const int field = len + 2;  // window column of screen column x + len + 1
+    const int width = std::min(max + 2, right - x + 1 - field);
+    platform::SavedArea under(x, y, right, y, platform::SavedArea::Window::kRestore);
+    window(x, y, right, y);
+    textattr(0x4F);
+    clrscr();
+    gotoxy(2, 1);
+    cputs(comment);
+    auto show = [&](const std::string& t, int attr) {
+        textattr(attr);
+        gotoxy(field, 1);
+        cputs(std::string(static_cast<size_t>(width), ' ').c_str());
+        gotoxy(field, 1);
+        // The end of a text longer than the field; a character that has no glyph of
+        // its own (a Tab, a control key) as a '?', so that the operator sees it is there.
+        const size_t shown = static_cast<size_t>(width - 1);
+        std::string glyphs = t.size() > shown ? t.substr(t.size() - shown) : t;
+        for (char& c : glyphs)
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+        cputs(glyphs.c_str());
+        textattr(0x4F);
+    };
+    std::string typed;
+    bool refused = false;  // a reason stands in the field
+    for (;;) {
+        const int ch = read_char_skip_extended();
+        if (ch == 0) continue;
+        if (refused) {  // the next scan begins
+            refused = false;
+            show("", 0x4F);
+        }
+        if (ch == kCharEsc) {
+            if (!esc_leaves) continue;
+            under.restore();
+            return false;
+        }
+        if (ch == kCharEnter) {
+            const std::string why = check(typed);
+            if (why.empty()) break;
+            typed.clear();
+            refused = true;
+            show(why, 0x4E);
+            putch(7);
+            continue;
+        }
+        if (ch == kCharBackspace) {
+            if (!typed.empty()) {
+                typed.pop_back();
+                show(typed, 0x4F);
+                platform::tone(500, 50);
+            }
+            continue;
+        }
+        if (typed.size() < room) typed += static_cast<char>(ch);
+        show(typed, 0x4F);
+    }
+    under.restore();
+    *text = typed;
+    return true;
 }
 
 int16_t user_input(int x, int y, int num, const char* comment) {

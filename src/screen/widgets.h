@@ -2,6 +2,8 @@
 // prompt, ruled table frame. Positions are 1-based.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 signed char yes_no(int x, int y, const char* comment);
 // Cell editor: 1 when Enter took the digits left of the cursor (none typed is 0),
@@ -22,6 +24,16 @@ int16_t user_input(int x, int y, int num, const char* comment);
 // as much longer; upper false keeps the case typed.
 int prompt_bar(int x, int y, const char* comment, char* text, bool (*accept)(int ch), int max = 8,
                bool upper = true);
+// The prompt bar of a serial number or a name, as a bar-code scanner or the operator
+// types it: nothing typed is dropped or changed. Every character but Enter, Esc and
+// Backspace goes into the text as it came, and at Enter check() says what is wrong
+// with it (empty when nothing): a refused text is shown no more, the reason stands in
+// its field with the bell, and the prompt waits for the next. The field is max + 2
+// wide (shorter where the bar reaches the screen's edge: a longer text shows its
+// end). True with the text taken; false after Esc, which only a prompt with
+// esc_leaves takes.
+using TextCheck = std::string (*)(std::string_view text);
+bool text_prompt(int x, int y, const char* comment, int max, TextCheck check, bool esc_leaves, std::string* text);
 void Text_Tag(int x, int y, int xnum, int ynum, const int16_t* xarray, const int16_t* yarray);
 void Text_Fline(int x, int y, int xnum, const int16_t* xarray);
 void Text_Mline(int x, int y, int xnum, int ynum, const int16_t* xarray, const int16_t* yarray);

@@ -13,7 +13,7 @@
 #include "eeprom/memory_tools.h"
 #include "journal/journal.h"
 #include "journal/station_models.h"
-#include "link/bus.h"
+#include "link/transport.h"
 #include "link/port_lines.h"
 #include "editors/model_list.h"
 #include "model/model_files.h"
@@ -162,7 +162,7 @@ platform::StartValues recording_start(recording_problem_shown);
 }  // namespace
 
 void note_recording_problem() {
-    if (recording_problem_shown || i2c::bus().recording_problem().empty()) return;
+    if (recording_problem_shown || i2c::transport().recording_problem().empty()) return;
     recording_problem_shown = true;
     message2(20, 10, " Can't Write Bus Recording ");
 }
@@ -237,7 +237,7 @@ std::vector<std::string> wrap_words(const std::string& text, size_t width) {
 // transfer failing. Both are wrapped onto as many rows as they take, and the box
 // grows downwards to hold them (upwards too once it reaches the work area's foot).
 void port_note() {
-    const std::string trouble = i2c::bus().open_problem();
+    const std::string trouble = i2c::transport().open_problem();
     if (trouble.empty()) return;
     const size_t nl = trouble.find('\n');
     constexpr int kLeft = 6, kRight = 75;  // 1-based
@@ -256,7 +256,7 @@ void port_note() {
     box(15, 4, kLeft - 1, top - 1, kRight - 1, bottom - 1);
     textattr(0x4F);
     const std::string title =
-        i2c::bus().port_lines() ? " The parallel port cannot be used " : " The I2C adapter cannot be used ";
+        i2c::transport().port_lines() ? " The parallel port cannot be used " : " The I2C adapter cannot be used ";
     gotoxy(kLeft + (kRight - kLeft + 1 - static_cast<int>(title.size())) / 2, top);
     cputs(title.c_str());
     for (int i = 0; i < n; ++i) {

@@ -2,9 +2,8 @@
 // an operation and on F2, shown in the title line, kept for the journal.
 #include "shell/units.h"
 
-#include <cctype>
-#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "eeprom/edid_identity.h"
 #include "journal/journal.h"
@@ -20,9 +19,18 @@ constexpr int kFreeLeft = 61;
 constexpr int kFreeWidth = 18;
 constexpr const char* kShades = "\xB0\xB0\xB0\xB0\xB0\xB1\xB1\xB1\xB1\xB1\xB1\xB2\xB2\xB2\xB2\xB2\xB2\xB2";
 
-// A bar-code scanner types the serial number and Enter: letters, digits and '-'.
-bool serial_char(int ch) { return std::isalnum(ch) || ch == '-'; }
-bool name_char(int ch) { return ch >= 0x20 && ch < 0x7F; }
+// A bar-code scanner types the serial number and Enter: letters, digits and '-', as
+// the command line's --serial takes it.
+std::string serial_check(std::string_view text) { return serial_problem(text); }
+
+// Who works at the station: 1 to 64 printable characters, as --operator takes them.
+std::string operator_check(std::string_view text) {
+    if (text.empty()) return "Type your name, then Enter";
+    if (text.size() > 64) return "Refused: more than 64 characters";
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "Refused: printable characters only";
+    return {};
+}
 
 }  // namespace
 
@@ -53,15 +61,11 @@ namespace {
 
 // The serial number prompt until a valid one or Esc.
 bool ask_unit() {
-    for (;;) {
-        char text[40] = "";
-        if (prompt_bar(10, 12, " Unit Serial No. :", text, serial_char, 32, false) == platform::kCharEsc) return false;
-        if (valid_serial(text)) {
-            journal::set_unit(text);
-            show_unit();
-            return true;
-        }
-    }
+    std::string serial;
+    if (!text_prompt(10, 12, " Unit Serial No. :", 32, serial_check, true, &serial)) return false;
+    journal::set_unit(serial);
+    show_unit();
+    return true;
 }
 
 }  // namespace
@@ -80,6 +84,8 @@ void new_unit() {
 
 void ask_operator() {
     if (!journal::units() || !journal::operator_name().empty()) return;
-    char text[40] = "";
-    if (prompt_bar(10, 12, " Operator :", text, name_char, 32, false) == platform::kCharEnter) journal::set_operator(text);
+    // The events need a name: the prompt stays until one is given.
+    std::string name;
+    text_prompt(10, 12, " Operator :", 64, operator_check, false, &name);
+    journal::set_operator(name);
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/i2c_dev.h"
+#include "bus/i2c_dev_file.h"
 #include "bus/port.h"
 #include "bus/transfer.h"
 

@@ -12,8 +12,8 @@
 #include "alignment/adjust.h"
 #include "alignment/adjust_screens.h"
 #include "bus/port.h"
-#include "link/bus.h"
-#include "link/kernel_bus.h"
+#include "link/transport.h"
+#include "link/kernel_transport.h"
 #include "link/port_lines.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
@@ -150,8 +150,8 @@ TEST_F(AdjustScreens, ARefusedStepShowsTheNoteAndKeepsTheValueTheMonitorTook) {
         FDATA = before;
         sim::SimMonitor behind_adapter;
         sim::SimMonitor& mon = kernel ? behind_adapter : sim;
-        i2c::KernelBus adapter("/dev/i2c-3", behind_adapter.i2c_dev());
-        if (kernel) i2c::set_bus(&adapter);
+        i2c::KernelTransport adapter("/dev/i2c-3", behind_adapter.i2c_dev());
+        if (kernel) i2c::set_transport(&adapter);
         ASSERT_TRUE(sim::parse_fault("nack:3", mon.faults));
         std::vector<std::string> values;  // the value shown at each wait with the note
         bool note_after = true;
@@ -171,7 +171,7 @@ TEST_F(AdjustScreens, ARefusedStepShowsTheNoteAndKeepsTheValueTheMonitorTook) {
         EXPECT_EQ(mon.value(0x40), 51);
         EXPECT_EQ(FDATA.SaveADJData[0], 51);
         expect_area_cleared();
-        i2c::set_bus(nullptr);
+        i2c::set_transport(nullptr);
     }
 }
 

@@ -12,7 +12,7 @@
 #include "cli/cli.h"
 #include "cli/command_table.h"
 #include "eeprom/memory_tools.h"
-#include "link/kernel_bus.h"
+#include "link/kernel_transport.h"
 #include "model/demo_model.h"
 #include "process/clock.h"
 #include "sim/sim.h"
@@ -125,8 +125,8 @@ TEST_F(BusCommandsTest, EveryKernelAdaptersAnswersAreReadAlike) {
             sim::SimMonitor mon;
             mon.adapter = ad.a;
             ASSERT_TRUE(sim::parse_fault(c.fault, mon.faults));
-            i2c::KernelBus bus("/dev/i2c-3", mon.i2c_dev());
-            i2c::set_bus(&bus);
+            i2c::KernelTransport bus("/dev/i2c-3", mon.i2c_dev());
+            i2c::set_transport(&bus);
             const Said v = capture([] { return cli::vcp_on_bus(0x10, 50); });
             EXPECT_EQ(v.code, 1);
             EXPECT_EQ(v.out, "set value 0x10 = 0x32: " + c.vcp_out + "\n");
@@ -135,7 +135,7 @@ TEST_F(BusCommandsTest, EveryKernelAdaptersAnswersAreReadAlike) {
             EXPECT_EQ(e.code, 1);
             EXPECT_EQ(e.out.substr(0, c.edid_out.size()), c.edid_out) << e.out;
             EXPECT_EQ(e.err, c.edid_err.empty() ? "" : "iicadj: " + c.edid_err + "\n");
-            i2c::set_bus(nullptr);
+            i2c::set_transport(nullptr);
         }
 }
 
@@ -158,14 +158,14 @@ private:
 TEST_F(BusCommandsTest, AnAdapterWithoutWritesOfNoBytesIsABusFault) {
     sim::SimMonitor mon;
     NoQuickWrites dev(mon.i2c_dev());
-    i2c::KernelBus bus("/dev/i2c-3", dev);
-    i2c::set_bus(&bus);
+    i2c::KernelTransport bus("/dev/i2c-3", dev);
+    i2c::set_transport(&bus);
     const int64_t t0 = platform::now_ms();
     const Said e = capture([this] { return cli::edid_write_on_bus(edid, 5000); });
     EXPECT_EQ(e.code, 1);
     EXPECT_EQ(e.err, "iicadj: bus fault: the adapter cannot make this transfer\n");
     EXPECT_LT(platform::now_ms() - t0, 100) << "a fault of the bus is not waited out";
-    i2c::set_bus(nullptr);
+    i2c::set_transport(nullptr);
 }
 
 }  // namespace

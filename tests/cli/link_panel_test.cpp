@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "bus/port.h"
-#include "bus/recording_i2c.h"
+#include "bus/recording_i2c_dev_file.h"
 #include "cli/link_panel.h"
-#include "link/bus.h"
-#include "link/kernel_bus.h"
+#include "link/transport.h"
+#include "link/kernel_transport.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
 #include "sim/sim.h"
@@ -33,10 +33,10 @@ class LinkPanelTest : public testing_support::AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        i2c::set_bus(&bus);
+        i2c::set_transport(&bus);
     }
     void TearDown() override {
-        i2c::set_bus(nullptr);
+        i2c::set_transport(nullptr);
         AppTest::TearDown();
     }
     // One presence probe through the kernel backend.
@@ -45,7 +45,7 @@ protected:
         i2c::transfer(i2c::Lead::None, {&m, 1});
     }
     sim::SimMonitor sim;
-    i2c::KernelBus bus{"/dev/i2c-7", sim.i2c_dev()};
+    i2c::KernelTransport bus{"/dev/i2c-7", sim.i2c_dev()};
 };
 
 TEST_F(LinkPanelTest, TheLinkSaysWhatTheTransfersCannot) {
@@ -98,14 +98,14 @@ TEST_F(LinkPanelTest, ARefusedByteIsTheSameStateOnBothBuses) {
             SCOPED_TRACE(std::to_string(n) + (kernel ? " kernel" : " port"));
             sim::SimMonitor mon;
             mon.faults.nack_byte = n;
-            auto rec = std::make_unique<bus::RecordingI2cDev>(std::make_unique<Through>(mon.i2c_dev()), "/dev/i2c-3");
-            bus::RecordingI2cDev* r = rec.get();
-            i2c::KernelBus adapter("/dev/i2c-3", std::move(rec));
+            auto rec = std::make_unique<bus::RecordingI2cDevFile>(std::make_unique<Through>(mon.i2c_dev()), "/dev/i2c-3");
+            bus::RecordingI2cDevFile* r = rec.get();
+            i2c::KernelTransport adapter("/dev/i2c-3", std::move(rec));
             adapter.record_to(*r);
             if (kernel) {
-                i2c::set_bus(&adapter);
+                i2c::set_transport(&adapter);
             } else {
-                i2c::set_bus(nullptr);
+                i2c::set_transport(nullptr);
                 bus::set_port(&mon);
                 port_chk();
             }

@@ -12,7 +12,7 @@
 #include "bus/i2c_sysfs.h"
 #include "cli/cli.h"
 #include "cli/command_table.h"
-#include "link/kernel_bus.h"
+#include "link/kernel_transport.h"
 #include "support/harness.h"
 
 namespace {
@@ -39,12 +39,12 @@ protected:
     }
     // Runs the scan on a kernel adapter of the given stand-in; its output lands in out.
     int scan_on(bus::I2cDevFile& dev, const std::array<std::string, 128>& held = {}) {
-        i2c::KernelBus bus("/dev/i2c-4", dev);
-        i2c::set_bus(&bus);
+        i2c::KernelTransport bus("/dev/i2c-4", dev);
+        i2c::set_transport(&bus);
         testing::internal::CaptureStdout();
         const int code = cli::scan_bus(held);
         out = testing::internal::GetCapturedStdout();
-        i2c::set_bus(nullptr);
+        i2c::set_transport(nullptr);
         return code;
     }
     bool has(const std::string& part) const { return out.find(part) != std::string::npos; }
@@ -137,7 +137,7 @@ public:
         const i2c_msg& m = d->msgs[0];
         const bool read = m.flags & I2C_M_RD;
         // The link's own look at the bus, at an address no device may answer.
-        if (m.addr == i2c::KernelBus::kReservedAddress) return refusal_;
+        if (m.addr == i2c::KernelTransport::kReservedAddress) return refusal_;
         sent.push_back({m.addr, read, m.len});
         if (read && cannot_read_) return EOPNOTSUPP;
         if (m.addr != 0x37 && m.addr != 0x50) return refusal_;

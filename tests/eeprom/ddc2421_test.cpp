@@ -3,8 +3,8 @@
 #include <string>
 
 #include "eeprom/ddc2421.h"
-#include "link/bus.h"
-#include "link/kernel_bus.h"
+#include "link/transport.h"
+#include "link/kernel_transport.h"
 #include "link/port_lines.h"
 #include "model/sfd.h"
 #include "console/keys.h"
@@ -103,8 +103,8 @@ TEST_F(Ddc2421Test, PagedAndFixedPaceStoreTheSameBytesOnBothBackends) {
         for (int i = 0; i < 128; ++i) sim.set_ddc(static_cast<uint8_t>(i), 0xFF);
         sim.set_ddc_write_cycle_ms(c.cycle_ms);
         set_eeprom_pace(c.pace);
-        i2c::KernelBus kernel("/dev/i2c-9", sim.i2c_dev());
-        if (c.kernel) i2c::set_bus(&kernel);
+        i2c::KernelTransport kernel("/dev/i2c-9", sim.i2c_dev());
+        if (c.kernel) i2c::set_transport(&kernel);
         sim.clear_log();
         std::string shown;
         fe.on_wait = [&] { shown = screen_dump(); };
@@ -112,7 +112,7 @@ TEST_F(Ddc2421Test, PagedAndFixedPaceStoreTheSameBytesOnBothBackends) {
         const int64_t t0 = platform::now_ms();
         write_2421();
         const int64_t took = platform::now_ms() - t0;
-        i2c::set_bus(nullptr);
+        i2c::set_transport(nullptr);
         for (int i = 0; i < 128; ++i) ASSERT_EQ(sim.ddc(static_cast<uint8_t>(i)), rec(i)) << i;
         if (first_screen.empty()) first_screen = shown;
         EXPECT_EQ(shown, first_screen);
@@ -175,8 +175,8 @@ TEST_F(Ddc2421Test, WriteWithChipAbsentReadsFFAndChecksum80) {
 TEST_F(Ddc2421Test, WriteOnAKernelAdapterWithSdaHeldLowIsAnError) {
     sim.adapter.bit_banging = true;
     sim.faults.stuck_sda = true;
-    i2c::KernelBus adapter("/dev/i2c-3", sim.i2c_dev());
-    i2c::set_bus(&adapter);
+    i2c::KernelTransport adapter("/dev/i2c-3", sim.i2c_dev());
+    i2c::set_transport(&adapter);
     fill_record();
     bool error_note = false;
     watch.on_pause = [&](int64_t ms) {
@@ -188,7 +188,7 @@ TEST_F(Ddc2421Test, WriteOnAKernelAdapterWithSdaHeldLowIsAnError) {
     write_2421();
     EXPECT_TRUE(error_note);
     EXPECT_NE(sum, "chksum = 00");
-    i2c::set_bus(nullptr);
+    i2c::set_transport(nullptr);
 }
 
 TEST_F(Ddc2421Test, ReadComparesChipWithRecord) {

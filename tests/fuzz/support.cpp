@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "bus/port.h"
-#include "link/bus.h"
+#include "link/transport.h"
 #include "link/port_lines.h"
 #include "process/clock.h"
 #include "process/frontend.h"
@@ -35,7 +35,7 @@ void enter_scratch_dir() {
 void fresh_start() {
     if (g_fe == nullptr) enter_scratch_dir();
     bus::set_port(nullptr);
-    i2c::set_bus(nullptr);
+    i2c::set_transport(nullptr);
     g_sim.reset();
     delete g_fe;
     delete g_clock;

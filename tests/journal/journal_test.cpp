@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "journal/model_repo.h"
 #include "journal_fixture.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
@@ -31,6 +32,39 @@ std::string shell_output(const std::string& cmd) {
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }
+
+// A PostgreSQL server of one test's own, so that stopping or freezing it disturbs
+// no other test.
+class OwnServer {
+public:
+    OwnServer() {
+        char tmpl[] = "/tmp/iicadj-pg-XXXXXX";
+        if (mkdtemp(tmpl)) dir_ = tmpl;
+        uri_ = shell_output(script_ + " " + dir_ + " init");
+    }
+    ~OwnServer() {
+        freeze(false);
+        control("stop");
+        std::filesystem::remove_all(dir_);
+    }
+    const std::string& uri() const { return uri_; }
+    bool up() const { return uri_.rfind("postgresql://", 0) == 0; }
+    bool control(const std::string& what) { return std::system((script_ + " " + dir_ + " " + what).c_str()) == 0; }
+    // Stops (or lets go on) the server and every process of it, as SIGSTOP does to
+    // a machine that hangs: connections stay open, nothing answers.
+    bool freeze(bool on) {
+        std::ifstream pidfile(dir_ + "/data/postmaster.pid");
+        long pid = 0;
+        if (!(pidfile >> pid) || pid <= 0) return false;
+        const std::string sig = on ? "STOP" : "CONT";
+        const std::string p = std::to_string(pid);
+        return std::system(("pkill -" + sig + " -P " + p + "; kill -" + sig + " " + p).c_str()) == 0;
+    }
+
+private:
+    std::string script_ = std::string(IICADJ_SOURCE_DIR) + "/tests/support/pg_server.sh";
+    std::string dir_, uri_;
+};
 
 std::vector<std::string> ids_of(const std::vector<journal::StoredEvent>& evs) {
     std::vector<std::string> out;
@@ -284,22 +318,17 @@ TEST_F(JournalTest, AServerThatDoesNotAnswerNeverHoldsAKey) {
 
 TEST_F(JournalServerTest, AServerStoppedInTheSessionGetsEveryEventOnceInOrder) {
     REQUIRE_PG();
-    // A server of this test's own, so that stopping it disturbs no other test.
-    const std::string script = std::string(IICADJ_SOURCE_DIR) + "/tests/support/pg_server.sh";
-    char tmpl[] = "/tmp/iicadj-pg-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string pgdir = tmpl;
-    const std::string uri = shell_output(script + " " + pgdir + " init");
-    ASSERT_EQ(uri.rfind("postgresql://", 0), 0u) << uri;
+    OwnServer server;
+    ASSERT_TRUE(server.up()) << server.uri();
     {
-        PgDatabase db(uri, "iicadj_t_stop");
+        PgDatabase db(server.uri(), "iicadj_t_stop");
         journal::start(settings(db.uri()));
         journal::record("store", "BIAS ADJ", "stored");
         wait_once();
         ASSERT_TRUE(journal::settle(10000));
         ASSERT_EQ(db.ids().size(), 2u);
 
-        ASSERT_EQ(std::system((script + " " + pgdir + " stop").c_str()), 0);
+        ASSERT_TRUE(server.control("stop"));
         journal::record("tool", "WRITE 2421", "chksum = 00");
         wait_once();
         ASSERT_TRUE(journal::settle(10000));
@@ -310,7 +339,7 @@ TEST_F(JournalServerTest, AServerStoppedInTheSessionGetsEveryEventOnceInOrder) {
         EXPECT_EQ(notes, (std::vector<std::string>{" Journal server unreachable! Events kept locally "}));
         EXPECT_EQ(journal::unsent(), 2u);
 
-        ASSERT_EQ(std::system((script + " " + pgdir + " start").c_str()), 0);
+        ASSERT_TRUE(server.control("start"));
         journal::record("model-save", "K17", "saved");
         wait_once();
         ASSERT_TRUE(journal::settle(10000));
@@ -322,12 +351,12 @@ TEST_F(JournalServerTest, AServerStoppedInTheSessionGetsEveryEventOnceInOrder) {
         EXPECT_EQ(db.ids(), ids_of(local));
 
         // Stopped at the end of a session: what was kept goes at the next start.
-        ASSERT_EQ(std::system((script + " " + pgdir + " stop").c_str()), 0);
+        ASSERT_TRUE(server.control("stop"));
         journal::start(settings(db.uri()));
         const std::string report = journal::finish(1);
         EXPECT_NE(report.find("2 events kept in iicadj.journal.sqlite, sent at the next start"), std::string::npos)
             << report;
-        ASSERT_EQ(std::system((script + " " + pgdir + " start").c_str()), 0);
+        ASSERT_TRUE(server.control("start"));
         journal::start(settings(db.uri()));
         wait_once();
         ASSERT_TRUE(journal::settle(10000));
@@ -335,8 +364,67 @@ TEST_F(JournalServerTest, AServerStoppedInTheSessionGetsEveryEventOnceInOrder) {
         journal::finish(0);
         EXPECT_EQ(db.ids(), ids_of(read_file_journal()));
     }
-    EXPECT_EQ(std::system((script + " " + pgdir + " stop").c_str()), 0);
-    std::filesystem::remove_all(pgdir);
+}
+
+TEST_F(JournalServerTest, AServerFrozenInTheSessionHoldsTheEndNoLongerThanItsBudget) {
+    REQUIRE_PG();
+    OwnServer server;
+    ASSERT_TRUE(server.up()) << server.uri();
+    PgDatabase db(server.uri(), "iicadj_t_frozen");
+    journal::start(settings(db.uri()));
+    journal::record("store", "BIAS ADJ", "stored");
+    wait_once();
+    ASSERT_TRUE(journal::settle(10000));
+    ASSERT_EQ(db.ids().size(), 2u);
+
+    ASSERT_TRUE(server.freeze(true));
+    journal::record("tool", "WRITE 2421", "chksum = 00");
+    wait_once();  // the writer sends it, and the server never answers
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string report = journal::finish(1);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_LT(took, std::chrono::seconds(8));  // the five seconds and the cancel's moment, not forever
+    EXPECT_NE(report.find("gave up after 5 seconds at the end of the session; 2 events kept in "
+                          "iicadj.journal.sqlite, sent at the next start"),
+              std::string::npos)
+        << report;
+
+    // Thawed, the server gets what waited in the file, once.
+    ASSERT_TRUE(server.freeze(false));
+    journal::start(settings(db.uri()));
+    EXPECT_EQ(journal::finish(0), "");
+    EXPECT_EQ(db.ids(), ids_of(read_file_journal()));
+}
+
+TEST_F(JournalServerTest, TheSchemasLockCountsAgainstTheConnectionsBudget) {
+    REQUIRE_PG();
+    PgDatabase db(pg_uri(), "iicadj_t_locked");
+    {
+        journal::PgStore schema(db.uri());
+        std::string err;
+        ASSERT_TRUE(schema.connect(&err)) << err;
+    }
+    // Another session holds the schema's table for longer than any budget.
+    PGconn* holder = PQconnectdb(db.uri().c_str());
+    PQclear(PQexec(holder, "BEGIN; LOCK TABLE journal_schema IN ACCESS EXCLUSIVE MODE"));
+    journal::PgStore store(db.uri(), 1500);
+    std::string err;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(store.connect(&err));
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_LT(took, std::chrono::milliseconds(4000));
+    EXPECT_NE(err.find("no answer within 1500 ms"), std::string::npos) << err;
+    // The model repository's budget (a --models station's, a command's) is its
+    // connection's.
+    journal::ModelRepo repo(db.uri(), 1500);
+    std::vector<journal::ModelVersion> versions;
+    const auto t1 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(repo.history("DC17", &versions, &err));
+    EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::milliseconds(4000));
+    EXPECT_NE(err.find("no answer within 1500 ms"), std::string::npos) << err;
+    PQclear(PQexec(holder, "ROLLBACK"));
+    PQfinish(holder);
+    EXPECT_TRUE(store.connect(&err)) << err;
 }
 
 }  // namespace

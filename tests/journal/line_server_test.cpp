@@ -71,7 +71,8 @@ TEST_F(LineServerTest, ASilentFirstHostCostsOnlyItsOwnBoundBeforeTheNextIsTried)
     // key=value form, the silent host first, each host with a 2 s bound.
     const std::string conninfo = "host=127.0.0.1," + s["host"] + " port=" + std::to_string(silent.port()) + "," +
                                  s["port"] + " dbname=" + s["dbname"] + " user=" + s["user"] + " connect_timeout=2";
-    journal::PgStore store(conninfo, "iicadj station line1-st04");
+    journal::PgStore store(conninfo);
+    store.set_app_name("iicadj station line1-st04");
     std::string err;
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(store.connect(&err)) << err;
@@ -86,8 +87,7 @@ TEST_F(LineServerTest, ASilentFirstHostCostsOnlyItsOwnBoundBeforeTheNextIsTried)
     // Both hosts silent: each reason named, in the time of both bounds.
     SilentHost other;
     journal::PgStore none("postgresql://127.0.0.1:" + std::to_string(silent.port()) + ",127.0.0.1:" +
-                              std::to_string(other.port()) + "/j?connect_timeout=2&password=s3cret",
-                          "iicadj");
+                              std::to_string(other.port()) + "/j?connect_timeout=2&password=s3cret");
     EXPECT_FALSE(none.connect(&err));
     EXPECT_NE(err.find("127.0.0.1:" + std::to_string(silent.port()) + ": no answer within 2 seconds; 127.0.0.1:" +
                        std::to_string(other.port()) + ": no answer within 2 seconds"),
@@ -115,7 +115,8 @@ TEST_F(LineServerTest, TheLinesOwnApplicationNameWinsOverTheStationsName) {
         {"postgresql://?service=line1&keepalives_idle=7", "iicadj station line1-st04", "7"},
     };
     for (const auto& c : cases) {
-        journal::PgStore store(c.target, "iicadj station line1-st04");
+        journal::PgStore store(c.target);
+        store.set_app_name("iicadj station line1-st04");
         std::string err;
         ASSERT_TRUE(store.connect(&err)) << c.target << ": " << err;
         EXPECT_EQ(one_value(store, "SELECT current_setting('application_name')"), c.name) << c.target;

@@ -1,5 +1,6 @@
 // A scripted session through the screens leaves exactly its events, in the station's
 // file and, with a line's server, on the server too.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -257,10 +258,11 @@ TEST_F(SessionTest, AUnitSessionNamesEachMonitorAndWritesItsSerialIntoItsEdid) {
     dispatch(5, 4);
     std::vector<uint8_t> edid = written();
     EXPECT_EQ(descriptor_text(edid), "SN-0001\n     ");
-    const SFD demo = make_demo_model();
-    for (int i = 12; i < 16; ++i)  // not a number: the model's own serial number stays
-        EXPECT_EQ(edid[static_cast<size_t>(i)], static_cast<uint8_t>(demo.DDC_Data.DATA[i])) << i;
+    // Not a number: no number (0) rather than the model's own, which every unit would share.
+    EXPECT_EQ(std::vector<uint8_t>(edid.begin() + 12, edid.begin() + 16), (std::vector<uint8_t>{0, 0, 0, 0}));
     EXPECT_TRUE(decodes(edid)) << shown_file("decode.txt");
+    EXPECT_NE(shown_file("decode.txt").find("Display Product Serial Number: 'SN-0001'"), std::string::npos)
+        << shown_file("decode.txt");
     EXPECT_EQ(journal::unit(), "");  // done: the next operation asks for the next unit
 
     // Unit 2: a decimal serial number, a command, then WRITE EDID without a question.
@@ -278,8 +280,12 @@ TEST_F(SessionTest, AUnitSessionNamesEachMonitorAndWritesItsSerialIntoItsEdid) {
 
     journal::finish(0);
     std::vector<std::string> got;
-    for (const auto& se : read_file_journal())
+    std::vector<std::string> serials;  // as WRITE EDID recorded them
+    for (const auto& se : read_file_journal()) {
         got.push_back(se.e.event + " " + se.e.subject + " | " + se.e.unit + " | " + se.e.operator_name);
+        if (se.e.subject == "WRITE EDID") serials.push_back(nlohmann::json::parse(se.e.detail)["serial"].dump());
+    }
+    EXPECT_EQ(serials, (std::vector<std::string>{"\"SN-0001\"", "\"12345678\""}));
     EXPECT_EQ(got, (std::vector<std::string>{
                        "session-start  |  | ",  // before the operator was asked
                        "tool WRITE EDID | SN-0001 | Ana Lind",
@@ -287,6 +293,112 @@ TEST_F(SessionTest, AUnitSessionNamesEachMonitorAndWritesItsSerialIntoItsEdid) {
                        "tool WRITE EDID | 12345678 | Ana Lind",
                        "session-end  |  | Ana Lind",
                    }));
+}
+
+// A serial number the EDID cannot carry (not a number, and no serial number
+// descriptor) is refused before anything is written; with a descriptor the text goes
+// there and bytes 12 to 15 say "no number".
+TEST_F(SessionTest, WriteEdidOfASerialThatIsNoNumberNeedsTheSerialDescriptor) {
+    journal::Settings st = settings();
+    st.units = true;
+    st.operator_name = "Ana Lind";
+    auto monitor_edid = [&] {
+        std::vector<uint8_t> edid(128);
+        for (int i = 0; i < 128; ++i) edid[static_cast<size_t>(i)] = sim.eeprom(0xAE, static_cast<uint8_t>(0x80 + i));
+        return edid;
+    };
+    for (const bool descriptor : {false, true}) {
+        SCOPED_TRACE(descriptor ? "with a serial number descriptor" : "without one");
+        FDATA = make_demo_model();
+        if (!descriptor) FDATA.DDC_Data.DATA[108 + 3] = static_cast<char>(0xFE);  // an ASCII string instead
+        ASSERT_TRUE(data_save_auto());
+        std::remove(journal::kDefaultFile);
+        journal::start(st);
+        const std::vector<uint8_t> before = monitor_edid();
+        sim.clear_log();
+        std::vector<std::string> shown;
+        fe.on_wait = [&] { shown.push_back(screen_text(20, 10, 57)); };
+        fe.type("A-77X\r");
+        fe.keys({platform::kKeyEsc});  // the key after the note or the verdict
+        dispatch(5, 4);
+        fe.on_wait = nullptr;
+        journal::finish(0);
+        const auto evs = read_file_journal();
+        ASSERT_EQ(evs.size(), 3u);
+        EXPECT_EQ(evs[1].e.unit, "A-77X");
+        EXPECT_EQ(nlohmann::json::parse(evs[1].e.detail)["serial"], "A-77X");
+        if (!descriptor) {
+            EXPECT_TRUE(sent().empty()) << sent().size() << " frames went to the monitor";
+            EXPECT_EQ(monitor_edid(), before);
+            EXPECT_EQ(evs[1].e.outcome, "no place for the serial");
+            EXPECT_NE(std::find(shown.begin(), shown.end(), " No place in this EDID for a serial that is not a number "),
+                      shown.end());
+            continue;
+        }
+        EXPECT_EQ(evs[1].e.outcome, "EDID Write OK !!");
+        const std::vector<uint8_t> edid = monitor_edid();
+        EXPECT_EQ(std::vector<uint8_t>(edid.begin() + 12, edid.begin() + 16), (std::vector<uint8_t>{0, 0, 0, 0}));
+        write_file("edid.bin", edid);
+        EXPECT_EQ(std::system("edid-decode --check edid.bin > decode.txt 2>&1"), 0);
+        const std::vector<uint8_t> out = read_file("decode.txt");
+        const std::string decoded(out.begin(), out.end());
+        EXPECT_NE(decoded.find("Display Product Serial Number: 'A-77X'"), std::string::npos) << decoded;
+        EXPECT_EQ(decoded.find("Serial Number: 1"), std::string::npos) << decoded;
+    }
+}
+
+// The serial number prompt takes a serial as the scanner typed it or refuses it
+// whole, saying why on the prompt line with the bell; the operator scans again.
+TEST_F(SessionTest, ASerialThatIsNotOneIsRefusedWholeAndScannedAgain) {
+    journal::Settings st = settings();
+    st.units = true;
+    st.operator_name = "Ana Lind";
+    journal::start(st);
+    const struct {
+        std::string typed, reason;
+    } cases[] = {
+        {"SN 4711", "Refused: letters, digits, - only"},
+        {"SN\t4711", "Refused: letters, digits, - only"},
+        {"SN\x01" "4711", "Refused: letters, digits, - only"},
+        {"A/B", "Refused: letters, digits, - only"},
+        {std::string(33, '7'), "Refused: more than 32 characters"},
+        {"", "Scan the unit's serial number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        journal::set_unit("");
+        const unsigned bells = fe.bells;
+        std::vector<std::string> field;  // the prompt's field at each wait
+        fe.on_wait = [&] { field.push_back(screen_text(28, 11, 34)); };
+        fe.type(c.typed + "\r");
+        fe.type("SN-20261224-000017\r");
+        ASSERT_TRUE(unit_ready());
+        fe.on_wait = nullptr;
+        EXPECT_EQ(journal::unit(), "SN-20261224-000017");
+        EXPECT_EQ(fe.bells, bells + 1);
+        const std::string reason = c.reason + std::string(34 - c.reason.size(), ' ');
+        EXPECT_NE(std::find(field.begin(), field.end(), reason), field.end()) << ::testing::PrintToString(field);
+    }
+    // 32 characters are a serial number.
+    journal::set_unit("");
+    fe.type(std::string(32, '7') + "\r");
+    ASSERT_TRUE(unit_ready());
+    EXPECT_EQ(journal::unit(), std::string(32, '7'));
+    journal::finish(0);
+}
+
+// The operator's name is asked until one is given: 1 to 64 printable characters.
+TEST_F(SessionTest, TheOperatorPromptStaysUntilANameIsGiven) {
+    journal::Settings st = settings();
+    st.units = true;
+    journal::start(st);
+    fe.keys({platform::kKeyEnter, platform::kKeyEsc});
+    fe.type(std::string(65, 'x') + "\r" + "Ana\x01\r" + "Ana Lind\r");
+    const unsigned bells = fe.bells;
+    ask_operator();
+    EXPECT_EQ(journal::operator_name(), "Ana Lind");
+    EXPECT_EQ(fe.bells, bells + 3);
+    journal::finish(0);
 }
 
 // The same, with the line's server as the journal target.

@@ -12,8 +12,8 @@
 #include "bus/port.h"
 #include "bus/recorder.h"
 #include "eeprom/ddc2421.h"
-#include "link/bus.h"
-#include "link/kernel_bus.h"
+#include "link/transport.h"
+#include "link/kernel_transport.h"
 #include "link/monitor.h"
 #include "link/port_lines.h"
 #include "process/clock.h"
@@ -126,14 +126,14 @@ protected:
         }
         bus::set_port(&mon);
         port_chk();
-        i2c::KernelBus kernel("/dev/i2c-1", mon.i2c_dev());
-        i2c::set_bus(kind == Kind::Kernel ? static_cast<i2c::Bus*>(&kernel) : nullptr);
+        i2c::KernelTransport kernel("/dev/i2c-1", mon.i2c_dev());
+        i2c::set_transport(kind == Kind::Kernel ? static_cast<i2c::Transport*>(&kernel) : nullptr);
         Outcome o;
         o.verdict = fn(mon);
         for (bus::Transfer t : mon.transfers()) {
             // The kernel backend's look at the bus, which the port's line check makes
             // unneeded.
-            if (t.address >> 1 == i2c::KernelBus::kReservedAddress) continue;
+            if (t.address >> 1 == i2c::KernelTransport::kReservedAddress) continue;
             // The last byte of a read: the kernel clocks a not-acknowledge; the 24C21
             // reads of the bit-banged master go straight to the stop, whose clock
             // rises with SDA low and so reads as an acknowledge on the lines.
@@ -141,7 +141,7 @@ protected:
             o.transfers.push_back(bus::describe_transfer(t));
             if (!t.repeated_start) o.addresses += hex(&t.address, 1) + " ";
         }
-        i2c::set_bus(nullptr);
+        i2c::set_transport(nullptr);
         bus::set_port(nullptr);
         return o;
     }

@@ -5,7 +5,7 @@
 
 #include "bus/port.h"
 #include "fake_port.h"
-#include "link/bus.h"
+#include "link/transport.h"
 #include "link/i2c_master.h"
 #include "link/port_lines.h"
 #include "process/exit.h"
@@ -170,19 +170,19 @@ TEST_F(I2cMasterTest, LettingGoInsideATransferEndsItWithAStop) {
                                      : i2c::write_msg(0xA0, nullptr, 0);
         if (!c.long_read) m.pause_ms = 5;
         platform::set_frontend(&signalled);
-        EXPECT_THROW(i2c::bus().transfer(i2c::Lead::None, {&m, 1}), platform::ProgramExit) << c.name;
+        EXPECT_THROW(i2c::transport().transfer(i2c::Lead::None, {&m, 1}), platform::ProgramExit) << c.name;
         platform::set_frontend(&fe);
         EXPECT_EQ(wdata & 1, 1) << c.name;  // SCL left pulled low
         port.slave_holds_sda = c.slave_holds;
         port.log.clear();
-        i2c::bus().let_go();
+        i2c::transport().let_go();
         const std::string lv = port.levels();
         EXPECT_EQ(clocks_in(lv), c.clocks + 1) << c.name << ": " << lv;  // + the stop's
         EXPECT_EQ(lv.substr(lv.size() - 9), "cd Cd CD ") << c.name << ": " << lv;
         EXPECT_EQ(port.data, 0) << c.name;
         // A second let-go, or one on an idle bus, clocks nothing.
         port.log.clear();
-        i2c::bus().let_go();
+        i2c::transport().let_go();
         EXPECT_TRUE(port.log.empty()) << c.name;
     }
 }
@@ -208,7 +208,7 @@ TEST_F(LinkStateTest, ARecordingThatCannotBeWrittenIsNoFaultOfTheAdapter) {
     bus::set_port(&port);
     EXPECT_EQ(i2c::state(), bus::LinkState::kReady);
     EXPECT_EQ(i2c::fault_reason(), "");
-    EXPECT_EQ(i2c::bus().recording_problem(), "trace t.txt: No space left on device");
+    EXPECT_EQ(i2c::transport().recording_problem(), "trace t.txt: No space left on device");
     bus::set_port(nullptr);
 }
 

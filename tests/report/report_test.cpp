@@ -16,6 +16,7 @@
 #include "journal/pg_store.h"
 #include "journal/sqlite_store.h"
 #include "report/figures.h"
+#include "report/stats.h"
 #include "report/page.h"
 #include "report/line_journal.h"
 #include "support/harness.h"
@@ -231,6 +232,35 @@ TEST_F(ReportTest, StoreDetailsInAnyJsonFormCountAndBrokenOnesAreSkipped) {
     EXPECT_EQ(f.series[0].values, (std::vector<double>{10, 12}));
     EXPECT_EQ(f.series[0].max, 63);
     EXPECT_EQ(f.shifts.at(0).stores, 4);
+}
+
+TEST_F(ReportTest, AValueNoItemCanHoldIsNamedAndLeftOutOfTheFigures) {
+    // Values written into the journal by hand: none is a store the screens made.
+    for (const char* bad : {"1e308", "-1e19", "300", "12.5", "-1"}) {
+        SCOPED_TRACE(bad);
+        LineScript s;
+        s.session("st01", "abab000000000001", "2026-12-24T07:00:00").store(100, 50).store(102, 52);
+        s.at("2026-12-24T07:05:00")
+            .add("store", "FOS ADJUSTMENT", "stored",
+                 std::string(R"({"mode":1,"values":[{"item":"H-POSI","value":)") + bad + R"(,"max":255}]})")
+            .end();
+        const std::string file = std::string("bad") + bad + ".sqlite";
+        write_journal(file, s.events);
+        ASSERT_EQ(run({"report", "--journal", file, "-o", "bad.html"}), 0);
+        const std::string page = slurp("bad.html");
+        const Rows named = table_cells(page, "unholdable");
+        ASSERT_EQ(named.size(), 1u);
+        EXPECT_EQ(named[0][5], "H-POSI");
+        EXPECT_EQ(std::stod(named[0][6]), std::stod(bad));
+        const auto f = figures_of(s.events);
+        ASSERT_EQ(f.series.size(), 2u);
+        EXPECT_EQ(f.series[0].item, "H-POSI");
+        EXPECT_EQ(f.series[0].values, (std::vector<double>{100, 102}));
+        EXPECT_EQ(f.series[0].limits.mean, 101);
+    }
+    // The histogram of any series stays within its bins.
+    EXPECT_TRUE(report::histogram({1e308, -1e19}, 40).counts.empty());
+    EXPECT_EQ(report::histogram({0, 255}, 40).counts.size(), 37u);
 }
 
 TEST_F(ReportTest, BadUsageAndMissingJournalsAreRefused) {

@@ -6,8 +6,8 @@
 
 #include "bus/port.h"
 #include "bus/ppdev_port.h"
-#include "link/bus.h"
-#include "link/kernel_bus.h"
+#include "link/transport.h"
+#include "link/kernel_transport.h"
 #include "model/model_files.h"
 #include "process/exit.h"
 #include "console/keys.h"
@@ -136,9 +136,9 @@ TEST_F(MainScreenTest, StartUpWithoutAWorkFileComesToTheMainBarWithNoName) {
 // A kernel I2C adapter that cannot be used is said before the main bar, with its
 // remedy; there is no parallel port to check, and the program goes on without a bus.
 TEST_F(MainScreenTest, StartUpSaysWhyTheKernelAdapterCannotBeUsed) {
-    i2c::KernelBus none("/dev/i2c-9", nullptr, "cannot open /dev/i2c-9: No such file or directory",
+    i2c::KernelTransport none("/dev/i2c-9", nullptr, "cannot open /dev/i2c-9: No such file or directory",
                         "cannot open /dev/i2c-9: No such file or directory\nload the i2c-dev module");
-    i2c::set_bus(&none);
+    i2c::set_transport(&none);
     fe.keys({platform::kKeyEsc, platform::kKeyEsc});
     std::vector<std::string> waits;
     fe.on_wait = [&] { waits.push_back(screen_dump()); };

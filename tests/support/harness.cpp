@@ -7,7 +7,7 @@
 
 #include "bus/port.h"
 #include "cli/cli.h"
-#include "link/bus.h"
+#include "link/transport.h"
 #include "console/conio.h"
 #include "process/frontend.h"
 #include "process/reset.h"
@@ -64,14 +64,14 @@ void AppTest::SetUp() {
     platform::set_frontend(&fe);
     platform::set_clock(&clk);
     bus::set_port(nullptr);
-    i2c::set_bus(nullptr);
+    i2c::set_transport(nullptr);
     platform::set_bus_unit_ns(1000);
     reset_program_state();
 }
 
 void AppTest::TearDown() {
     bus::set_port(nullptr);
-    i2c::set_bus(nullptr);
+    i2c::set_transport(nullptr);
     platform::set_frontend(nullptr);
     platform::set_clock(nullptr);
     std::filesystem::current_path(old_cwd_);

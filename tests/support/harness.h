@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "link/bus.h"
+#include "link/transport.h"
 #include "process/clock.h"
 #include "terminal/headless.h"
 #include "console/keys.h"

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "link/bus.h"
-#include "link/kernel_bus.h"
+#include "link/transport.h"
+#include "link/kernel_transport.h"
 #include "link/monitor.h"
 #include "process/clock.h"
 #include "process/reset.h"
@@ -16,17 +16,17 @@
 
 namespace {
 
-class KernelBusTest : public testing_support::AppTest {
+class KernelTransportTest : public testing_support::AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        i2c::set_bus(&bus);
+        i2c::set_transport(&bus);
     }
     sim::SimMonitor sim;
-    i2c::KernelBus bus{"/dev/i2c-7", sim.i2c_dev()};
+    i2c::KernelTransport bus{"/dev/i2c-7", sim.i2c_dev()};
 };
 
-TEST_F(KernelBusTest, AnsweredAndRefusedMessages) {
+TEST_F(KernelTransportTest, AnsweredAndRefusedMessages) {
     struct Case {
         const char* fault;
         std::vector<uint8_t> bytes;
@@ -66,7 +66,7 @@ TEST_F(KernelBusTest, AnsweredAndRefusedMessages) {
     }
 }
 
-TEST_F(KernelBusTest, ARefusedReadGivesFFAndAFailedAdapterIsABusFault) {
+TEST_F(KernelTransportTest, ARefusedReadGivesFFAndAFailedAdapterIsABusFault) {
     uint8_t buf[4] = {1, 2, 3, 4};
     sim.faults.no_2421 = true;
     uint8_t addr = 0x10;
@@ -94,9 +94,9 @@ TEST_F(KernelBusTest, ARefusedReadGivesFFAndAFailedAdapterIsABusFault) {
     EXPECT_EQ(i2c::fault_reason(), "");
 }
 
-TEST_F(KernelBusTest, AnAdapterThatCouldNotBeOpenedIsABusFaultEveryTime) {
-    i2c::KernelBus none("/dev/i2c-9", nullptr, "cannot open /dev/i2c-9: No such file or directory");
-    i2c::set_bus(&none);
+TEST_F(KernelTransportTest, AnAdapterThatCouldNotBeOpenedIsABusFaultEveryTime) {
+    i2c::KernelTransport none("/dev/i2c-9", nullptr, "cannot open /dev/i2c-9: No such file or directory");
+    i2c::set_transport(&none);
     EXPECT_EQ(i2c::state(), bus::LinkState::kNoAdapter);
     uint8_t buf[2] = {0, 0};
     i2c::Message m = i2c::read_msg(0x6F, buf, 2, i2c::ReadAcks::Short);
@@ -110,16 +110,16 @@ TEST_F(KernelBusTest, AnAdapterThatCouldNotBeOpenedIsABusFaultEveryTime) {
 
 // A test that leaves its bus chosen (and then gone) must not hand it to the next: the
 // reset between tests goes back to the parallel port's bus, as the program starts.
-TEST_F(KernelBusTest, AResetGoesBackToThePortsBus) {
-    i2c::set_bus(nullptr);
-    i2c::Bus* const port_bus = &i2c::bus();
+TEST_F(KernelTransportTest, AResetGoesBackToThePortsBus) {
+    i2c::set_transport(nullptr);
+    i2c::Transport* const port_bus = &i2c::transport();
     {
-        i2c::KernelBus none("/dev/i2c-9", nullptr, "cannot open /dev/i2c-9: No such file or directory");
-        i2c::set_bus(&none);
-        ASSERT_EQ(&i2c::bus(), &none);
+        i2c::KernelTransport none("/dev/i2c-9", nullptr, "cannot open /dev/i2c-9: No such file or directory");
+        i2c::set_transport(&none);
+        ASSERT_EQ(&i2c::transport(), &none);
     }
     platform::reset_all_state();
-    EXPECT_EQ(&i2c::bus(), port_bus);
+    EXPECT_EQ(&i2c::transport(), port_bus);
     EXPECT_EQ(i2c::state(), bus::LinkState::kReady);
 }
 
@@ -149,7 +149,7 @@ private:
 
 // What the adapter reports is said in the wait's note, at its place and within the
 // screen, however long the adapter's reason.
-TEST_F(KernelBusTest, TheNoteOfAWaitNamesTheAdaptersFaultWithinTheScreen) {
+TEST_F(KernelTransportTest, TheNoteOfAWaitNamesTheAdaptersFaultWithinTheScreen) {
     const struct {
         int err;
         const char* note;
@@ -163,8 +163,8 @@ TEST_F(KernelBusTest, TheNoteOfAWaitNamesTheAdaptersFaultWithinTheScreen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.note);
         FailingAdapter dev(c.err, fe);
-        i2c::KernelBus failing("/dev/i2c-12", dev);
-        i2c::set_bus(&failing);
+        i2c::KernelTransport failing("/dev/i2c-12", dev);
+        i2c::set_transport(&failing);
         EXPECT_FALSE(wait_monitor());
         const std::string want = c.note;
         EXPECT_EQ(dev.row, std::string(20, ' ') + want + std::string(60 - want.size(), ' '));
@@ -201,7 +201,7 @@ private:
 // i2c-tegra answer EREMOTEIO to both refusals, some adapters EIO. On each: an absent
 // monitor, a refused byte, SDA held low (every address answering on a bit-banging
 // adapter, the bus lost on the others) and a clock held low.
-TEST_F(KernelBusTest, EveryAdaptersAnswersReadAlike) {
+TEST_F(KernelTransportTest, EveryAdaptersAnswersReadAlike) {
     struct Adapter {
         const char* name;
         sim::KernelAdapter a;
@@ -235,8 +235,8 @@ TEST_F(KernelBusTest, EveryAdaptersAnswersReadAlike) {
             mon.adapter = ad.a;
             ASSERT_TRUE(sim::parse_fault(c.fault, mon.faults));
             EscAfterAWhile dev(mon.i2c_dev(), fe);
-            i2c::KernelBus kb("/dev/i2c-3", dev);
-            i2c::set_bus(&kb);
+            i2c::KernelTransport kb("/dev/i2c-3", dev);
+            i2c::set_transport(&kb);
 
             EXPECT_EQ(presence_chk(), c.probe);
             EXPECT_EQ(set_vcp(0x10, 0x32), 0);
@@ -252,17 +252,17 @@ TEST_F(KernelBusTest, EveryAdaptersAnswersReadAlike) {
             EXPECT_FALSE(c.probe == 0 ? set_vcp_until_ack(0x10, 0x32) : wait_monitor());
             const size_t col = c.note.size() <= 60 ? 20 : 80 - c.note.size();
             EXPECT_EQ(dev.row, std::string(col, ' ') + c.note + std::string(80 - col - c.note.size(), ' '));
-            i2c::set_bus(nullptr);
+            i2c::set_transport(nullptr);
         }
     }
 }
 
 // An address no device may answer is read before the first transfer and then at most
 // once a second, and before every transfer while it answers.
-TEST_F(KernelBusTest, TheBusIsLookedAtOnceASecondAndWhileFaultyEveryTime) {
+TEST_F(KernelTransportTest, TheBusIsLookedAtOnceASecondAndWhileFaultyEveryTime) {
     const auto looks = [this] {
         int n = 0;
-        for (const bus::Transfer& t : sim.transfers()) n += t.address == (i2c::KernelBus::kReservedAddress << 1 | 1);
+        for (const bus::Transfer& t : sim.transfers()) n += t.address == (i2c::KernelTransport::kReservedAddress << 1 | 1);
         return n;
     };
     for (int i = 0; i < 5; ++i) EXPECT_EQ(presence_chk(), 0);

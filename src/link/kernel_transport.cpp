@@ -23,13 +23,13 @@
 // - It stops at the first byte not acknowledged, whatever the message asked.
 // - It cannot clock the lead steps of the 24C21 transfers, nor pause between the
 //   address and the rest of a transfer: such a pause is waited after the transfer.
-#include "link/kernel_bus.h"
+#include "link/kernel_transport.h"
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include "bus/recording_i2c.h"
+#include "bus/recording_i2c_dev_file.h"
 #include "process/clock.h"
 
 namespace i2c {
@@ -63,7 +63,7 @@ void read_done(Message& m) {
 
 }  // namespace
 
-KernelBus::KernelBus(std::string device, std::unique_ptr<bus::I2cDevFile> file, std::string problem,
+KernelTransport::KernelTransport(std::string device, std::unique_ptr<bus::I2cDevFile> file, std::string problem,
                      std::string open_problem)
     : device_(std::move(device)),
       owned_(std::move(file)),
@@ -74,17 +74,17 @@ KernelBus::KernelBus(std::string device, std::unique_ptr<bus::I2cDevFile> file, 
     if (!file_ && open_problem_.empty()) open_problem_ = problem_ + "\n";
 }
 
-KernelBus::KernelBus(std::string device, bus::I2cDevFile& file) : device_(std::move(device)), file_(&file) {}
+KernelTransport::KernelTransport(std::string device, bus::I2cDevFile& file) : device_(std::move(device)), file_(&file) {}
 
 // What one call of transfer() made, for the hook once the reading is known.
-struct KernelBus::Made {
+struct KernelTransport::Made {
     std::vector<Message> msgs;
     int err = 0;
     bool check = false;
     int64_t start_ns = 0, end_ns = 0;
 };
 
-int KernelBus::rdwr(std::span<Message> msgs, bool check) {
+int KernelTransport::rdwr(std::span<Message> msgs, bool check) {
     i2c_msg list[I2C_RDWR_IOCTL_MAX_MSGS];
     for (size_t i = 0; i < msgs.size(); ++i) {
         const Message& m = msgs[i];
@@ -101,7 +101,7 @@ int KernelBus::rdwr(std::span<Message> msgs, bool check) {
     return err;
 }
 
-Fault KernelBus::check_bus() {
+Fault KernelTransport::check_bus() {
     const int64_t now = platform::clock().now_ns();
     if (checked_ && now - checked_ns_ < kCheckEveryNs) return {};
     checked_ns_ = now;
@@ -118,7 +118,7 @@ Fault KernelBus::check_bus() {
     return fault_of(FaultKind::EveryAddress);
 }
 
-int KernelBus::find_refused_byte(Message& m) {
+int KernelTransport::find_refused_byte(Message& m) {
     for (int k = 1; k < m.len; ++k) {
         Message part = write_msg(m.address, m.data, k);
         const int err = rdwr({&part, 1}, true);
@@ -136,7 +136,7 @@ int KernelBus::find_refused_byte(Message& m) {
     return m.len;  // every beginning taken: the last byte
 }
 
-void KernelBus::read_refusal(std::span<Message> msgs, int err) {
+void KernelTransport::read_refusal(std::span<Message> msgs, int err) {
     Message& first = msgs[0];
     const bool read = first.address & 1;
     // A transfer that begins with a read or with a write of no bytes has nothing but
@@ -173,7 +173,7 @@ void KernelBus::read_refusal(std::span<Message> msgs, int err) {
     }
 }
 
-Result KernelBus::transfer(Lead, std::span<Message> msgs) {
+Result KernelTransport::transfer(Lead, std::span<Message> msgs) {
     // An adapter that cannot be used: every transfer is a bus fault, as on a port
     // that could not be opened.
     if (!file_ || !problem_.empty()) return Result::bus_fault(fault_of(FaultKind::NoAdapter, kNoAdapter));
@@ -218,7 +218,7 @@ Result KernelBus::transfer(Lead, std::span<Message> msgs) {
     return fault ? Result::bus_fault(std::move(fault)) : answer_of(msgs);
 }
 
-void KernelBus::record_to(bus::RecordingI2cDev& rec) {
+void KernelTransport::record_to(bus::RecordingI2cDevFile& rec) {
     on_transaction([&rec](const KernelTransaction& k) {
         for (size_t i = 0; i < k.msgs.size(); ++i) {
             const Message& m = k.msgs[i];

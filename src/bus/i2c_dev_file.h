@@ -1,6 +1,7 @@
-// The kernel's i2c-dev interface (/dev/i2c-N): one I2C adapter as a character
-// device. Only the two ioctls the kernel backend needs are used, behind a small
-// interface so that tests can put a stand-in in place of the device file.
+// The device file of a kernel I2C adapter (/dev/i2c-N, the kernel's i2c-dev
+// interface): opened, checked and locked. Only the two ioctls the kernel's
+// transport needs are used (what its transactions mean is link/kernel_transport's),
+// behind a small interface so that tests can put a stand-in in place of the file.
 #pragma once
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
@@ -35,7 +36,7 @@ struct I2cOpenResult {
 
 // The device is locked for this program alone (flock, as the port is): a device
 // another program holds is refused, naming that program where the kernel says.
-I2cOpenResult open_i2c_dev(const std::string& path);
+I2cOpenResult open_i2c_dev_file(const std::string& path);
 
 // Why an opened adapter cannot carry this program's transfers (empty when it can):
 // the device must answer I2C_FUNCS and offer plain I2C transfers (I2C_FUNC_I2C).

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "bus/recording_i2c.h"
-#include "link/bus.h"
-#include "link/kernel_bus.h"
+#include "bus/recording_i2c_dev_file.h"
+#include "link/transport.h"
+#include "link/kernel_transport.h"
 #include "link/monitor.h"
 #include "sim/sim.h"
 #include "support/harness.h"
@@ -19,16 +19,16 @@ namespace {
 
 using testing_support::Through;
 
-class RecordingI2cTest : public testing_support::AppTest {};
+class RecordingI2cDevFileTest : public testing_support::AppTest {};
 
-TEST_F(RecordingI2cTest, EachMessageIsATraceLineWithTheKernelsAnswer) {
+TEST_F(RecordingI2cDevFileTest, EachMessageIsATraceLineWithTheKernelsAnswer) {
     sim::SimMonitor mon;
-    auto rec = std::make_unique<bus::RecordingI2cDev>(std::make_unique<Through>(mon.i2c_dev()), "/dev/i2c-4");
+    auto rec = std::make_unique<bus::RecordingI2cDevFile>(std::make_unique<Through>(mon.i2c_dev()), "/dev/i2c-4");
     ASSERT_TRUE(rec->trace_to("t.txt"));
-    bus::RecordingI2cDev* r = rec.get();
-    i2c::KernelBus bus("/dev/i2c-4", std::move(rec));
+    bus::RecordingI2cDevFile* r = rec.get();
+    i2c::KernelTransport bus("/dev/i2c-4", std::move(rec));
     bus.record_to(*r);
-    i2c::set_bus(&bus);
+    i2c::set_transport(&bus);
 
     presence_chk();
     set_vcp(0xE2, 0x00);

@@ -1,5 +1,6 @@
-// A bus of the kernel: transactions go to an I2C adapter's i2c-dev file as
-// I2C_RDWR message lists, the kernel doing the bit timing.
+// The kernel's transport: transactions go to an I2C adapter's i2c-dev file as
+// I2C_RDWR message lists, the kernel doing the bit timing. (The device file itself,
+// opened, checked and locked, is the bus layer's.)
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -8,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "bus/i2c_dev.h"
-#include "link/bus.h"
+#include "bus/i2c_dev_file.h"
+#include "link/transport.h"
 
 namespace bus {
-class RecordingI2cDev;
+class RecordingI2cDevFile;
 }
 
 namespace i2c {
@@ -28,7 +29,7 @@ struct KernelTransaction {
     int64_t start_ns = 0, end_ns = 0;
 };
 
-class KernelBus final : public Bus {
+class KernelTransport final : public Transport {
 public:
     // The reason of every transfer's fault when the adapter cannot be used.
     static constexpr const char* kNoAdapter = "no I2C adapter";
@@ -40,10 +41,10 @@ public:
     // With a problem (the adapter could not be opened or cannot serve; file may
     // then be empty) every transfer is a bus fault, kNoAdapter, and nothing is
     // acknowledged, as on a port that is not there.
-    KernelBus(std::string device, std::unique_ptr<bus::I2cDevFile> file, std::string problem = {},
+    KernelTransport(std::string device, std::unique_ptr<bus::I2cDevFile> file, std::string problem = {},
               std::string open_problem = {});
     // A stand-in for the device file that the caller keeps (tests, the simulator).
-    KernelBus(std::string device, bus::I2cDevFile& file);
+    KernelTransport(std::string device, bus::I2cDevFile& file);
 
     std::string name() const override { return "kernel I2C adapter " + device_; }
     std::string problem() const override { return problem_; }
@@ -56,7 +57,7 @@ public:
     void on_transaction(std::function<void(const KernelTransaction&)> f) { on_transaction_ = std::move(f); }
     // The recording takes each transaction so: which address and which byte were
     // refused, and the link's own looks at the bus marked as such.
-    void record_to(bus::RecordingI2cDev& rec);
+    void record_to(bus::RecordingI2cDevFile& rec);
 
 private:
     // The list to the kernel; 0 or the kernel's errno. A transaction for the hook.

@@ -7,16 +7,16 @@
 #include <memory>
 #include <string>
 
-#include "bus/i2c_dev.h"
+#include "bus/i2c_dev_file.h"
 #include "bus/recorder.h"
 
 namespace bus {
 
-class RecordingI2cDev final : public bus::I2cDevFile {
+class RecordingI2cDevFile final : public bus::I2cDevFile {
 public:
     // inner may be empty (the adapter could not be opened): then the trace holds its
     // header only, and the device answers nothing.
-    RecordingI2cDev(std::unique_ptr<bus::I2cDevFile> inner, const std::string& device);
+    RecordingI2cDevFile(std::unique_ptr<bus::I2cDevFile> inner, const std::string& device);
     int funcs(unsigned long* mask) override { return inner_ ? inner_->funcs(mask) : ENODEV; }
     int rdwr(i2c_rdwr_ioctl_data* data) override { return inner_ ? inner_->rdwr(data) : ENODEV; }
     // One message as the link read it.

@@ -1,9 +1,10 @@
-// The link's transaction-level seam: every frame and every 24C21 transfer is one
-// transaction of messages (a repeated start between them, one stop at the end),
-// each answering which bytes were acknowledged. Two kinds of bus carry them: the
-// bit-banged master on the port lines (the parallel-port device or the simulated
-// monitor) and an I2C adapter of the kernel (/dev/i2c-N). The screens do not know
-// which one is in use.
+// The link's transport, its transaction-level seam: every frame and every 24C21
+// transfer is one transaction of messages (a repeated start between them, one stop
+// at the end), each answering which bytes were acknowledged. Two transports carry
+// them onto the bus: the bit-banged master on the port lines (the parallel-port
+// device or the simulated monitor) and an I2C adapter of the kernel (/dev/i2c-N).
+// The screens do not know which one is in use. (The bus itself, its ports and
+// device files and what it carried, is the bus layer's.)
 #pragma once
 #include <cstdint>
 #include <span>
@@ -135,9 +136,9 @@ struct Result {
 // refused byte has no answers for the bytes after it).
 Result answer_of(std::span<const Message> msgs);
 
-class Bus {
+class Transport {
 public:
-    virtual ~Bus() = default;
+    virtual ~Transport() = default;
     // What carries the transfers, for the title and the bus panel:
     // "parallel port /dev/parport0", "kernel I2C adapter /dev/i2c-3", ...
     virtual std::string name() const = 0;
@@ -163,11 +164,11 @@ public:
 };
 
 // The bit-banged master on the port lines of the port in use.
-class BitBangBus final : public Bus {
+class BitBangTransport final : public Transport {
 public:
     // On the program's adapter, or on one of the caller's.
-    explicit BitBangBus(std::string name = "parallel port");
-    BitBangBus(std::string name, Adapter& adapter) : name_(std::move(name)), adapter_(adapter) {}
+    explicit BitBangTransport(std::string name = "parallel port");
+    BitBangTransport(std::string name, Adapter& adapter) : name_(std::move(name)), adapter_(adapter) {}
     std::string name() const override { return name_; }
     std::string problem() const override;
     std::string open_problem() const override;
@@ -181,9 +182,9 @@ private:
     Adapter& adapter_;
 };
 
-// The bus in use: the bit-banged master unless another is set.
-Bus& bus();
-void set_bus(Bus* b);
+// The transport in use: the bit-banged master unless another is set.
+Transport& transport();
+void set_transport(Transport* t);
 
 // What the link last learnt of the bus, for the bus panel.
 bus::LinkState state();

@@ -1,5 +1,5 @@
 // The kernel's /dev/i2c-N opened and checked, and its two ioctls.
-#include "bus/i2c_dev.h"
+#include "bus/i2c_dev_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -111,7 +111,7 @@ std::string i2c_functions_problem(I2cDevFile& file, const std::string& path) {
     return long_form(functions_trouble(file, path));
 }
 
-I2cOpenResult open_i2c_dev(const std::string& path) {
+I2cOpenResult open_i2c_dev_file(const std::string& path) {
     I2cOpenResult r;
     const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
     Trouble t;

@@ -1,5 +1,5 @@
-// The bus in use, and what the link last learnt of it.
-#include "link/bus.h"
+// The transport in use, and what the link last learnt of the bus through it.
+#include "link/transport.h"
 
 #include "link/i2c_master.h"
 #include "process/reset.h"
@@ -7,8 +7,8 @@
 namespace i2c {
 
 namespace {
-BitBangBus default_bus;
-Bus* current = nullptr;
+BitBangTransport default_transport;
+Transport* current = nullptr;
 bus::LinkState last_state = bus::LinkState::kReady;
 Fault last_fault;
 
@@ -59,15 +59,15 @@ Fault fault_of(FaultKind kind, std::string reason) {
     return {kind, std::move(reason)};
 }
 
-Bus& bus() { return current ? *current : default_bus; }
+Transport& transport() { return current ? *current : default_transport; }
 
 bool given_up() { return bus_cancelled(); }
-void set_bus(Bus* b) { current = b; }
+void set_transport(Transport* t) { current = t; }
 
 // Why the adapter could not be opened at all, or empty. (A recording that could not
 // be written is no fault of the bus: problem() says that too, for the end.)
 static std::string adapter_problem() {
-    const std::string p = bus().open_problem();
+    const std::string p = transport().open_problem();
     return p.substr(0, p.find('\n'));
 }
 
@@ -81,7 +81,7 @@ Fault fault() {
 std::string fault_reason() { return fault().reason; }
 
 Result transfer(Lead lead, std::span<Message> msgs) {
-    Result r = bus().transfer(lead, msgs);
+    Result r = transport().transfer(lead, msgs);
     if (r.faulted()) {
         for (Message& m : msgs) {
             m.address_acked = false;

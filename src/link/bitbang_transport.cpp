@@ -1,7 +1,7 @@
-// The bit-banged master as a bus of transactions: each message is clocked out with
+// The bit-banged master as a transport of transactions: each message is clocked out with
 // the conditions and byte transfers of the I2C master, exactly as the frames were
 // always sent.
-#include "link/bus.h"
+#include "link/transport.h"
 
 #include "bus/port.h"
 #include "link/i2c_master.h"
@@ -71,13 +71,13 @@ void read_message(Adapter& a, Message& m) {
 // The port of the adapter's lines.
 static const bus::Port& port_of(const Adapter& a) { return a.port ? *a.port : bus::port(); }
 
-BitBangBus::BitBangBus(std::string name) : name_(std::move(name)), adapter_(adapter()) {}
+BitBangTransport::BitBangTransport(std::string name) : name_(std::move(name)), adapter_(adapter()) {}
 
-std::string BitBangBus::problem() const { return port_of(adapter_).problem(); }
-std::string BitBangBus::open_problem() const { return port_of(adapter_).open_problem(); }
-std::string BitBangBus::recording_problem() const { return port_of(adapter_).recording_problem(); }
+std::string BitBangTransport::problem() const { return port_of(adapter_).problem(); }
+std::string BitBangTransport::open_problem() const { return port_of(adapter_).open_problem(); }
+std::string BitBangTransport::recording_problem() const { return port_of(adapter_).recording_problem(); }
 
-Result BitBangBus::transfer(Lead lead, std::span<Message> msgs) {
+Result BitBangTransport::transfer(Lead lead, std::span<Message> msgs) {
     lead_steps(adapter_, lead);
     for (Message& m : msgs) {
         if (m.address & 1)
@@ -90,6 +90,6 @@ Result BitBangBus::transfer(Lead lead, std::span<Message> msgs) {
     return answer_of(msgs);
 }
 
-void BitBangBus::let_go() { bus_let_go(adapter_); }
+void BitBangTransport::let_go() { bus_let_go(adapter_); }
 
 }  // namespace i2c
