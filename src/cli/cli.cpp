@@ -11,7 +11,7 @@
 #include "cli/files.h"
 #include "cli/options.h"
 #include "journal/journal.h"
-#include "journal/pg_store.h"
+#include "journal/target.h"
 #include "model/model_files.h"
 #include "files/dosfile.h"
 
@@ -41,8 +41,7 @@ std::string journal_conflict(const Settings& s) {
     if (s.no_journal && s.units) return "--units and --no-journal cannot be used together";
     if (s.no_journal) return {};
     // A line's server has the station's own copy and queue in the default file.
-    const bool server = journal::is_server_uri(s.journal);
-    const std::string path = s.journal.empty() || server ? journal::kDefaultFile : s.journal;
+    const std::string path = journal::station_file(s.journal);
     const std::string what = "--journal " + path;
     if (is_model_data_file(path)) return what + ": that is model data (a model file or the work file)";
     const std::pair<const char*, const std::string*> others[] = {

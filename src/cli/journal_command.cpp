@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,8 +15,7 @@
 #include "cli/files.h"
 #include "cli/options.h"
 #include "journal/journal.h"
-#include "journal/pg_store.h"
-#include "journal/sqlite_store.h"
+#include "journal/target.h"
 
 namespace cli {
 
@@ -150,24 +148,13 @@ std::string as_long(const std::vector<journal::StoredEvent>& evs) {
 // name to show in messages.
 int load(const Settings& s, const journal::Filter& f, std::vector<journal::StoredEvent>* evs, std::string* name) {
     std::string err;
-    bool ok;
-    if (journal::is_server_uri(s.journal)) {
-        *name = journal::mask_password(s.journal);
-        journal::PgStore server(s.journal);
-        server.set_app_name("iicadj journal");
-        ok = server.query(f, evs, &err);
-    } else {
-        const std::string path = s.journal.empty() ? journal::kDefaultFile : s.journal;
-        *name = path;
-        journal::SqliteStore file;
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) {
-            std::fprintf(stderr, "iicadj: journal %s\n", no_journal_file(path).c_str());
-            return kBadUsage;
-        }
-        ok = file.open(path, true, &err) && file.query(f, evs, &err);
+    *name = journal::shown_target(s.journal);
+    journal::TargetReader journal(s.journal, "iicadj journal");
+    if (journal.missing()) {
+        std::fprintf(stderr, "iicadj: journal %s\n", no_journal_file(*name).c_str());
+        return kBadUsage;
     }
-    if (!ok) {
+    if (!journal.query(f, evs, &err)) {
         std::fprintf(stderr, "iicadj: journal %s\n", err.c_str());
         return kBadUsage;
     }

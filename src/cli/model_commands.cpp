@@ -13,7 +13,7 @@
 #include "cli/cli.h"
 #include "cli/command_table.h"
 #include "cli/files.h"
-#include "cli/model_json.h"
+#include "model/model_json.h"
 #include "cli/options.h"
 #include "editors/editors.h"
 #include "eeprom/memory_tools.h"

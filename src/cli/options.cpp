@@ -11,7 +11,7 @@
 
 #include "eeprom/edid_identity.h"
 #include "journal/event.h"
-#include "journal/pg_store.h"
+#include "journal/target.h"
 #include "link/port_lines.h"
 #include "sim/sim.h"
 

@@ -14,7 +14,7 @@
 #include "cli/cli.h"
 #include "cli/command_table.h"
 #include "cli/files.h"
-#include "cli/model_json.h"
+#include "model/model_json.h"
 #include "cli/options.h"
 #include "journal/model_repo.h"
 #include "model/model_files.h"

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,8 +14,7 @@
 #include "cli/files.h"
 #include "cli/options.h"
 #include "journal/journal.h"
-#include "journal/pg_store.h"
-#include "journal/sqlite_store.h"
+#include "journal/target.h"
 #include "files/atomic_file.h"
 #include "files/dosfile.h"
 #include "report/figures.h"
@@ -34,21 +32,15 @@ bool read_journal(const std::string& target, const journal::Filter& f, report::C
         c->add(se.e);
         return true;
     };
-    if (journal::is_server_uri(target)) {
-        journal::PgStore server(target);
-        server.set_app_name("iicadj report");
-        if (server.each(f, take, err)) return true;
-        *err = journal::mask_password(target) + ": " + *err;
-        return false;
-    }
-    std::error_code ec;
-    if (!std::filesystem::exists(target, ec)) {
+    journal::TargetReader journal(target, "iicadj report");
+    if (journal.missing()) {
         *err = no_journal_file(target);
         return false;
     }
-    // The file's messages name it.
-    journal::SqliteStore file;
-    return file.open(target, true, err) && file.each(f, take, err);
+    if (journal.each(f, take, err)) return true;
+    // A file's messages name it; a server's are named here.
+    if (journal::is_server_uri(target)) *err = journal::shown_target(target) + ": " + *err;
+    return false;
 }
 
 std::string local_now() {
@@ -128,7 +120,7 @@ int report_run(const Settings& s) {
             std::fprintf(stderr, "iicadj: journal %s\n", err.c_str());
             return kBadUsage;
         }
-        meta.sources.push_back(journal::is_server_uri(src) ? journal::mask_password(src) : src);
+        meta.sources.push_back(journal::shown_target(src));
     }
     const report::Figures fig = collector.finish();
     meta.generated = local_now();

@@ -6,13 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <condition_variable>
 #include <thread>
 #include <cstdlib>
@@ -145,47 +141,6 @@ void hide_password(char* arg) {
     const std::string s = whole.substr(at);
     if (!looks_like_conninfo(s)) return;
     for (const auto& [first, length] : password_spans(s)) std::memset(arg + at + first, '*', length);
-}
-
-bool is_server_uri(const std::string& target) {
-    if (target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0) return true;
-    // host=... dbname=..., service=line1: libpq's other form, unless a file of that
-    // name is already there.
-    std::error_code ec;
-    return looks_like_conninfo(target) && !std::filesystem::exists(target, ec);
-}
-
-std::string target_problem(const std::string& target) {
-    if (is_server_uri(target)) {
-        const std::string why = conninfo_problem(target);
-        return why.empty() ? "" : mask_password(target) + ": not a connection string libpq takes: " + why;
-    }
-    std::error_code ec;
-    const std::filesystem::path path(target);
-    if (std::filesystem::exists(path, ec)) {
-        if (!std::filesystem::is_regular_file(path, ec)) return target + ": not a journal file";
-        std::ifstream in(target, std::ios::binary);
-        char head[16] = {};
-        in.read(head, sizeof head);
-        if (in.gcount() != 0 && std::string(head, static_cast<size_t>(in.gcount())) !=
-                                    std::string("SQLite format 3\0", 16).substr(0, static_cast<size_t>(in.gcount())))
-            return target + ": not a journal file (not an SQLite database)";
-        return "";
-    }
-    const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-    if (!std::filesystem::is_directory(dir, ec))
-        return target + ": neither a journal file, nor a file that can be made (no directory " + dir.string() +
-               "), nor a server's connection string (postgresql://HOST/DB, host=HOST dbname=DB, service=NAME)";
-    if (access(dir.c_str(), W_OK | X_OK) != 0)
-        return target + ": neither a journal file, nor a file that can be made (directory " + dir.string() +
-               " not writable), nor a server's connection string (postgresql://HOST/DB, host=HOST dbname=DB, service=NAME)";
-    return "";
-}
-
-std::string password_warning(const std::string& option, const std::string& target) {
-    if (!is_server_uri(target) || !conninfo_has_password(target)) return "";
-    return "iicadj: warning: " + option + " holds a password, which the process list and the shell's history show;"
-           " keep it in a password file (PGPASSFILE, ~/.pgpass) or a service file (PGSERVICEFILE, service=NAME)";
 }
 
 PgStore::~PgStore() { disconnect(); }

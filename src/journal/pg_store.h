@@ -25,16 +25,6 @@ std::string mask_password(const std::string& uri);
 // The same in place, with as many stars as the password has characters, for a
 // command-line argument: the process list shows the arguments to every user.
 void hide_password(char* arg);
-// Whether a --journal (--models, --to, --from) target names a server rather than a
-// file: a postgresql:// URI, or libpq's key=value form (host=a,b dbname=journal,
-// service=line1) where no file of that name is there.
-bool is_server_uri(const std::string& target);
-// Why the target can be used neither as a server nor as a journal file, or empty: a
-// connection string libpq refuses (with its reason), a file that is no journal, a
-// path where no file can be made.
-std::string target_problem(const std::string& target);
-// The warning for standard error when the target holds a password, or empty.
-std::string password_warning(const std::string& option, const std::string& target);
 // A libpq message on one line, without the line feed it ends with.
 std::string one_line(const char* msg);
 

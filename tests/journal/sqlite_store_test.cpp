@@ -13,6 +13,7 @@
 #include "journal/event.h"
 #include "journal/pg_store.h"
 #include "journal/sqlite_store.h"
+#include "journal/target.h"
 #include "support/harness.h"
 
 namespace {
