@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 
+#include "journal/details.h"
 #include "journal/pg_store.h"
 #include "journal/server_writer.h"
 #include "journal/sqlite_store.h"
@@ -194,7 +195,7 @@ const std::string& station() { return st().settings.station; }
 const std::string& operator_name() { return st().settings.operator_name; }
 
 bool reached(bool answered, std::string_view attempt, std::string_view subject) {
-    if (!answered) record("abandoned", subject, "given up with Esc", Detail().add("attempt", attempt));
+    if (!answered) record("abandoned", subject, "given up with Esc", AbandonedDetail{std::string(attempt)}.detail());
     return answered;
 }
 
