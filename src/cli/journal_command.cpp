@@ -143,7 +143,7 @@ std::string as_long(const std::vector<journal::StoredEvent>& evs) {
 int load(const Settings& s, const journal::Filter& f, std::vector<journal::StoredEvent>* evs, std::string* name) {
     std::string err;
     *name = journal::shown_target(s.journal);
-    journal::TargetReader journal(s.journal);
+    journal::TargetReader journal(s.journal, "iicadj journal");
     if (journal.missing()) {
         std::fprintf(stderr, "iicadj: journal %s\n", no_journal_file(*name).c_str());
         return kBadUsage;
