@@ -55,8 +55,12 @@ before=$(ls -A)
 [ "$(ls -A)" = "$before" ] || e2e_fail "the journal's readers left files: $(ls -A)"
 # The report: into a pipe by /dev/stdout (the head of the page, then the pipe closed),
 # into /dev/null, never over the journal it reads or the journal's side files.
-page=$("$E2E_BIN" report -o /dev/stdout | head -1)
-[ "$page" = "<!DOCTYPE html>" ] || e2e_fail "report -o /dev/stdout | head: '$page'"
+# The pipe may close before the page is all in it: then the report ends on SIGPIPE,
+# as any program writing into a pipe does.
+set +e; "$E2E_BIN" report -o /dev/stdout 2>err.txt | head -1 >head.txt; rc=${PIPESTATUS[0]}; set -e
+[ "$rc" = 0 ] || [ "$rc" = 141 ] || e2e_fail "report -o /dev/stdout | head: exit code $rc, $(cat err.txt)"
+[ "$(cat head.txt)" = "<!DOCTYPE html>" ] || e2e_fail "report -o /dev/stdout | head: '$(cat head.txt)'"
+rm head.txt
 "$E2E_BIN" report -o /dev/null >out.txt || e2e_fail "report -o /dev/null failed"
 [ ! -s out.txt ] || e2e_fail "report -o /dev/null said what it wrote: $(cat out.txt)"
 [ "$(ls -A)" = "$before" ] || e2e_fail "the report left files: $(ls -A)"
