@@ -82,7 +82,7 @@ bool write_csv(const std::string& dir, const report::Figures& fig, std::string* 
     }
     for (const auto& [name, text] : report::csv_files(fig)) {
         const std::string path = dir + "/" + name;
-        if (!platform::replace_file(path, text.data(), text.size(), err)) return false;
+        if (!write_output(path, text.data(), text.size(), err)) return false;
     }
     return true;
 }
@@ -129,8 +129,9 @@ int report_run(const Settings& s) {
         std::fprintf(stderr, "iicadj: report %s\n", err.c_str());
         return kBadUsage;
     }
+    // A report killed while it wrote left its temporary file: write_output sweeps it.
     const bool ok = output == "-" ? write_stdout(page.data(), page.size(), &err)
-                                  : platform::replace_file(output, page.data(), page.size(), &err);
+                                  : write_output(output, page.data(), page.size(), &err);
     if (!ok) {
         std::fprintf(stderr, "iicadj: report %s\n", err.c_str());
         return kBadUsage;

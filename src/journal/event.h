@@ -45,6 +45,20 @@ bool is_kind(std::string_view kind);
 // the server's JSON type, which keeps no spelling of its own, gives the same hash.
 std::string chain_hash(const std::string& prev, const Event& e);
 
+// The deepest nesting of a detail's objects and arrays that the program reads as
+// JSON; a deeper one (never written here) stands as the text it is.
+inline constexpr int kMaxJsonDepth = 256;
+// A detail in its canonical JSON form (keys sorted, no blanks), or the text as it
+// is where it is no JSON or nested deeper than kMaxJsonDepth.
+std::string canonical_json(const std::string& text);
+
+// Text as every store can hold it: valid UTF-8 without NUL. A NUL byte, and a byte
+// that is no part of a UTF-8 character, become "\xNN" (text from a file or read
+// from a monitor); all else is kept as it is.
+std::string storable(std::string_view text);
+// Whether text is valid UTF-8 (what the line's server takes) without NUL.
+bool is_storable(std::string_view text);
+
 // The columns of an event in the order of kColumns.
 std::vector<const std::string*> fields(const Event& e);
 std::vector<std::string*> fields(Event& e);
@@ -68,7 +82,9 @@ std::string label(std::string_view screen_text);
 std::string hex_byte(unsigned value);
 inline const char* ack_outcome(bool acknowledged) { return acknowledged ? "acknowledged" : "not acknowledged"; }
 
-// A JSON string literal (quotes included) for text.
+// A JSON string literal (quotes included) for text. Bytes outside ASCII and control
+// characters are escapes of their code; NUL, which the server's JSON type refuses,
+// is the text "\x00".
 std::string json_string(std::string_view text);
 // A CSV field for text: as it is, or quoted (with its quotes doubled) where it holds
 // a comma, a quote or a line break.
