@@ -32,7 +32,7 @@
 #include "editors/editors.h"
 #include "journal/journal.h"
 #include "journal/pg_store.h"
-#include "journal/sqlite_store.h"
+#include "journal/target.h"
 #include "link/port_lines.h"
 #include "model/demo_model.h"
 #include "model/model_files.h"
@@ -179,13 +179,7 @@ Run run_screen(const std::string& target, bool with_journal, int rights, int64_t
         journal::Filter f;
         f.event = "chip-write";
         f.since = journal::iso_time(start_ms);
-        if (journal::is_server_uri(target)) {
-            journal::PgStore server(target);
-            server.query(f, &evs, &err);
-        } else {
-            journal::SqliteStore db;
-            if (db.open(target, true, &err)) db.query(f, &evs, &err);
-        }
+        journal::TargetReader(target).query(f, &evs, &err);
         r.events = evs.size();
     }
     r.latency = port.latency_ns;

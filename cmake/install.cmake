@@ -15,7 +15,25 @@ install(FILES ${iicadj_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${PROJECT_SOURCE_DIR}/completion/iicadj.bash
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME iicadj)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README with its pictures beside it: its links to doc/ lead there.
+configure_file(${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/README.md COPYONLY)
+file(READ ${PROJECT_BINARY_DIR}/README.md iicadj_readme)
+string(REPLACE "](doc/" "](" iicadj_readme "${iicadj_readme}")
+file(WRITE ${PROJECT_BINARY_DIR}/installed/README.md "${iicadj_readme}")
+install(FILES ${PROJECT_BINARY_DIR}/installed/README.md ${PROJECT_SOURCE_DIR}/doc/report.png
+  ${PROJECT_SOURCE_DIR}/doc/report-chart.png DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The demo model to try the program with, written afresh by the program's own code
+# (build/demo keeps whatever was stored there since): the files `iicadj --sim` writes
+# into an empty directory, for a copy by hand too.
+set(iicadj_demo_dir ${PROJECT_BINARY_DIR}/package-demo)
+add_custom_command(OUTPUT ${iicadj_demo_dir}/DEMO.SFD ${iicadj_demo_dir}/MNT.WRK
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${iicadj_demo_dir}
+  COMMAND make_demo ${iicadj_demo_dir}
+  DEPENDS make_demo
+  COMMENT "Writing the demo model for the package")
+add_custom_target(iicadj_package_demo ALL DEPENDS ${iicadj_demo_dir}/DEMO.SFD ${iicadj_demo_dir}/MNT.WRK)
+install(FILES ${iicadj_demo_dir}/DEMO.SFD ${iicadj_demo_dir}/MNT.WRK DESTINATION ${CMAKE_INSTALL_DATADIR}/iicadj/demo)
 
 # Who answers for the package: the Maintainer of the .deb and the signature of its
 # changelog. Set it for the packages a line ships (-DIICADJ_MAINTAINER="Name <mail>").

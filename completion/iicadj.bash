@@ -1,8 +1,37 @@
 # bash completion for iicadj. The commands, their actions and their options come
 # from the program's own usage, so they are always those of the installed program.
+# It uses the bash-completion package's helpers where they are loaded, and does with
+# plain compgen where they are not (the file sourced by hand).
+
+# File names (and directories) for the word being typed, those ending in one of the
+# extensions given (any case) when there are any.
+_iicadj_files() {
+    if declare -F _filedir >/dev/null; then
+        local e both=()
+        for e; do both+=("${e,,}" "${e^^}"); done
+        if (($#)); then _filedir "@($(IFS='|'; echo "${both[*]}"))"; else _filedir; fi
+        return
+    fi
+    local f ext keep
+    COMPREPLY=()
+    while IFS= read -r f; do
+        keep=$((!$#))
+        [[ -d $f ]] && keep=1
+        for ext in "$@"; do [[ ${f,,} == *.${ext,,} ]] && keep=1; done
+        ((keep)) && COMPREPLY+=("$f")
+    done < <(compgen -f -- "$cur")
+}
+
 _iicadj() {
     local cur prev words cword
-    _init_completion || return
+    if declare -F _init_completion >/dev/null; then
+        _init_completion || return
+    else
+        words=("${COMP_WORDS[@]}")
+        cword=$COMP_CWORD
+        cur=${words[cword]}
+        prev=${words[cword - 1]}
+    fi
     local prog=${words[0]}
 
     case $prev in
@@ -13,16 +42,16 @@ _iicadj() {
             COMPREPLY=($(compgen -f -- "${cur:-/dev/i2c-}"))
             return ;;
         --sim-state | --trace | --vcd | -o | --output)
-            _filedir
+            _iicadj_files
             return ;;
         --csv)
-            [[ ${words[1]} == report ]] && { _filedir -d; return; } ;;
+            [[ ${words[1]} == report ]] && { COMPREPLY=($(compgen -d -- "$cur")); return; } ;;
         --journal)
-            _filedir sqlite
+            _iicadj_files sqlite
             return ;;
         --sim-fault)
             COMPREPLY=($(compgen -W "absent nack: stuck-sda stuck-scl stretch slow no-2421" -- "$cur"))
-            [[ ${COMPREPLY[*]} == nack: ]] && compopt -o nospace
+            [[ ${COMPREPLY[*]} == nack: ]] && compopt -o nospace 2>/dev/null
             return ;;
         --eeprom-pace)
             COMPREPLY=($(compgen -W "paged fixed" -- "$cur"))
@@ -34,7 +63,7 @@ _iicadj() {
             return ;;
         --models | --to | --from)
             COMPREPLY=($(compgen -W "postgresql://" -- "$cur"))
-            compopt -o nospace
+            compopt -o nospace 2>/dev/null
             return ;;
     esac
 
@@ -59,16 +88,34 @@ _iicadj() {
         fi
     fi
 
+    # The words before this one that are not options (nor their values): which
+    # argument of the command this is.
+    local i arg=0
+    for ((i = first_arg; i < cword; i++)); do
+        [[ ${words[i]} == -* ]] && continue
+        [[ ${words[i - 1]} == --@(port|i2c|sim-state|sim-fault|sim-eeprom-cycle|trace|vcd|bus-unit-ns|eeprom-pace|wait|journal|station|operator|serial|models|to|from|note|since|until|unit|model|event|shift|output) || ${words[i - 1]} == -o ]] && continue
+        [[ ${words[i - 1]} == --csv && $cmd == report ]] && continue
+        ((arg++))
+    done
+
     if [[ $cur == -* ]]; then
+        # The options of the usage's first "Options" list: the program's, or the
+        # command's after a command.
         local opts
-        opts=$("$prog" $cmd $action --help 2>/dev/null | sed -n '/^Options/,$p' | grep -o -- '--[a-z][a-z0-9-]*' | sort -u)
+        opts=$("$prog" $cmd $action --help 2>/dev/null | sed -n '/^Options:$/,/^$/p' | grep -o -- '--[a-z][a-z0-9-]*' | sort -u)
         COMPREPLY=($(compgen -W "$opts" -- "$cur"))
     elif [[ -z $cmd ]]; then
         ((cword == 1)) && COMPREPLY=($(compgen -W "$commands" -- "$cur"))
-    elif [[ $cmd/$action == model/import ]] && ((cword == first_arg)); then
-        _filedir json
-    elif [[ $action == import ]] && ((cword == first_arg)); then
-        _filedir
+    elif [[ $cmd == help ]]; then
+        ((cword == 2)) && COMPREPLY=($(compgen -W "${commands/help/}" -- "$cur"))
+    elif [[ $action == import ]] && ((arg == 0)); then
+        # What comes in: JSON for a model, a 128-byte block for the EDID or 24C21.
+        if [[ $cmd == model ]]; then _iicadj_files json; else _iicadj_files bin; fi
+    elif [[ $action == export ]] && ((arg == 1)); then
+        # Where an export goes: JSON or a block, or a new name; never a model file.
+        if [[ $cmd == model ]]; then _iicadj_files json; else _iicadj_files bin; fi
+    elif [[ $action == export || $action == import || $action == show || $action == publish || $action == write ]] && ((arg > 1)); then
+        :
     elif [[ $cmd == model && $action =~ ^(history|diff|release|pull)$ ]]; then
         # A model of the repository by its name: the model files here name the likely ones.
         if ((cword == first_arg)); then
@@ -77,7 +124,7 @@ _iicadj() {
             COMPREPLY=($(compgen -W "${names[*]^^}" -- "${cur^^}"))
         fi
     elif [[ -n $action ]]; then
-        _filedir '@(SFD|sfd)'
+        _iicadj_files sfd
     fi
 } &&
     complete -F _iicadj iicadj

@@ -5,25 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 
 #include "model/demo_model.h"
-#include "files/dosfile.h"
-
-namespace {
-
-// Write name unless a file of that name (in any case) is there already.
-bool write_missing(const char* name, const void* data, size_t len) {
-    if (FILE* f = platform::dos_fopen_read(name)) {
-        std::fclose(f);
-        return true;
-    }
-    if (platform::dos_replace_file(name, data, len)) return true;
-    std::fprintf(stderr, "make_demo: cannot write %s\n", name);
-    return false;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -37,9 +22,8 @@ int main(int argc, char** argv) {
                      ec ? ec.message().c_str() : std::strerror(errno));
         return 1;
     }
-    const SFD demo = make_demo_model();
-    static constexpr char kWorkName[] = "DEMO.DAT";
-    const bool ok = write_missing("DEMO.SFD", &demo, sizeof demo) &&
-                    write_missing("MNT.WRK", kWorkName, sizeof kWorkName - 1);
-    return ok ? 0 : 1;
+    std::string failed;
+    if (write_demo_files(&failed)) return 0;
+    std::fprintf(stderr, "make_demo: cannot write %s\n", failed.c_str());
+    return 1;
 }

@@ -48,17 +48,16 @@ int close_bus(Backend& b, int code) {
     return finish_journal(code, lost_files(code, kDone));
 }
 
-int byte_arg(const std::string& text, const char* what, unsigned char* out) {
+// A byte of the command line; a bad one is a bad command line.
+unsigned char byte_arg(const std::string& text, const char* what) {
     long long v = 0;
-    if (!parse_number(text, 0, 255, &v)) return say(kBadUsage, std::string(what) + " must be 0 to 255 (or 0x00 to 0xFF), not \"" + text + "\"");
-    *out = static_cast<unsigned char>(v);
-    return kDone;
+    if (!parse_number(text, 0, 255, &v))
+        throw UsageError{std::string(what) + " must be 0 to 255 (or 0x00 to 0xFF), not \"" + text + "\""};
+    return static_cast<unsigned char>(v);
 }
 
 int vcp(const Settings& s) {
-    unsigned char code = 0, value = 0;
-    if (byte_arg(s.args[0], "CODE", &code) != kDone || byte_arg(s.args[1], "VALUE", &value) != kDone)
-        return kBadUsage;
+    const unsigned char code = byte_arg(s.args[0], "CODE"), value = byte_arg(s.args[1], "VALUE");
     platform::CommandFrontend watch;
     Backend b(s.backend);
     if (!open_bus(b)) return kBadUsage;

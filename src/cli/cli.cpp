@@ -11,7 +11,7 @@
 #include "cli/files.h"
 #include "cli/options.h"
 #include "journal/journal.h"
-#include "journal/pg_store.h"
+#include "journal/target.h"
 #include "model/model_files.h"
 #include "files/dosfile.h"
 
@@ -41,8 +41,7 @@ std::string journal_conflict(const Settings& s) {
     if (s.no_journal && s.units) return "--units and --no-journal cannot be used together";
     if (s.no_journal) return {};
     // A line's server has the station's own copy and queue in the default file.
-    const bool server = journal::is_server_uri(s.journal);
-    const std::string path = s.journal.empty() || server ? journal::kDefaultFile : s.journal;
+    const std::string path = journal::station_file(s.journal);
     const std::string what = "--journal " + path;
     if (is_model_data_file(path)) return what + ": that is model data (a model file or the work file)";
     const std::pair<const char*, const std::string*> others[] = {
@@ -123,8 +122,9 @@ std::string command_usage(const Command& c) {
 int run_command(const Command& c, int argc, char** argv) {
     Settings s;
     try {
-        parse(argc, argv, c.groups | kGeneral, s);
+        parse(argc, argv, c.groups | kGeneral, s, full_name(c));
         if (s.help) return print(command_usage(c));
+        if (s.version) return print(std::string(kVersion) + "\n");
         const std::string conflict = backend_conflict(s.backend);
         if (!conflict.empty()) throw UsageError{conflict};
         const std::string journal_problem = c.groups & kStationOpts ? journal_conflict(s) : std::string();
@@ -171,14 +171,18 @@ std::string actions_usage(const std::string& word) {
 std::string usage() {
     std::string out = "Usage: iicadj [OPTION]...\n  or:  iicadj COMMAND [ARGUMENT]... [OPTION]...\n";
     out += kAbout;
-    out += "\nOptions:\n" + option_help(~0u);
+    out += "\nOptions:\n" + option_help(kProgramOpts);
     if (!commands().empty()) {
         // Exports write to standard output, imports replace the model file.
         out += "\nCommands (no terminal needed; BACKEND is --port, --i2c or --sim):\n";
         for (const Command& c : commands()) {
             out += summary_line(synopsis(c), c.summary);
         }
+        out += summary_line("help [COMMAND [ACTION]]", "this help, or a command's");
         out += "A FILE.json, EDID.bin or IMAGE.bin of - is standard input or output.\n";
+        out += "\nOptions of the commands (each says which take it; 'iicadj COMMAND --help'\n"
+               "shows a command's own):\n" +
+               option_help(~0u, kProgramOpts);
     }
     out += "\n";
     out += kExitCodes;
@@ -189,6 +193,20 @@ int run(int argc, char** argv) {
     // A file that reaches the size limit fails its write (and is reported) instead
     // of ending the session or the command.
     std::signal(SIGXFSZ, SIG_IGN);
+    // `iicadj help [COMMAND [ACTION]]` is `iicadj [COMMAND [ACTION]] --help`.
+    if (argc > 1 && std::strcmp(argv[1], "help") == 0) {
+        if (argc > 4) {
+            bad_usage("too many arguments: iicadj help [COMMAND [ACTION]]");
+            return kBadUsage;
+        }
+        std::vector<std::string> words(argv + 2, argv + argc);
+        words.insert(words.begin(), argv[0]);
+        words.emplace_back("--help");
+        std::vector<char*> again;
+        for (std::string& w : words) again.push_back(w.data());
+        again.push_back(nullptr);
+        return run(static_cast<int>(words.size()), again.data());
+    }
     // A command: its word, then (where it has them) its action.
     if (argc > 1 && argv[1][0] != '-') {
         const std::string word = argv[1];
@@ -202,6 +220,7 @@ int run(int argc, char** argv) {
         }
         if (known_word) {
             if (action == "--help" || action == "-h") return print(actions_usage(word));
+            if (action == "--version" || action == "-V") return print(std::string(kVersion) + "\n");
             std::string actions;
             for (const Command& c : commands())
                 if (word == c.word) actions += std::string(actions.empty() ? "" : ", ") + c.action;
@@ -216,7 +235,7 @@ int run(int argc, char** argv) {
 
     Settings s;
     try {
-        parse(argc, argv, kGeneral | kTopLevel | kBackendOpts | kJournalOpts | kStationOpts, s);
+        parse(argc, argv, kProgramOpts, s);
         if (s.help) return print(usage());
         if (s.version) return print(std::string(kVersion) + "\n");
         if (!s.args.empty()) throw UsageError{"unexpected argument '" + s.args.front() + "'"};

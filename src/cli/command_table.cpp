@@ -1,6 +1,8 @@
 // The table of the command line's commands and their help.
 #include "cli/command_table.h"
 
+#include <string>
+
 #include "cli/options.h"
 
 namespace cli {
@@ -17,6 +19,17 @@ const std::vector<Command>& commands() {
         return t;
     }();
     return table;
+}
+
+std::string takers_of(unsigned groups) {
+    std::vector<std::string> who;
+    if (groups & kProgramOpts & ~kGeneral) who.emplace_back("the program");
+    for (const Command& c : commands())
+        if (c.groups & groups) who.push_back(c.action ? std::string(c.word) + " " + c.action : c.word);
+    std::string out;
+    for (size_t i = 0; i < who.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == who.size() ? " and " : ", ") + who[i];
+    return out;
 }
 
 }  // namespace cli

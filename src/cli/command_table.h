@@ -34,6 +34,9 @@ void add_repo_commands(std::vector<Command>& t);    // repo_commands.cpp
 // a hand-edited row's) as '?', so that no escape sequence reaches the terminal.
 std::string shown(const std::string& s);
 
+// What a listing or the report says of a journal file that is not there.
+std::string no_journal_file(const std::string& path);
+
 // The scan on the bus in use (i2c::transport()): what it prints, and its exit code. held:
 // per address, the kernel driver that holds it (shown UU, not offered anything), or
 // empty.

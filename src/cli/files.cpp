@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "model/model_files.h"
@@ -66,14 +68,67 @@ bool write_stdout(const void* data, size_t len, std::string* error) {
     return true;
 }
 
+namespace {
+
+// Writes the bytes into an open descriptor, every write checked, and closes it.
+bool write_into(int fd, const std::string& name, const void* data, size_t len, std::string* error) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (len > 0) {
+        const ssize_t n = ::write(fd, p, len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            *error = "cannot write " + name + ": " + std::strerror(n < 0 ? errno : EIO);
+            ::close(fd);
+            return false;
+        }
+        p += n;
+        len -= static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        *error = "cannot write " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool writes_file(const std::string& path) {
+    if (path.empty() || names_stdout(path)) return false;
+    // A pipe, a terminal or a device (also /dev/fd/N and /proc/self/fd/N, which the
+    // kernel follows to them) takes the bytes as they are: there is nothing there to
+    // replace.
+    struct stat st;
+    return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
+}
+
 bool write_output(const std::string& path, const void* data, size_t len, std::string* error) {
     if (path.empty() || names_stdout(path)) return write_stdout(data, len, error);
+    if (!writes_file(path)) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            *error = "cannot write " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        return write_into(fd, path, data, len, error);
+    }
     std::string target;
     if (platform::replacement_target(path, &target, error)) {
         const std::string base = platform::base_of(target);
         platform::remove_stale_temporaries(platform::dir_of(target), [&](const std::string& n) { return n == base; });
     }
     return platform::replace_file(path, data, len, error);
+}
+
+std::string same_file_conflict(const std::string& input, const std::string& output) {
+    if (output.empty() || names_stdout(output)) return {};
+    struct stat in, out;
+    const bool has_in = names_stdin(input) ? ::fstat(STDIN_FILENO, &in) == 0 : ::stat(input.c_str(), &in) == 0;
+    if (!has_in || ::stat(output.c_str(), &out) != 0) return {};
+    if (in.st_dev != out.st_dev || in.st_ino != out.st_ino) return {};
+    // A pipe or a terminal on both ends is no file to lose.
+    if (!S_ISREG(in.st_mode)) return {};
+    return "'" + input_name(input) + "' and '" + output + "' are the same file";
 }
 
 }  // namespace cli

@@ -30,8 +30,20 @@ bool write_model(const std::string& path, const SFD& record, std::string* error)
 // failed (a full disk, a closed pipe).
 bool write_stdout(const void* data, size_t len, std::string* error);
 
-// Writes the bytes to standard output for "-" (or no name), else replaces the file
-// at path by them, atomically.
+// Writes the bytes to standard output for "-" (or no name); into what stands at path
+// when it is not a regular file (a pipe, a terminal, /dev/null, /dev/fd/N), as it is;
+// else replaces the file at path by them, atomically.
 bool write_output(const std::string& path, const void* data, size_t len, std::string* error);
+
+// Whether write_output replaces a file at path (else it writes to standard output or
+// into a pipe, a terminal or a device as it is).
+bool writes_file(const std::string& path);
+
+// Why a command that reads the file input may not write output, or empty: they are
+// the same file, however named (a path through "..", a symbolic link, a hard link:
+// the same device and inode), as cp refuses to copy a file onto itself. Standard
+// input counts as the file it was opened on; an output that is standard output or
+// not yet there is no conflict.
+std::string same_file_conflict(const std::string& input, const std::string& output);
 
 }  // namespace cli

@@ -50,8 +50,11 @@ int run_program(const Settings& s) {
     const std::string video_problem = fe.video_mode() == 1 ? fe.video_problem() : std::string();
     const bool display_ok = fe.video_mode() != 1;
 
+    // Tried in an empty directory, the simulated monitor comes with the demo model.
+    bool demo_written = false;
     if (display_ok) {
         remove_stale_temporaries(s.backend);
+        demo_written = write_demo_if_empty(s.backend);
         if (!backend.attach(&err)) {
             std::fprintf(stderr, "iicadj: %s\n", err.c_str());
             platform::set_frontend(nullptr);
@@ -97,6 +100,9 @@ int run_program(const Settings& s) {
     std::fflush(stdout);
     if (why) std::fprintf(stderr, "iicadj: %s\n", why);
     if (!video_problem.empty()) std::fprintf(stderr, "%s\n", video_problem.c_str());
+    if (demo_written)
+        std::fprintf(stderr, "iicadj: no model file was here: the demo model DEMO.SFD and the work file MNT.WRK "
+                             "naming it were written (as in /usr/share/iicadj/demo)\n");
 
     // The files first, so that the session's end in the journal has the code the
     // program ends with: QUIT with a file lost is no good QUIT.

@@ -1,10 +1,10 @@
 // `iicadj journal`: the station journal's events, newest last, as a table, CSV or
 // JSON lines, from the station's file or from a line's server.
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,45 +15,91 @@
 #include "cli/files.h"
 #include "cli/options.h"
 #include "journal/journal.h"
-#include "journal/pg_store.h"
-#include "journal/sqlite_store.h"
+#include "journal/target.h"
 
 namespace cli {
 
 namespace {
 
-std::string as_table(const std::vector<journal::StoredEvent>& evs) {
-    // The unit's column only where some event names one.
-    const bool units = std::any_of(evs.begin(), evs.end(), [](const auto& se) { return !se.e.unit.empty(); });
-    // The model record by the first 12 digits of its SHA-256, as the model history shows it.
-    std::vector<std::string> heads = {"TIME", "STATION", "MODEL", "SHA-256", "EVENT", "SUBJECT", "OUTCOME", "DETAIL"};
-    if (units) heads.insert(heads.begin() + 2, "UNIT");
-    const size_t cols = heads.size();
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& se : evs) {
-        const journal::Event& e = se.e;
-        rows.push_back({e.time, e.station, e.model_file, e.model_sha256.substr(0, 12), e.event, e.subject, e.outcome,
-                        e.detail == "{}" ? "" : e.detail});
-        if (units) rows.back().insert(rows.back().begin() + 2, e.unit);
-        for (std::string& cell : rows.back()) cell = shown(cell);
+// Cells as columns, two blanks apart, each as wide as its widest cell; the cells of
+// a column wider than its width in widths (where given) are cut, "~" their last
+// character.
+std::string columns(const std::vector<std::vector<std::string>>& rows, std::vector<size_t> width) {
+    const size_t cols = rows.front().size();
+    if (width.empty()) {
+        width.assign(cols, 0);
+        for (const auto& r : rows)
+            for (size_t c = 0; c < cols; ++c) width[c] = std::max(width[c], r[c].size());
     }
-    std::vector<size_t> width(cols);
-    for (size_t c = 0; c < cols; ++c) {
-        width[c] = heads[c].size();
-        for (const auto& r : rows) width[c] = std::max(width[c], r[c].size());
-    }
-    auto line = [&](const std::vector<std::string>& cells) {
+    std::string out;
+    for (const auto& r : rows) {
         std::string l;
         for (size_t c = 0; c < cols; ++c) {
-            l += cells[c];
-            if (c + 1 < cols) l += std::string(width[c] - cells[c].size() + 2, ' ');
+            std::string cell = r[c];
+            if (cell.size() > width[c]) cell = cell.substr(0, width[c] - 1) + "~";
+            l += cell;
+            if (c + 1 < cols) l += std::string(width[c] - cell.size() + 2, ' ');
         }
         while (!l.empty() && l.back() == ' ') l.pop_back();
-        return l + "\n";
-    };
-    std::string out = line(heads);
-    for (const auto& r : rows) out += line(r);
+        out += l + "\n";
+    }
     return out;
+}
+
+// The table: in full with --wide (every column, as stored); else the columns an
+// operator reads, at most 80 columns wide: the time to the second, the model by its
+// name, and the widest columns cut to fit.
+std::string as_table(const std::vector<journal::StoredEvent>& evs, bool wide) {
+    // The unit's column only where some event names one.
+    const bool units = std::any_of(evs.begin(), evs.end(), [](const auto& se) { return !se.e.unit.empty(); });
+    std::vector<std::vector<std::string>> rows;
+    if (wide) {
+        // The model record by the first 12 digits of its SHA-256, as the model history shows it.
+        rows.push_back({"TIME", "STATION", "MODEL", "SHA-256", "EVENT", "SUBJECT", "OUTCOME", "DETAIL"});
+        for (const auto& se : evs) {
+            const journal::Event& e = se.e;
+            rows.push_back({e.time, e.station, e.model_file, e.model_sha256.substr(0, 12), e.event, e.subject,
+                            e.outcome, e.detail == "{}" ? "" : e.detail});
+        }
+    } else {
+        rows.push_back({"TIME (UTC)", "STATION", "MODEL", "EVENT", "SUBJECT", "OUTCOME"});
+        for (const auto& se : evs) {
+            const journal::Event& e = se.e;
+            // 2026-12-24T06:30:45.762Z as 2026-12-24 06:30:45.
+            std::string time = e.time.substr(0, 19);
+            if (time.size() > 10 && time[10] == 'T') time[10] = ' ';
+            // A model by its name: DC17 for DC17.SFD.
+            std::string model = e.model_file;
+            if (model.size() > 4 && strcasecmp(model.c_str() + model.size() - 4, ".SFD") == 0) model.resize(model.size() - 4);
+            rows.push_back({time, e.station, model, e.event, e.subject, e.outcome});
+        }
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (units) rows[i].insert(rows[i].begin() + 2, i == 0 ? "UNIT" : evs[i - 1].e.unit);
+        for (std::string& cell : rows[i]) cell = shown(cell);
+    }
+    if (wide) return columns(rows, {});
+    const size_t cols = rows.front().size();
+    std::vector<size_t> width(cols, 0);
+    for (const auto& r : rows)
+        for (size_t c = 0; c < cols; ++c) width[c] = std::max(width[c], r[c].size());
+    // The time and the event's kind stay whole; the widest of the others gives a
+    // column at a time, down to 8 characters.
+    constexpr size_t kLine = 80, kLeast = 8;
+    auto total = [&] {
+        size_t t = 2 * (cols - 1);
+        for (const size_t w : width) t += w;
+        return t;
+    };
+    const size_t event_col = units ? 4 : 3;
+    while (total() > kLine) {
+        size_t widest = cols;
+        for (size_t c = 1; c < cols; ++c)
+            if (c != event_col && width[c] > kLeast && (widest == cols || width[c] > width[widest])) widest = c;
+        if (widest == cols) break;
+        --width[widest];
+    }
+    return columns(rows, width);
 }
 
 std::string csv_line(const std::vector<std::string>& cells) {
@@ -101,26 +147,15 @@ std::string as_long(const std::vector<journal::StoredEvent>& evs) {
 // The events the filter takes, from the file or the server the settings name; the
 // name to show in messages.
 int load(const Settings& s, const journal::Filter& f, std::vector<journal::StoredEvent>* evs, std::string* name,
-         std::vector<journal::SqliteStore::SetAside>* aside = nullptr) {
+         std::vector<journal::SetAsideEvent>* aside = nullptr) {
     std::string err;
-    bool ok;
-    if (journal::is_server_uri(s.journal)) {
-        *name = journal::mask_password(s.journal);
-        journal::PgStore server(s.journal);
-        ok = server.query(f, evs, &err);
-    } else {
-        const std::string path = s.journal.empty() ? journal::kDefaultFile : s.journal;
-        *name = path;
-        journal::SqliteStore file;
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) {
-            std::fprintf(stderr, "iicadj: journal %s: no such file (the program makes it at its first event)\n",
-                         path.c_str());
-            return kBadUsage;
-        }
-        ok = file.open(path, true, &err) && file.query(f, evs, &err) && (!aside || file.set_aside_list(aside, &err));
+    *name = journal::shown_target(s.journal);
+    journal::TargetReader journal(s.journal);
+    if (journal.missing()) {
+        std::fprintf(stderr, "iicadj: journal %s\n", no_journal_file(*name).c_str());
+        return kBadUsage;
     }
-    if (!ok) {
+    if (!journal.query(f, evs, &err) || (aside && !journal.set_aside(aside, &err))) {
         std::fprintf(stderr, "iicadj: journal %s\n", err.c_str());
         return kBadUsage;
     }
@@ -166,7 +201,7 @@ int journal_list(const Settings& s) {
     f.unit = s.unit;
     std::vector<journal::StoredEvent> evs;
     std::string name;
-    std::vector<journal::SqliteStore::SetAside> aside;
+    std::vector<journal::SetAsideEvent> aside;
     if (const int rc = load(s, f, &evs, &name, &aside); rc != kDone) return rc;
     // The events the line's server refused, whatever the filter: they wait here.
     if (!aside.empty())
@@ -178,7 +213,8 @@ int journal_list(const Settings& s) {
                      shown(a.reason).c_str(), shown(a.time).c_str());
     std::string out;
     switch (s.list_format) {
-        case Settings::ListFormat::kTable: out = as_table(evs); break;
+        case Settings::ListFormat::kTable: out = as_table(evs, false); break;
+        case Settings::ListFormat::kWide: out = as_table(evs, true); break;
         case Settings::ListFormat::kCsv: out = as_csv(evs); break;
         case Settings::ListFormat::kLong: out = as_long(evs); break;
         case Settings::ListFormat::kJson:
@@ -195,6 +231,10 @@ std::string host_name() {
 }
 
 }  // namespace
+
+std::string no_journal_file(const std::string& path) {
+    return path + ": no such file (the program makes it at its first event)";
+}
 
 std::string shown(const std::string& s) {
     std::string out = s;
@@ -228,7 +268,7 @@ int finish_journal(int exit_code, int code_if_lost) {
 }
 
 void add_journal_commands(std::vector<Command>& t) {
-    t.push_back({"journal", nullptr, "[--verify] [FILTER]... [--csv|--json|--long]", 0, kJournalOpts | kListOpts, "the journal's events, newest last",
+    t.push_back({"journal", nullptr, "[--verify] [FILTER]... [--wide|--csv|--json|--long]", 0, kJournalOpts | kListOpts, "the journal's events, newest last",
                  journal_list});
 }
 

@@ -13,7 +13,7 @@
 #include "cli/cli.h"
 #include "cli/command_table.h"
 #include "cli/files.h"
-#include "cli/model_json.h"
+#include "model/model_json.h"
 #include "cli/options.h"
 #include "editors/editors.h"
 #include "eeprom/memory_tools.h"
@@ -228,9 +228,14 @@ int model_show(const Settings& s) {
 // Where an export goes: the file given after the model file, or standard output.
 std::string output_of(const Settings& s) { return s.args.size() > 1 ? s.args[1] : std::string(); }
 
+// A command that reads one file and writes another refuses to write over the file it
+// reads (the file would be lost), as cp refuses to copy a file onto itself.
+std::string same_file_of(const Settings& s, const std::string& output) { return same_file_conflict(s.args[0], output); }
+
 int model_export(const Settings& s) {
     SFD r{};
-    std::string err;
+    std::string err = same_file_of(s, output_of(s));
+    if (!err.empty()) return fail(err);
     if (!read_model(s.args[0], &r, &err)) return fail(err);
     const std::string text = model_to_json(r);
     if (!write_output(output_of(s), text.data(), text.size(), &err)) return fail(err);
@@ -238,7 +243,8 @@ int model_export(const Settings& s) {
 }
 
 int model_import(const Settings& s) {
-    std::string text, err;
+    std::string text, err = same_file_of(s, s.args[1]);
+    if (!err.empty()) return fail(err);
     if (!read_file(s.args[0], kJsonMax, &text, &err)) return fail(err);
     SFD r{};
     if (!model_from_json(text, &r, &err)) return fail(input_name(s.args[0]) + ": " + err);
@@ -250,9 +256,10 @@ int model_import(const Settings& s) {
 
 int block_export(const Settings& s) {
     SFD r{};
-    std::string err;
-    if (!read_model(s.args[0], &r, &err)) return fail(err);
     const std::string out = output_of(s);
+    std::string err = same_file_of(s, out);
+    if (!err.empty()) return fail(err);
+    if (!read_model(s.args[0], &r, &err)) return fail(err);
     if ((out.empty() || names_stdout(out)) && ::isatty(STDOUT_FILENO))
         return fail("standard output is a terminal; send the 128 bytes to a file");
     uint8_t b[128];
@@ -264,7 +271,8 @@ int block_export(const Settings& s) {
 int block_import(const Settings& s) {
     const std::string bin = input_name(s.args[0]);
     const std::string& sfd = s.args[1];
-    std::string data, err;
+    std::string data, err = same_file_of(s, sfd);
+    if (!err.empty()) return fail(err);
     if (!read_file(s.args[0], 128, &data, &err) || data.size() != 128) {
         if (err.empty() || err.find("too large") != std::string::npos)
             err = bin + ": not a 128-byte block (" + (err.empty() ? std::to_string(data.size()) + " bytes" : "longer") + ")";

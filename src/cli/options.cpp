@@ -11,7 +11,7 @@
 
 #include "eeprom/edid_identity.h"
 #include "journal/event.h"
-#include "journal/pg_store.h"
+#include "journal/target.h"
 #include "link/port_lines.h"
 #include "sim/sim.h"
 
@@ -45,7 +45,7 @@ std::string need_server(const std::string& value, const char* option) {
 // The listing has one form: a second one asked for is a mistake, not a choice.
 void list_format(Settings& s, Settings::ListFormat f) {
     if (s.list_format != Settings::ListFormat::kTable && s.list_format != f)
-        throw UsageError{"--csv, --json and --long cannot be used together"};
+        throw UsageError{"--csv, --json, --long and --wide cannot be used together"};
     s.list_format = f;
 }
 
@@ -74,7 +74,7 @@ std::vector<int> parse_shifts(const std::string& v) {
 const std::vector<Option> kOptions = {
     {"help", 'h', nullptr, kGeneral, "show this help and end",
      [](Settings& s, const std::string&) { s.help = true; }},
-    {"version", 'V', nullptr, kTopLevel, "show the version and end",
+    {"version", 'V', nullptr, kGeneral, "show the version and end",
      [](Settings& s, const std::string&) { s.version = true; }},
     {"port", 0, "DEVICE", kBackendOpts | kScanOpts, "the parallel-port device (default /dev/parport0)",
      [](Settings& s, const std::string& v) {
@@ -139,7 +139,8 @@ const std::vector<Option> kOptions = {
      }},
     {"no-journal", 0, nullptr, kStationOpts, "keep no journal",
      [](Settings& s, const std::string&) { s.no_journal = true; }},
-    {"station", 0, "NAME", kStationOpts, "the station's name in the journal (default the host\nname)",
+    {"station", 0, "NAME", kStationOpts,
+     "(the program, vcp, edid write) the station's name in\nthe journal (default the host name)",
      [](Settings& s, const std::string& v) { s.station = need_label(v, "--station"); }},
     {"units", 0, nullptr, kTopLevel,
      "name every monitor by its serial number: asked for\nbefore the first operation on a unit (F2: a new\n"
@@ -201,6 +202,10 @@ const std::vector<Option> kOptions = {
      [](Settings& s, const std::string&) { list_format(s, Settings::ListFormat::kCsv); }},
     {"json", 0, nullptr, kListOpts, "(journal) as JSON, one event a line",
      [](Settings& s, const std::string&) { list_format(s, Settings::ListFormat::kJson); }},
+    {"wide", 0, nullptr, kListOpts,
+     "(journal) the table with every column as stored (the\nSHA-256, the detail, the time to the millisecond);\n"
+     "without it the table fits 80 columns",
+     [](Settings& s, const std::string&) { list_format(s, Settings::ListFormat::kWide); }},
     {"long", 0, nullptr, kListOpts,
      "(journal) the stores as CSV, one row per item value:\ntime, station, unit, model, screen, mode, color,\n"
      "item, value, maximum",
@@ -230,18 +235,39 @@ const Option* by_code(int code) {
     return nullptr;
 }
 
-// Why getopt_long refused the long option in arg: unknown, or an abbreviation of more
-// than one option.
-std::string unknown_long(const std::string& arg, unsigned groups) {
-    const std::string name = arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
-    std::string matches;
-    int count = 0;
+// The options whose names begin with name, among those of the groups, each name
+// once ("--sim --sim-state").
+std::vector<const Option*> named(const std::string& name, unsigned groups) {
+    std::vector<const Option*> found;
     for (const Option& o : kOptions) {
         if ((o.groups & groups) == 0 || std::strncmp(o.name, name.c_str(), name.size()) != 0) continue;
-        matches += std::string(count ? " " : "") + "--" + o.name;
-        ++count;
+        if (std::none_of(found.begin(), found.end(), [&](const Option* f) { return std::strcmp(f->name, o.name) == 0; }))
+            found.push_back(&o);
     }
-    if (count > 1) return "option '--" + name + "' is ambiguous: " + matches;
+    // A name given whole is that option, whatever else begins with it.
+    for (const Option* o : found)
+        if (name == o->name) return {o};
+    return found;
+}
+
+// Why getopt_long refused the long option in arg: an abbreviation of more than one
+// option, an option of other commands (which ones), or unknown.
+std::string unknown_long(const std::string& arg, unsigned groups, const std::string& command) {
+    const std::string name = arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
+    const std::vector<const Option*> ours = named(name, groups);
+    if (ours.size() > 1) {
+        std::string matches;
+        for (const Option* o : ours) matches += std::string(matches.empty() ? "" : " ") + "--" + o->name;
+        return "option '--" + name + "' is ambiguous: " + matches;
+    }
+    const std::vector<const Option*> any = named(name, ~0u);
+    if (any.size() == 1 && !name.empty()) {
+        unsigned theirs = 0;
+        for (const Option& o : kOptions)
+            if (std::strcmp(o.name, any.front()->name) == 0) theirs |= o.groups;
+        return "option '--" + std::string(any.front()->name) + "' is not one of " +
+               (command.empty() ? std::string("the program") : command) + "'s (" + takers_of(theirs) + " take it)";
+    }
     return "unrecognized option '" + arg + "'";
 }
 
@@ -260,7 +286,7 @@ bool parse_number(const std::string& text, long long lo, long long hi, long long
     return true;
 }
 
-void parse(int argc, char** argv, unsigned groups, Settings& s) {
+void parse(int argc, char** argv, unsigned groups, Settings& s, const std::string& command) {
     std::vector<struct option> longs;
     std::string shorts = ":";  // ':' first: a missing value is told apart from an unknown option
     for (size_t i = 0; i < kOptions.size(); ++i) {
@@ -289,7 +315,7 @@ void parse(int argc, char** argv, unsigned groups, Settings& s) {
                 throw UsageError{"option '--" + std::string(by_code(optopt)->name) + "' takes no value"};
             }
             if (optopt != 0) throw UsageError{std::string("invalid option -- '") + static_cast<char>(optopt) + "'"};
-            throw UsageError{unknown_long(arg, groups)};
+            throw UsageError{unknown_long(arg, groups, command)};
         }
         const Option* o = by_code(c);
         if (o == nullptr) throw UsageError{"unrecognized option '" + arg + "'"};
@@ -301,11 +327,11 @@ void parse(int argc, char** argv, unsigned groups, Settings& s) {
         if (const char* op = std::getenv("IICADJ_OPERATOR"); op && *op) s.operator_name = need_label(op, "IICADJ_OPERATOR");
 }
 
-std::string option_help(unsigned groups) {
+std::string option_help(unsigned groups, unsigned leave_out) {
     constexpr size_t kHelpColumn = 24;
     std::string out;
     for (const Option& o : kOptions) {
-        if ((o.groups & groups) == 0) continue;
+        if ((o.groups & groups) == 0 || (o.groups & leave_out) != 0) continue;
         std::string left = o.short_name ? std::string("  -") + o.short_name + ", --" : std::string("      --");
         left += o.name;
         if (o.value) left += std::string(" ") + o.value;

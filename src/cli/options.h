@@ -64,7 +64,7 @@ struct Settings {
     // The listing: since (in the stored form), model, event and unit filters, and
     // format; or the check of the hash chain. Its until and station are the report's.
     std::string since, model, event, unit;
-    enum class ListFormat { kTable, kCsv, kJson, kLong } list_format = ListFormat::kTable;
+    enum class ListFormat { kTable, kWide, kCsv, kJson, kLong } list_format = ListFormat::kTable;
     bool verify = false;
     // The report (and the listing): every --journal given (in order), its period's
     // end, one station, where the page and the CSV files go, and the hours its
@@ -94,11 +94,20 @@ struct Option {
 const std::vector<Option>& options();
 
 // Parses argv[1..argc) with the options of the given groups; arguments that are not
-// options go to s.args. Throws UsageError.
-void parse(int argc, char** argv, unsigned groups, Settings& s);
+// options go to s.args. Throws UsageError; an option of other commands is said to be
+// none of command's ("scan"; empty: the program's).
+void parse(int argc, char** argv, unsigned groups, Settings& s, const std::string& command = "");
 
-// The option lines of the usage for the given groups, at most 79 columns.
-std::string option_help(unsigned groups);
+// Who takes the options of the groups, for a message: "the program, vcp and edid
+// write" (command_table.cpp).
+std::string takers_of(unsigned groups);
+
+// The options the interactive program takes.
+constexpr unsigned kProgramOpts = kGeneral | kTopLevel | kBackendOpts | kJournalOpts | kStationOpts;
+
+// The option lines of the usage for the given groups, at most 79 columns, but for
+// the options of any group in leave_out.
+std::string option_help(unsigned groups, unsigned leave_out = 0);
 
 // A whole number from lo to hi, decimal or with 0x in hexadecimal.
 bool parse_number(const std::string& text, long long lo, long long hi, long long* out);

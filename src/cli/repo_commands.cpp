@@ -14,7 +14,7 @@
 #include "cli/cli.h"
 #include "cli/command_table.h"
 #include "cli/files.h"
-#include "cli/model_json.h"
+#include "model/model_json.h"
 #include "cli/options.h"
 #include "journal/model_repo.h"
 #include "model/model_files.h"
@@ -78,6 +78,14 @@ std::string need_repo(const Settings& s, const char* option) {
     return s.repo;
 }
 
+// A word as the shell reads it back, pasted: in single quotes (a URI's & would send
+// the command to the background, its ? and * match file names), a quote in it as '\''.
+std::string shell_quoted(const std::string& word) {
+    std::string out = "'";
+    for (const char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 int publish(const Settings& s) {
     const std::string uri = need_repo(s, "--to");
     const std::string file = std::filesystem::path(s.args[0]).filename().string();
@@ -102,7 +110,7 @@ int publish(const Settings& s) {
     }
     return print(name + " version " + std::to_string(version) + " published; stations take it when it is " +
                  "released:\n  iicadj model release " + name + " " + std::to_string(version) + " --to " +
-                 repo.masked_uri() + "\n");
+                 shell_quoted(repo.masked_uri()) + "\n");
 }
 
 int history(const Settings& s) {

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,9 +14,9 @@
 #include "cli/files.h"
 #include "cli/options.h"
 #include "journal/journal.h"
-#include "journal/pg_store.h"
-#include "journal/sqlite_store.h"
+#include "journal/target.h"
 #include "files/atomic_file.h"
+#include "files/dosfile.h"
 #include "report/figures.h"
 #include "report/page.h"
 
@@ -33,20 +32,14 @@ bool read_journal(const std::string& target, const journal::Filter& f, report::C
         c->add(se.e);
         return true;
     };
-    if (journal::is_server_uri(target)) {
-        journal::PgStore server(target);
-        if (server.each(f, take, err)) return true;
-        *err = journal::mask_password(target) + ": " + *err;
+    journal::TargetReader journal(target);
+    if (journal.missing()) {
+        *err = no_journal_file(target);
         return false;
     }
-    std::error_code ec;
-    if (!std::filesystem::exists(target, ec)) {
-        *err = target + ": no such file";
-        return false;
-    }
-    journal::SqliteStore file;
-    if (file.open(target, true, err) && file.each(f, take, err)) return true;
-    *err = target + ": " + *err;
+    if (journal.each(f, take, err)) return true;
+    // A file's messages name it; a server's are named here.
+    if (journal::is_server_uri(target)) *err = journal::shown_target(target) + ": " + *err;
     return false;
 }
 
@@ -92,7 +85,20 @@ int report_run(const Settings& s) {
     if (sources.empty()) sources.push_back(journal::kDefaultFile);
     const std::string output = s.output.empty() ? kDefaultPage : s.output;
     std::string err;
-    if (output != "-" && !platform::can_replace(output, &err)) {
+    // The page never goes over a journal it reads (nor over its SQLite side files).
+    for (const std::string& src : sources) {
+        if (journal::is_server_uri(src) || !err.empty()) continue;
+        err = same_file_conflict(src, output);
+        // SQLite's side files are the journal's too, whether there now or not.
+        for (const char* side : {"-wal", "-shm", "-journal"})
+            if (err.empty() && writes_file(output) && platform::same_file(src + side, output))
+                err = "--output " + output + ": that is the journal's " + (side + 1) + " file";
+    }
+    if (!err.empty()) {
+        std::fprintf(stderr, "iicadj: report: %s\n", err.c_str());
+        return kBadUsage;
+    }
+    if (writes_file(output) && !platform::can_replace(output, &err)) {
         std::fprintf(stderr, "iicadj: report %s\n", err.c_str());
         return kBadUsage;
     }
@@ -114,7 +120,7 @@ int report_run(const Settings& s) {
             std::fprintf(stderr, "iicadj: journal %s\n", err.c_str());
             return kBadUsage;
         }
-        meta.sources.push_back(journal::is_server_uri(src) ? journal::mask_password(src) : src);
+        meta.sources.push_back(journal::shown_target(src));
     }
     const report::Figures fig = collector.finish();
     meta.generated = local_now();
@@ -129,14 +135,11 @@ int report_run(const Settings& s) {
         std::fprintf(stderr, "iicadj: report %s\n", err.c_str());
         return kBadUsage;
     }
-    // A report killed while it wrote left its temporary file: write_output sweeps it.
-    const bool ok = output == "-" ? write_stdout(page.data(), page.size(), &err)
-                                  : write_output(output, page.data(), page.size(), &err);
-    if (!ok) {
+    if (!write_output(output, page.data(), page.size(), &err)) {
         std::fprintf(stderr, "iicadj: report %s\n", err.c_str());
         return kBadUsage;
     }
-    if (output != "-")
+    if (writes_file(output))
         std::printf("%s: %lld events, %zu stored values, %zu drifting\n", output.c_str(), fig.events,
                     fig.series.size(), fig.drift.size());
     return kDone;

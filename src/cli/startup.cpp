@@ -1,8 +1,11 @@
 // The checks of the files given at start, and the sweep of leftover temporaries.
 #include "cli/startup.h"
 
+#include <dirent.h>
+
 #include <utility>
 
+#include "model/demo_model.h"
 #include "model/model_files.h"
 #include "files/atomic_file.h"
 #include "files/dosfile.h"
@@ -51,6 +54,19 @@ void remove_stale_temporaries(const BackendSettings& s) {
         platform::remove_stale_temporaries(platform::dir_of(s.sim_state),
                                            [&](const std::string& name) { return name == base; });
     }
+}
+
+bool write_demo_if_empty(const BackendSettings& s) {
+    if (!s.sim) return false;
+    // Any model file or work file here, of any case and any kind, is the operator's.
+    DIR* d = ::opendir(".");
+    if (d == nullptr) return false;
+    bool empty = true;
+    while (const dirent* e = ::readdir(d))
+        if (platform::dos_match("*.SFD", e->d_name) || platform::dos_match("MNT.WRK", e->d_name)) empty = false;
+    ::closedir(d);
+    std::string failed;
+    return empty && write_demo_files(&failed);
 }
 
 }  // namespace cli

@@ -17,4 +17,10 @@ bool check_files(const BackendSettings& s, std::string* error);
 // work file in the current directory, and the state file's in its directory.
 void remove_stale_temporaries(const BackendSettings& s);
 
+// With the simulated monitor in a directory that holds no model file and no work
+// file (an empty directory, to try the program): writes the demo model there,
+// DEMO.SFD and the work file MNT.WRK naming it, as the package keeps them in
+// /usr/share/iicadj/demo. True when it wrote them.
+bool write_demo_if_empty(const BackendSettings& s);
+
 }  // namespace cli

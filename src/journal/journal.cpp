@@ -12,6 +12,7 @@
 #include "journal/pg_store.h"
 #include "journal/server_writer.h"
 #include "journal/sqlite_store.h"
+#include "journal/target.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
 #include "files/digest.h"
@@ -184,12 +185,8 @@ void start(const Settings& settings) {
     s.active = true;
     s.settings = settings;
     s.session = new_session_id();
-    if (is_server_uri(settings.target)) {
-        s.local_path = kDefaultFile;
-        s.server = std::make_unique<ServerWriter>(settings.target, kDefaultFile);
-    } else {
-        s.local_path = settings.target.empty() ? kDefaultFile : settings.target;
-    }
+    s.local_path = station_file(settings.target);
+    if (is_server_uri(settings.target)) s.server = std::make_unique<ServerWriter>(settings.target, s.local_path);
     s.start_pending = true;
     s.start_ms = wall_ms();
     s.next = 2;

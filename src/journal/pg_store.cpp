@@ -86,10 +86,16 @@ std::vector<std::pair<size_t, size_t>> password_spans(const std::string& s) {
 }  // namespace
 
 std::string one_line(const char* msg) {
-    std::string s = msg ? msg : "";
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    for (char& c : s)
-        if (c == '\n') c = ' ';
+    // libpq breaks its messages into lines and indents the further ones with a tab
+    // ("...failed: Connection refused\n\tIs the server running..."): every run of
+    // blanks and control characters becomes one blank.
+    std::string s;
+    for (const char* p = msg ? msg : ""; *p; ++p) {
+        const bool blank = static_cast<unsigned char>(*p) <= ' ' || *p == 0x7F;
+        if (!blank) s += *p;
+        else if (!s.empty() && s.back() != ' ') s += ' ';
+    }
+    while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
 
@@ -104,10 +110,6 @@ void hide_password(char* arg) {
     const std::string s = arg;
     if (s.find("postgresql://") == std::string::npos && s.find("postgres://") == std::string::npos) return;
     for (const auto& [first, length] : password_spans(s)) std::memset(arg + first, '*', length);
-}
-
-bool is_server_uri(const std::string& target) {
-    return target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0;
 }
 
 PgStore::~PgStore() { disconnect(); }

@@ -24,8 +24,6 @@ std::string mask_password(const std::string& uri);
 // The same in place, with as many stars as the password has characters, for a
 // command-line argument: the process list shows the arguments to every user.
 void hide_password(char* arg);
-// Whether a --journal target names a server rather than a file.
-bool is_server_uri(const std::string& target);
 // A libpq message on one line, without the line feed it ends with.
 std::string one_line(const char* msg);
 

@@ -130,8 +130,16 @@ bool SqliteStore::open(const std::string& path, bool read_only, std::string* err
         *err = path + ": cannot be opened: " + (S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file");
         return false;
     }
-    const int flags = read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // A reader of a WAL-mode file makes its -wal and -shm files beside it; only a
+    // connection that may write removes them again when it is the last to close. So
+    // a reader opens the file for writing where it may (and then writes nothing), and
+    // leaves the directory as it found it; elsewhere it opens it read-only.
+    const bool reader_may_write = read_only && access_problem(path, false).empty();
+    const int flags = read_only && !reader_may_write ? SQLITE_OPEN_READONLY
+                      : read_only                    ? SQLITE_OPEN_READWRITE
+                                                     : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    if (rc == SQLITE_OK && reader_may_write) sqlite3_exec(db_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK && read_only && sqlite3_exec(db_, "SELECT 1 FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK) {
         // A journal on a medium nobody may write (a copy on a read-only share) has no
         // room for the index file a reader of a WAL-mode database makes; it is read as
@@ -387,7 +395,7 @@ bool SqliteStore::requeue_set_aside(std::string* err) {
     return exec("INSERT OR IGNORE INTO pending (event_id) SELECT event_id FROM set_aside;", err);
 }
 
-bool SqliteStore::set_aside_list(std::vector<SetAside>* out, std::string* err) {
+bool SqliteStore::set_aside_list(std::vector<SetAsideEvent>* out, std::string* err) {
     out->clear();
     if (!db_) return fail("not open", err);
     sqlite3_stmt* raw = nullptr;
@@ -405,7 +413,7 @@ bool SqliteStore::set_aside_list(std::vector<SetAside>* out, std::string* err) {
     Stmt s(raw);
     int rc;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        SetAside a;
+        SetAsideEvent a;
         a.event.id = sqlite3_column_int64(raw, 0);
         int i = 1;
         for (std::string* f : fields(a.event.e)) *f = column_text(raw, i++);

@@ -51,12 +51,7 @@ public:
     // asked again (a later start; it may take them now).
     bool requeue_set_aside(std::string* err);
     // The events set aside, oldest first, each with the server's reason.
-    struct SetAside {
-        StoredEvent event;
-        std::string reason;
-        std::string time;  // when the server refused it
-    };
-    bool set_aside_list(std::vector<SetAside>* out, std::string* err);
+    bool set_aside_list(std::vector<SetAsideEvent>* out, std::string* err);
     bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);
     // The same events one at a time, none kept: for readers of a whole year.
     bool each(const Filter& f, const EachEvent& take, std::string* err);

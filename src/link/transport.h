@@ -153,6 +153,13 @@ public:
     // Whether the transfers are clocked on the program's own port lines (then the
     // lines can be looked at one by one).
     virtual bool port_lines() const { return false; }
+    // Which probes of a bus scan the adapter offers, as the kernel's I2C_FUNCS tells
+    // them: a write of no bytes (quick) and a read of one byte.
+    struct Probes {
+        bool quick = true;
+        bool read_byte = true;
+    };
+    virtual Probes probes() { return {}; }
     // One transaction: acknowledged, refused at a byte, or a bus fault with why the
     // bus could not be used for it (a line held low, an adapter that failed); then
     // nothing counts as acknowledged. The bit-banged master finds SDA or SCL held

@@ -1,9 +1,12 @@
-// The demo model's values.
+// The demo model's values, and its files.
 #include "model/demo_model.h"
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+
+#include "files/dosfile.h"
 
 namespace {
 
@@ -343,4 +346,31 @@ SFD make_demo_model() {
     m.QX_Data[0] = 0x00;
     m.QX_Data[1] = kDeflection[0][2];
     return m;
+}
+
+namespace {
+
+// Writes name unless a file of that name (in any case) is there already.
+bool write_missing(const char* name, const void* data, size_t len) {
+    if (FILE* f = platform::dos_fopen_read(name)) {
+        std::fclose(f);
+        return true;
+    }
+    return platform::dos_replace_file(name, data, len);
+}
+
+}  // namespace
+
+bool write_demo_files(std::string* failed) {
+    const SFD demo = make_demo_model();
+    static constexpr char kWorkName[] = "DEMO.DAT";
+    if (!write_missing("DEMO.SFD", &demo, sizeof demo)) {
+        *failed = "DEMO.SFD";
+        return false;
+    }
+    if (!write_missing("MNT.WRK", kWorkName, sizeof kWorkName - 1)) {
+        *failed = "MNT.WRK";
+        return false;
+    }
+    return true;
 }

@@ -1,6 +1,13 @@
-// The demo model: a plausible, fictional 17-inch CRT to try the program with (the
-// make_demo tool writes it as DEMO.SFD).
+// The demo model: a plausible, fictional 17-inch CRT to try the program with, and
+// its files: DEMO.SFD and the work file MNT.WRK naming it.
 #pragma once
+#include <string>
+
 #include "model/sfd.h"
 
 SFD make_demo_model();
+
+// Writes DEMO.SFD and MNT.WRK (work name DEMO.DAT) into the current directory, each
+// only where no file of that name (in any case) is there yet: an operator's edits are
+// never written over. False, with the name that could not be written in *failed.
+bool write_demo_files(std::string* failed);

@@ -20,6 +20,27 @@
 
 namespace {
 
+// An adapter handed on, counting the messages of no bytes it is given; with
+// claim_quick it says it offers them, whatever it does with them.
+class QuickWrites final : public bus::I2cDevFile {
+public:
+    QuickWrites(bus::I2cDevFile& f, bool claim_quick) : f_(f), claim_(claim_quick) {}
+    int funcs(unsigned long* mask) override {
+        const int err = f_.funcs(mask);
+        if (claim_) *mask |= I2C_FUNC_SMBUS_QUICK;
+        return err;
+    }
+    int rdwr(i2c_rdwr_ioctl_data* d) override {
+        for (__u32 i = 0; i < d->nmsgs; ++i) given += d->msgs[i].len == 0;
+        return f_.rdwr(d);
+    }
+    int given = 0;
+
+private:
+    bus::I2cDevFile& f_;
+    bool claim_;
+};
+
 struct Said {
     int code;
     std::string out, err;
@@ -139,33 +160,43 @@ TEST_F(BusCommandsTest, EveryKernelAdaptersAnswersAreReadAlike) {
         }
 }
 
-// An adapter that cannot make a write of no bytes cannot probe for the monitor: a
-// fault of the bus, said at once, not a monitor that does not answer.
-class NoQuickWrites final : public bus::I2cDevFile {
-public:
-    explicit NoQuickWrites(bus::I2cDevFile& f) : f_(f) {}
-    int funcs(unsigned long* mask) override { return f_.funcs(mask); }
-    int rdwr(i2c_rdwr_ioctl_data* d) override {
-        for (__u32 i = 0; i < d->nmsgs; ++i)
-            if (d->msgs[i].len == 0 && !(d->msgs[i].flags & I2C_M_RD)) return EOPNOTSUPP;
-        return f_.rdwr(d);
-    }
-
-private:
-    bus::I2cDevFile& f_;
-};
-
-TEST_F(BusCommandsTest, AnAdapterWithoutWritesOfNoBytesIsABusFault) {
-    sim::SimMonitor mon;
-    NoQuickWrites dev(mon.i2c_dev());
-    i2c::KernelTransport bus("/dev/i2c-3", dev);
-    i2c::set_transport(&bus);
-    const int64_t t0 = platform::now_ms();
-    const Said e = capture([this] { return cli::edid_write_on_bus(edid, 5000); });
-    EXPECT_EQ(e.code, 1);
-    EXPECT_EQ(e.err, "iicadj: bus fault: the adapter cannot make this transfer\n");
-    EXPECT_LT(platform::now_ms() - t0, 100) << "a fault of the bus is not waited out";
-    i2c::set_transport(nullptr);
+// An adapter without messages of no bytes (i2c-designware: no I2C_FUNC_SMBUS_QUICK,
+// EOPNOTSUPP for such a message, EREMOTEIO for every refusal): the same verdicts as on
+// any adapter, the monitor looked for with reads of one byte. One that offers the
+// messages but refuses them (the kernel's quirk check) learns it at the first.
+TEST_F(BusCommandsTest, AnAdapterWithoutMessagesOfNoBytesGivesTheSameVerdicts) {
+    const struct {
+        const char* fault;
+        int code;
+        std::string vcp_out, edid_out, edid_err;
+    } cases[] = {
+        {"", 0, "acknowledged", "EDID Write OK !!", ""},
+        {"absent", 1, "not acknowledged: the monitor does not answer at 0x6E", "",
+         "the monitor does not answer at 0x6E (waited 1 s)"},
+        {"nack:2", 1, "not acknowledged: the monitor refused byte 2 (0x84)", "the monitor did not take every frame", ""},
+    };
+    for (const bool says_so : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(says_so ? "no quick writes offered" : "quick writes refused") + " " + c.fault);
+            sim::SimMonitor mon;
+            mon.adapter = {EREMOTEIO, EREMOTEIO, false, false};
+            if (*c.fault) {
+                ASSERT_TRUE(sim::parse_fault(c.fault, mon.faults));
+            }
+            QuickWrites dev(mon.i2c_dev(), !says_so);
+            i2c::KernelTransport bus("/dev/i2c-3", dev);
+            i2c::set_transport(&bus);
+            const Said v = capture([] { return cli::vcp_on_bus(0x10, 50); });
+            EXPECT_EQ(v.code, c.code);
+            EXPECT_EQ(v.out, "set value 0x10 = 0x32: " + c.vcp_out + "\n");
+            EXPECT_EQ(v.err, "");
+            const Said e = capture([this] { return cli::edid_write_on_bus(edid, 1000); });
+            EXPECT_EQ(e.code, c.code);
+            EXPECT_EQ(e.out.substr(0, c.edid_out.size()), c.edid_out) << e.out;
+            EXPECT_EQ(e.err, c.edid_err.empty() ? "" : "iicadj: " + c.edid_err + "\n");
+            EXPECT_EQ(dev.given, says_so ? 0 : 1) << "messages of no bytes";
+            i2c::set_transport(nullptr);
+        }
 }
 
 }  // namespace

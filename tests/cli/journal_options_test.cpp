@@ -47,8 +47,8 @@ TEST(JournalOptions, ValuesThatCannotBeUsedAreRefused) {
     EXPECT_EQ(refusal({"--journal="}, program), "--journal needs a file name or a URI");
     EXPECT_EQ(refusal({"--since", "2026-12-24 06:05"}, listing), "(accepted) 2026-12-24T06:05:00.000Z");
     EXPECT_EQ(refusal({"--since", "today"}, listing).rfind("--since needs a UTC time", 0), 0u);
-    EXPECT_EQ(refusal({"--csv", "--json"}, listing), "--csv, --json and --long cannot be used together");
-    EXPECT_EQ(refusal({"--long", "--csv"}, listing), "--csv, --json and --long cannot be used together");
+    EXPECT_EQ(refusal({"--csv", "--json"}, listing), "--csv, --json, --long and --wide cannot be used together");
+    EXPECT_EQ(refusal({"--long", "--csv"}, listing), "--csv, --json, --long and --wide cannot be used together");
     EXPECT_EQ(refusal({"--until", "2026-12-25"}, listing), "(accepted) ");
     EXPECT_EQ(refusal({"--until", "yesterday"}, listing).rfind("--until needs a UTC time", 0), 0u);
     // A kind that does not exist is said, with the kinds that do.
@@ -58,7 +58,7 @@ TEST(JournalOptions, ValuesThatCannotBeUsedAreRefused) {
     EXPECT_EQ(refusal({"--event", "abandoned"}, listing), "(accepted) ");
     EXPECT_EQ(refusal({"--csv", "--csv"}, listing), "(accepted) ");
     // The listing's options are not the program's.
-    EXPECT_EQ(refusal({"--csv"}, program), "unrecognized option '--csv'");
+    EXPECT_EQ(refusal({"--csv"}, program), "option '--csv' is not one of the program's (journal and report take it)");
 }
 
 using JournalFiles = AppTest;

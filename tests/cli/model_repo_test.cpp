@@ -50,7 +50,13 @@ TEST_F(ModelRepoServerTest, PublishReleaseAndPullRoundTripByteForByte) {
     write_file("DC17.SFD", bytes_of(v1));
     ASSERT_EQ(run_cli({"model", "publish", "DC17.SFD", "--to", db.uri(), "--note", "first"}), 0);
     write_file("dc17.sfd", bytes_of(v2));  // the model's name is upper case whatever the file's
-    ASSERT_EQ(run_cli({"model", "publish", "dc17.sfd", "--to", db.uri()}), 0);
+    const Ran published = run_captured({"model", "publish", "dc17.sfd", "--to", db.uri() + "&application_name=a'b"});
+    ASSERT_EQ(published.code, 0) << published.err;
+    // The release command to paste, its URI quoted for the shell (an & would send it
+    // to the background, and a quote in it is closed and opened round a \').
+    EXPECT_NE(published.out.find("\n  iicadj model release DC17 2 --to '" + db.uri() + "&application_name=a'\\''b'\n"),
+              std::string::npos)
+        << published.out;
     std::filesystem::remove("dc17.sfd");
     // Publishing does not release: there is nothing to pull yet.
     Ran r = run_captured({"model", "pull", "DC17", "--from", db.uri()});

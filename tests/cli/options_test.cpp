@@ -72,8 +72,9 @@ TEST(Options, EveryRefusalIsOneLineNamingTheOption) {
         {{"--eeprom-pace", "slow"}, "--eeprom-pace needs paged or fixed"},
         {{"--sim-eeprom-cycle", "2"}, "--sim-eeprom-cycle needs a whole number of milliseconds from 3 to 10"},
         {{"--sim-eeprom-cycle", "11"}, "--sim-eeprom-cycle needs a whole number of milliseconds from 3 to 10"},
-        // An option of another command is not one of the program's.
-        {{"--fix-checksum"}, "unrecognized option '--fix-checksum'"},
+        // An option of other commands is not one of the program's: they are named.
+        {{"--fix-checksum"}, "option '--fix-checksum' is not one of the program's (edid import and ddc import take it)"},
+        {{"--fix"}, "option '--fix-checksum' is not one of the program's (edid import and ddc import take it)"},
     };
     for (const auto& c : cases) {
         const std::string got = refusal(c.words);
@@ -159,12 +160,38 @@ TEST(Options, RefusalsPointToTheHelpOfWhatWasTyped) {
         {{"model", "pull", "A.B", "--from", "postgresql://line/db"}, "'A.B' is not a model's name", "iicadj model pull"},
         {{"frob"}, "unknown command 'frob' (one of model, edid, ddc, vcp, journal, report, scan)", "iicadj"},
         {{"--frob"}, "unrecognized option '--frob'", "iicadj"},
+        {{"--sim-fault", "absnet"}, "unknown fault \"absnet\"", "iicadj"},
+        {{"vcp", "0x20", "0x1G", "--sim"}, "VALUE must be 0 to 255 (or 0x00 to 0xFF), not \"0x1G\"", "iicadj vcp"},
+        // An option of other commands is named as such, with who takes it.
+        {{"scan", "--sim", "--trace", "x"},
+         "option '--trace' is not one of scan's (the program, vcp and edid write take it)", "iicadj scan"},
+        {{"help", "model", "export", "x"}, "too many arguments: iicadj help [COMMAND [ACTION]]", "iicadj"},
     };
     for (const auto& c : cases) {
         std::string out, err;
         EXPECT_EQ(run_words(c.words, &out, &err), 2) << c.words[0];
         EXPECT_EQ(err.rfind("iicadj: " + c.says, 0), 0u) << err;
         EXPECT_NE(err.find("\nTry '" + c.hint + " --help' for more information.\n"), std::string::npos) << err;
+    }
+}
+
+// `iicadj help` and --version answer as they do in other programs: anywhere on the
+// line, and `help WORDS` is `WORDS --help`.
+TEST(Options, HelpAndVersionAnswerAnywhere) {
+    std::string out, err, want;
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{{}, {"model"}, {"model", "export"}}) {
+        std::vector<std::string> asked = words;
+        asked.emplace_back("--help");
+        ASSERT_EQ(run_words(asked, &want, &err), 0);
+        asked = words;
+        asked.insert(asked.begin(), "help");
+        EXPECT_EQ(run_words(asked, &out, &err), 0) << err;
+        EXPECT_EQ(out, want);
+    }
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"--version"}, {"model", "--version"}, {"model", "show", "-V"}, {"scan", "--version"}}) {
+        EXPECT_EQ(run_words(words, &out, &err), 0) << words[0] << ": " << err;
+        EXPECT_EQ(out, std::string(cli::kVersion) + "\n") << words[0];
     }
 }
 

@@ -28,6 +28,13 @@ sleep 0.2
 table=$("$E2E_BIN" journal) || e2e_fail "the journal does not open after kill -9"
 lines=$(printf '%s\n' "$table" | wc -l)
 [ "$lines" -eq 3 ] || e2e_fail "after kill -9 the table has $lines lines, not a header and 2 events: $table"
+# The table fits the station's 80 columns; --wide has every column as stored.
+printf '%s\n' "$table" | head -1 | grep -q "^TIME (UTC)  *STATION  *MODEL  *EVENT  *SUBJECT  *OUTCOME$" ||
+    e2e_fail "the table's header: $table"
+printf '%s\n' "$table" | sed -n 3p | grep -q '^20[0-9-]* [0-9:]*  e2e-st4  DEMO   store  *FOS ADJUSTMENT  stored$' ||
+    e2e_fail "the table's store: $table"
+[ -z "$(printf '%s\n' "$table" | awk 'length($0) > 80')" ] || e2e_fail "the table is wider than 80 columns: $table"
+table=$("$E2E_BIN" journal --wide)
 printf '%s\n' "$table" | head -1 | grep -q "^TIME  *STATION  *MODEL  *SHA-256  *EVENT  *SUBJECT  *OUTCOME  *DETAIL$" ||
     e2e_fail "the table's header: $table"
 printf '%s\n' "$table" | sed -n 2p | grep -q "e2e-st4  *DEMO.SFD  *${demo_sha:0:12}  *session-start  *iicadj 1.0.0" ||

@@ -435,7 +435,7 @@ TEST_F(JournalServerTest, AnEventTheServerRefusesIsSetAsideAndTheRestGoesOn) {
     // The file says which were set aside and why; the listing names them.
     journal::SqliteStore file;
     std::string err;
-    std::vector<journal::SqliteStore::SetAside> aside;
+    std::vector<journal::SetAsideEvent> aside;
     ASSERT_TRUE(file.open(journal::kDefaultFile, true, &err)) << err;
     ASSERT_TRUE(file.set_aside_list(&aside, &err)) << err;
     ASSERT_EQ(aside.size(), 2u);

@@ -11,6 +11,7 @@
 #include "journal/event.h"
 #include "journal/pg_store.h"
 #include "journal/sqlite_store.h"
+#include "journal/target.h"
 #include "support/harness.h"
 
 namespace {
@@ -313,6 +314,10 @@ TEST(JournalEvent, PasswordsAreMaskedInMessages) {
     EXPECT_FALSE(server.connect(&err));
     EXPECT_EQ(err.rfind("postgresql://qa:***@/journal?host=/nonexistent-socket-dir: ", 0), 0u) << err;
     EXPECT_EQ(err.find("s3cret"), std::string::npos) << err;
+    // libpq's further lines, indented with a tab, join the first with one blank.
+    EXPECT_EQ(err.find_first_of("\t\n"), std::string::npos) << err;
+    EXPECT_EQ(journal::one_line("failed: Connection refused\n\tIs the server running?\n"),
+              "failed: Connection refused Is the server running?");
     EXPECT_TRUE(journal::is_server_uri("postgresql://h/db"));
     EXPECT_TRUE(journal::is_server_uri("postgres://h/db"));
     EXPECT_FALSE(journal::is_server_uri("journal.sqlite"));

@@ -68,18 +68,10 @@ e2e_start() {
         "cd $(printf '%q' "$E2E_WORK") && ${E2E_ENV:-TERM=xterm-256color} ${E2E_PREFIX:-}$(printf '%q' "$E2E_BIN")$args 2>stderr.txt; echo \$? > exit.code; sleep 30"
 }
 
-# Start the program with ARGS and wait for its main bar: on the demo model when it has
-# been built, otherwise in the empty directory, where the program says it has no model
-# and goes on after a key.
+# Start the program with ARGS in the demo model directory and wait for its main bar.
 e2e_start_at_main_menu() {
-    if [ -f "$E2E_BUILD/demo/DEMO.SFD" ]; then
-        e2e_demo_dir
-        e2e_start "$@"
-    else
-        e2e_start "$@"
-        e2e_wait_for "Can't Open Model File"
-        e2e_keys Enter
-    fi
+    e2e_demo_dir
+    e2e_start "$@"
     e2e_wait_for " DIST. ADJ "
 }
 

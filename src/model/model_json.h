@@ -7,8 +7,6 @@
 
 #include "model/sfd.h"
 
-namespace cli {
-
 // The JSON text, each table row on one line, ending in a line end.
 std::string model_to_json(const SFD& record);
 
@@ -17,5 +15,3 @@ std::string model_to_json(const SFD& record);
 // (for example "MData[3].Frequency[0]") and what is wrong, and *record is left as it
 // was.
 bool model_from_json(const std::string& text, SFD* record, std::string* error);
-
-}  // namespace cli

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/model_json.h"
+#include "model/model_json.h"
 #include "model/demo_model.h"
 #include "model/sfd.h"
 
@@ -66,19 +66,19 @@ std::vector<RoundTrip> round_trips() {
 
 TEST(ModelJson, EveryRecordComesBackByteForByte) {
     for (const RoundTrip& t : round_trips()) {
-        const std::string text = cli::model_to_json(t.record);
+        const std::string text = model_to_json(t.record);
         SFD back;
         std::memset(&back, 0x5A, sizeof back);
         std::string err;
-        ASSERT_TRUE(cli::model_from_json(text, &back, &err)) << t.name << ": " << err;
+        ASSERT_TRUE(model_from_json(text, &back, &err)) << t.name << ": " << err;
         EXPECT_EQ(std::memcmp(&back, &t.record, sizeof back), 0) << t.name;
         // And the text of the record read back is the same text.
-        EXPECT_EQ(cli::model_to_json(back), text) << t.name;
+        EXPECT_EQ(model_to_json(back), text) << t.name;
     }
 }
 
 TEST(ModelJson, NamesAndValuesAreTheRecordsOwn) {
-    const nlohmann::json j = nlohmann::json::parse(cli::model_to_json(round_trips()[4].record));
+    const nlohmann::json j = nlohmann::json::parse(model_to_json(round_trips()[4].record));
     EXPECT_EQ(j["MData"][4]["Frequency"][0], 37.5);  // the demo's 37.5 kHz, as written
     EXPECT_EQ(j["MData"][0]["Frequency"][0], "inf");
     EXPECT_EQ(j["MData"][1]["Frequency"][0], "nan(0x7FC00001)");
@@ -90,7 +90,7 @@ TEST(ModelJson, NamesAndValuesAreTheRecordsOwn) {
 }
 
 std::string demo_json_with(void (*edit)(nlohmann::json& j)) {
-    nlohmann::json j = nlohmann::json::parse(cli::model_to_json(make_demo_model()));
+    nlohmann::json j = nlohmann::json::parse(model_to_json(make_demo_model()));
     edit(j);
     return j.dump();
 }
@@ -136,7 +136,7 @@ TEST(ModelJson, ImportRefusesEveryFaultNamingTheMember) {
     for (const auto& c : cases) {
         SFD r = demo;
         std::string err;
-        EXPECT_FALSE(cli::model_from_json(c.text, &r, &err)) << c.says;
+        EXPECT_FALSE(model_from_json(c.text, &r, &err)) << c.says;
         EXPECT_EQ(err, c.says);
         EXPECT_EQ(std::memcmp(&r, &demo, sizeof r), 0) << c.says << ": the record changed";
     }
@@ -144,13 +144,13 @@ TEST(ModelJson, ImportRefusesEveryFaultNamingTheMember) {
 
 // \u escapes, which JSON allows anywhere in a string, are read like the characters.
 TEST(ModelJson, EscapedCharactersAreReadAsThemselves) {
-    std::string text = cli::model_to_json(make_demo_model());
+    std::string text = model_to_json(make_demo_model());
     const size_t at = text.find("\"ZQX DEMO\"");
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 10, "\"\\u005AQX\\u0020DEMO\"");
     SFD r{};
     std::string err;
-    ASSERT_TRUE(cli::model_from_json(text, &r, &err)) << err;
+    ASSERT_TRUE(model_from_json(text, &r, &err)) << err;
     const SFD demo = make_demo_model();
     EXPECT_EQ(std::memcmp(&r, &demo, sizeof r), 0);
 }

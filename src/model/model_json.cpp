@@ -1,5 +1,5 @@
 // The model record to and from JSON, member by member.
-#include "cli/model_json.h"
+#include "model/model_json.h"
 
 #include <bit>
 #include <charconv>
@@ -14,8 +14,6 @@
 #include <nlohmann/json.hpp>
 
 #include "files/json_text.h"
-
-namespace cli {
 
 namespace {
 
@@ -342,5 +340,3 @@ bool model_from_json(const std::string& text, SFD* record, std::string* error) {
     std::memcpy(record, &copy, sizeof copy);
     return true;
 }
-
-}  // namespace cli

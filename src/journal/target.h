@@ -1,0 +1,59 @@
+// What a journal target names (--journal, report --journal, the model repository's
+// --models, --to and --from): a line's server or a file. This is the one place
+// that tells them apart; everything that opens a journal or a repository asks it.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "journal/store.h"
+
+namespace journal {
+
+class PgStore;
+class SqliteStore;
+
+enum class TargetKind {
+    kFile,    // a journal file (empty: the default file)
+    kServer,  // a line's PostgreSQL server: a postgresql:// (or postgres://) URI
+};
+
+// What the target names.
+TargetKind target_kind(const std::string& target);
+inline bool is_server_uri(const std::string& target) { return target_kind(target) == TargetKind::kServer; }
+
+// The station's own file for a target: the file it names, or the default file
+// when it is empty or names a server (the station keeps its copy and its queue for
+// the server there).
+std::string station_file(const std::string& target);
+
+// The target as messages show it: a server's URI with its password masked, a
+// file's path (the default file for an empty target).
+std::string shown_target(const std::string& target);
+
+// The journal a target names, opened for reading (a file read only, nothing made;
+// a server connected at the first read).
+class TargetReader {
+public:
+    explicit TargetReader(const std::string& target);
+    ~TargetReader();
+    TargetReader(const TargetReader&) = delete;
+    TargetReader& operator=(const TargetReader&) = delete;
+
+    // A file that is not there (a server is never missing: its faults come with
+    // the first read).
+    bool missing() const;
+    bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);
+    bool each(const Filter& f, const EachEvent& take, std::string* err);
+    // The events of a station's file that the line's server refused (a server has
+    // none of its own).
+    bool set_aside(std::vector<SetAsideEvent>* out, std::string* err);
+
+private:
+    bool open(std::string* err);
+    std::string path_;
+    std::unique_ptr<PgStore> server_;
+    std::unique_ptr<SqliteStore> file_;
+};
+
+}  // namespace journal
