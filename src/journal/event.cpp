@@ -2,7 +2,9 @@
 #include "journal/event.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include <nlohmann/json.hpp>
@@ -242,6 +244,24 @@ void Detail::key(std::string_view k) {
 Detail& Detail::add(std::string_view k, long long value) {
     key(k);
     body_ += std::to_string(value);
+    return *this;
+}
+
+std::string number_text(double value) {
+    if (!std::isfinite(value)) return "null";
+    if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0)
+        return std::to_string(static_cast<long long>(value));
+    char buf[32];
+    for (const char* form : {"%.15g", "%.17g"}) {
+        std::snprintf(buf, sizeof buf, form, value);
+        if (std::strtod(buf, nullptr) == value) break;
+    }
+    return buf;
+}
+
+Detail& Detail::add(std::string_view k, double value) {
+    key(k);
+    body_ += number_text(value);
     return *this;
 }
 

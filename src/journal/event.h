@@ -82,6 +82,10 @@ std::string label(std::string_view screen_text);
 std::string hex_byte(unsigned value);
 inline const char* ack_outcome(bool acknowledged) { return acknowledged ? "acknowledged" : "not acknowledged"; }
 
+// A number as the journal writes it: a whole number as one, any other as the
+// shortest text that reads back the same; one that is not finite as null.
+std::string number_text(double value);
+
 // A JSON string literal (quotes included) for text. Bytes outside ASCII and control
 // characters are escapes of their code; NUL, which the server's JSON type refuses,
 // is the text "\x00".
@@ -97,6 +101,7 @@ public:
     Detail& add(std::string_view key, std::string_view value);
     Detail& add(std::string_view key, const char* value) { return add(key, std::string_view(value)); }
     Detail& add(std::string_view key, int value) { return add(key, static_cast<long long>(value)); }
+    Detail& add(std::string_view key, double value);  // as number_text writes it
     Detail& add(std::string_view key, const Detail& object);
     Detail& add(std::string_view key, const std::vector<Detail>& array);
     std::string str() const { return "{" + body_ + "}"; }

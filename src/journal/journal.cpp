@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 
+#include "journal/details.h"
 #include "journal/pg_store.h"
 #include "journal/server_writer.h"
 #include "journal/sqlite_store.h"
@@ -75,7 +76,7 @@ void note(const char* text) {
     State& s = st();
     if (s.noted) return;
     s.noted = true;
-    platform::say(text, {.keep_screen = true});
+    platform::say(text, {.gives_way = true, .keep_screen = true});
 }
 
 // Queued events into the station's file.
@@ -186,7 +187,7 @@ void start(const Settings& settings) {
     s.settings = settings;
     s.session = new_session_id();
     s.local_path = station_file(settings.target);
-    if (is_server_uri(settings.target)) s.server = std::make_unique<ServerWriter>(settings.target, s.local_path);
+    if (is_server_uri(settings.target)) s.server = std::make_unique<ServerWriter>(settings.target, s.local_path, settings.station);
     s.start_pending = true;
     s.start_ms = wall_ms();
     s.next = 2;
@@ -204,10 +205,11 @@ void set_unit(std::string_view serial) { st().unit = serial; }
 bool units() { return st().active && st().settings.units; }
 void set_operator(std::string_view name) { st().settings.operator_name = name; }
 const std::string& unit() { return st().unit; }
+const std::string& station() { return st().settings.station; }
 const std::string& operator_name() { return st().settings.operator_name; }
 
 bool reached(bool answered, std::string_view attempt, std::string_view subject) {
-    if (!answered) record("abandoned", subject, "given up with Esc", Detail().add("attempt", attempt));
+    if (!answered) record("abandoned", subject, "given up with Esc", AbandonedDetail{std::string(attempt)}.detail());
     return answered;
 }
 

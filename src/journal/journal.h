@@ -56,6 +56,9 @@ void set_unit(std::string_view serial);
 bool units();  // whether the session names its units (--units)
 void set_operator(std::string_view name);
 const std::string& unit();
+// The station's name of the session under way (empty when none): the line's server
+// shows its sessions by it.
+const std::string& station();
 const std::string& operator_name();
 
 // Write what is queued. The front ends call this through the platform's wait hook.

@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -52,8 +53,10 @@ std::string to_hex(const std::string& data) {
 
 }  // namespace
 
-ModelRepo::ModelRepo(std::string uri, int64_t budget_ms)
-    : store_(uri, budget_ms), masked_(mask_password(uri)), budget_ms_(budget_ms) {}
+ModelRepo::ModelRepo(std::string uri, int64_t budget_ms, std::string app_name)
+    : store_(uri, budget_ms), masked_(mask_password(uri)), budget_ms_(budget_ms) {
+    store_.set_app_name(std::move(app_name));
+}
 
 bool ModelRepo::fail(const std::string& what, std::string* err) {
     *err = masked_ + ": " + what;
@@ -62,7 +65,9 @@ bool ModelRepo::fail(const std::string& what, std::string* err) {
 
 bool ModelRepo::connect(std::string* err) {
     if (store_.connected()) return true;
-    if (deadline_ == 0) deadline_ = steady_ms() + budget_ms_;
+    // Each host of a list has the budget: a silent first host leaves the second its
+    // whole budget.
+    if (deadline_ == 0) deadline_ = steady_ms() + budget_ms_ * static_cast<int64_t>(std::max<size_t>(1, store_.hosts()));
     g_deadline = deadline_;
     const PgStore::Step step = store_.connect(past_deadline, err);
     if (step == PgStore::Step::kDone) return true;

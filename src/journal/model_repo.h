@@ -27,7 +27,8 @@ class ModelRepo {
 public:
     // Every call of this object ends within budget_ms of the first connection
     // attempt, whatever the server does (a silent server is given up).
-    ModelRepo(std::string uri, int64_t budget_ms);
+    // app_name: the session's name on the server (unless the line's settings give one).
+    ModelRepo(std::string uri, int64_t budget_ms, std::string app_name = "iicadj");
     ModelRepo(const ModelRepo&) = delete;
     ModelRepo& operator=(const ModelRepo&) = delete;
 

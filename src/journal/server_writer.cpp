@@ -21,8 +21,12 @@ int64_t steady_ms() {
 
 }  // namespace
 
-ServerWriter::ServerWriter(std::string uri, std::string file)
-    : uri_(std::move(uri)), file_(std::move(file)), server_(uri_) {
+ServerWriter::ServerWriter(std::string uri, std::string file, std::string station)
+    : uri_(std::move(uri)),
+      file_(std::move(file)),
+      station_(std::move(station)),
+      server_(uri_) {
+    server_.set_app_name(station_.empty() ? "iicadj" : "iicadj station " + station_);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -80,6 +84,9 @@ std::vector<std::string> ServerWriter::take_refused() {
 
 void ServerWriter::refused(const Event& e, const std::string& reason) {
     const std::lock_guard<std::mutex> lock(mutex_);
+    // Said once a session, however often it was offered.
+    if (std::find(refused_ids_.begin(), refused_ids_.end(), e.event_id) != refused_ids_.end()) return;
+    refused_ids_.push_back(e.event_id);
     refused_.push_back(e.event_id + " (" + e.event + (e.subject.empty() ? "" : " " + e.subject) + "): " + reason);
 }
 
@@ -124,16 +131,29 @@ void ServerWriter::run() {
     file_store_.close();
 }
 
+bool ServerWriter::catch_up(std::string* err) {
+    if (station_.empty()) return true;
+    std::string newest;
+    if (!server_.newest(station_, &newest, err)) return false;
+    long long n = 0;
+    if (!file_store_.requeue_after(station_, newest, first_sent_, &n, err)) return file_store_.close(), false;
+    return true;
+}
+
 bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::string>* sent_memory, std::string* err) {
     if (!connect(err)) return false;
     // The file's queue, oldest first, in batches; each batch is taken off the queue
     // once the server has it.
     SqliteStore& file = file_store_;
-    bool file_ok = file.is_open() || file.open(file_, false, err);
+    const bool file_ok = file.is_open() || file.open(file_, false, err);
     // What the server refused before is asked again once a session.
     if (file_ok && !requeued_) {
         if (!file.requeue_set_aside(err)) return file.close(), false;
         requeued_ = true;
+    }
+    if (file_ok && server_.sessions() != sessions_seen_) {
+        if (!catch_up(err)) return false;
+        sessions_seen_ = server_.sessions();
     }
     while (file_ok && !abandoned()) {
         std::vector<Event> batch;
@@ -157,6 +177,7 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
             continue;
         }
         const int64_t took = steady_ms() - t0;
+        if (first_sent_.empty()) first_sent_ = batch.front().event_id;
         // Sent again later, they change nothing on the server.
         if (!file.sent(batch, err)) return file.close(), false;
         if (took > kBatchMs)

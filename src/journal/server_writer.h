@@ -20,8 +20,9 @@ namespace journal {
 
 class ServerWriter {
 public:
-    // uri: the server; file: the station's file, made before the first kick.
-    ServerWriter(std::string uri, std::string file);
+    // uri: the server; file: the station's file, made before the first kick;
+    // station: whose events the writer sends (the server's session is named after it).
+    ServerWriter(std::string uri, std::string file, std::string station = "");
     // Ends the thread at once: a statement under way is cancelled.
     ~ServerWriter();
     ServerWriter(const ServerWriter&) = delete;
@@ -57,7 +58,13 @@ private:
     void refused(const Event& e, const std::string& reason);
     bool connect(std::string* err);
 
-    std::string uri_, file_;
+    // After a new session: what the file holds after the station's newest event on
+    // the server is queued again.
+    bool catch_up(std::string* err);
+
+    std::string uri_, file_, station_;
+    uint64_t sessions_seen_ = 0;  // of server_, when the writer last caught up
+    std::string first_sent_;      // the first event this writer sent
     PgStore server_;
     SqliteStore file_store_;  // the thread's own connection to the station's file
     int batch_ = 1;           // events in the next transaction
@@ -70,6 +77,7 @@ private:
     std::vector<Event> memory_;
     std::vector<std::string> sent_memory_;
     std::vector<std::string> refused_;        // not yet taken
+    std::vector<std::string> refused_ids_;    // every event refused this session
     std::vector<std::string> refused_memory_;  // ids of memory's events the server refused
     bool requeued_ = false;                   // the events set aside before are queued again
     std::string problem_;

@@ -424,6 +424,27 @@ bool SqliteStore::set_aside_list(std::vector<SetAsideEvent>* out, std::string* e
     return rc == SQLITE_DONE || fail("cannot read", err);
 }
 
+bool SqliteStore::requeue_after(const std::string& station, const std::string& after, const std::string& floor,
+                                long long* n, std::string* err) {
+    *n = 0;
+    if (!db_) return fail("not open", err);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_,
+                           "INSERT OR IGNORE INTO pending (event_id) SELECT event_id FROM events WHERE station = ?1 "
+                           "AND id > coalesce((SELECT id FROM events WHERE event_id = ?2), "
+                           "(SELECT id - 1 FROM events WHERE event_id = ?3), (SELECT max(id) FROM events)) "
+                           "AND event_id NOT IN (SELECT event_id FROM set_aside) ORDER BY id",
+                           -1, &raw, nullptr) != SQLITE_OK)
+        return fail("cannot write", err);
+    Stmt s(raw);
+    sqlite3_bind_text(raw, 1, station.data(), static_cast<int>(station.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(raw, 2, after.data(), static_cast<int>(after.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(raw, 3, floor.data(), static_cast<int>(floor.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(raw) != SQLITE_DONE) return fail("cannot write", err);
+    *n = sqlite3_changes(db_);
+    return true;
+}
+
 bool SqliteStore::query(const Filter& f, std::vector<StoredEvent>* out, std::string* err) {
     out->clear();
     return each(f, [out](const StoredEvent& se) {

@@ -73,7 +73,7 @@ void set_model_server(const std::string& uri) { g_state->uri = uri; }
 bool take_released_models() {
     State& s = *g_state;
     if (s.uri.empty()) return false;
-    ModelRepo repo(s.uri, kStationModelsBudgetMs);
+    ModelRepo repo(s.uri, kStationModelsBudgetMs, station().empty() ? "iicadj" : "iicadj station " + station());
     std::vector<ModelVersion> released;
     std::string err;
     if (!repo.released(&released, &err)) {
