@@ -14,13 +14,21 @@
 namespace journal {
 
 std::vector<const std::string*> fields(const Event& e) {
-    return {&e.event_id, &e.session, &e.time,    &e.station, &e.model_file, &e.work_name, &e.model_sha256, &e.backend,
-            &e.event,    &e.subject, &e.outcome, &e.detail,  &e.unit,       &e.operator_name, &e.hash};
+    return {&e.event_id,      &e.session,        &e.time,          &e.station,       &e.model_file,
+            &e.work_name,     &e.model_sha256,   &e.backend,       &e.event,         &e.subject,
+            &e.outcome,       &e.detail,         &e.unit,          &e.operator_name, &e.release_name,
+            &e.release_version, &e.release_sha256, &e.hash};
 }
 
 std::vector<std::string*> fields(Event& e) {
-    return {&e.event_id, &e.session, &e.time,    &e.station, &e.model_file, &e.work_name, &e.model_sha256, &e.backend,
-            &e.event,    &e.subject, &e.outcome, &e.detail,  &e.unit,       &e.operator_name, &e.hash};
+    return {&e.event_id,      &e.session,        &e.time,          &e.station,       &e.model_file,
+            &e.work_name,     &e.model_sha256,   &e.backend,       &e.event,         &e.subject,
+            &e.outcome,       &e.detail,         &e.unit,          &e.operator_name, &e.release_name,
+            &e.release_version, &e.release_sha256, &e.hash};
+}
+
+bool since_version_3(std::string_view column) {
+    return column == "release_name" || column == "release_version" || column == "release_sha256";
 }
 
 bool is_kind(std::string_view kind) {
@@ -114,6 +122,10 @@ std::string chain_hash(const std::string& prev, const Event& e) {
     for (int i = 0; i < kColumnCount; ++i) {
         if (std::string_view(kColumns[i]) == "hash") continue;
         std::string v = *f[static_cast<size_t>(i)];
+        if (since_version_3(kColumns[i])) {
+            if (!v.empty()) text += std::string(",") + kColumns[i] + "=" + std::to_string(v.size()) + ":" + v;
+            continue;
+        }
         if (std::string_view(kColumns[i]) == "detail") v = canonical_json(v);
         text += "," + std::to_string(v.size()) + ":" + v;
     }

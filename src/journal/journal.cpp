@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -57,6 +58,11 @@ std::unique_ptr<State> g_state = std::make_unique<State>();
 State& st() { return *g_state; }
 
 platform::StateReset reset_hook([] { g_state = std::make_unique<State>(); });
+
+// The released versions the station knows of, by the SHA-256 of their bytes: the
+// program's, not a session's.
+std::map<std::string, std::pair<std::string, int>> g_releases;
+platform::StateReset releases_reset([] { g_releases.clear(); });
 
 std::string new_session_id() {
     std::random_device rd;
@@ -147,8 +153,15 @@ Event make_event(long long number, int64_t ms, std::string_view event, std::stri
     const bool screens = s.settings.command.empty();
     e.model_file = screens ? model_file_of(workname) : s.settings.model_file;
     e.work_name = screens ? workname : "";
-    // The record in use as it is now: what the monitor is being aligned with.
+    // The record in use as it is now: what the monitor is being aligned with; and the
+    // release it came from, where the bytes it was read from are one.
     e.model_sha256 = screens ? platform::sha256_hex(&FDATA, sizeof FDATA) : s.settings.model_sha256;
+    const auto release = g_releases.find(screens ? loaded_record_sha256() : s.settings.model_sha256);
+    if (release != g_releases.end()) {
+        e.release_name = release->second.first;
+        e.release_version = std::to_string(release->second.second);
+        e.release_sha256 = release->first;
+    }
     e.backend = s.settings.backend;
     e.event = event;
     e.subject = subject;
@@ -198,6 +211,24 @@ void record(std::string_view event, std::string_view subject, std::string_view o
     State& s = st();
     if (!s.active) return;
     s.queue.push_back(make_event(s.next++, wall_ms(), event, subject, outcome, detail));
+    s.fresh = true;
+}
+
+void know_release(const std::string& sha256, const std::string& name, int version) {
+    g_releases[sha256] = {name, version};
+}
+
+void record_for(const ModelNamed& model, std::string_view event, std::string_view subject, std::string_view outcome,
+                const Detail& detail) {
+    State& s = st();
+    if (!s.active) return;
+    Event e = make_event(s.next++, wall_ms(), event, subject, outcome, detail);
+    e.model_file = model.file;
+    e.model_sha256 = model.sha256;
+    e.release_name = model.release_name;
+    e.release_version = model.release_name.empty() ? "" : std::to_string(model.release_version);
+    e.release_sha256 = model.release_name.empty() ? "" : model.sha256;
+    s.queue.push_back(std::move(e));
     s.fresh = true;
 }
 

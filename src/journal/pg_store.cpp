@@ -393,7 +393,10 @@ bool PgStore::make_schema(std::string* err) {
         ok = fail("journal schema version " + std::to_string(version) + " is newer than this program's " +
                       std::to_string(kSchemaVersion),
                   err);
-    if (ok && version == 1) ok = exec(kUpgradeFrom1, err) && chain_upgraded(err);
+    // Version 1's rows are chained once they have every column of this version.
+    if (ok && version == 1) ok = exec(kUpgradeFrom1, err);
+    if (ok && (version == 1 || version == 2)) ok = exec(upgrade_from_2_sql().c_str(), err);
+    if (ok && version == 1) ok = chain_upgraded(err);
     if (ok) ok = exec(index_sql().c_str(), err);
     if (ok && version == 0) {
         const std::string v = std::to_string(kSchemaVersion);

@@ -180,6 +180,7 @@ bool SqliteStore::open(const std::string& path, bool read_only, std::string* err
         ok = false;
     }
     if (ok && began && version == 1) ok = upgrade_from_1(err);
+    if (ok && began && (version == 1 || version == 2)) ok = exec(upgrade_from_2_sql().c_str(), err);
     // The station's file also finds a station's newest event, where the next one's
     // hash is chained from, by an index.
     if (ok && began)
@@ -215,7 +216,7 @@ bool SqliteStore::upgrade_from_1(std::string* err) {
               "ALTER TABLE events ADD COLUMN hash TEXT NOT NULL DEFAULT '';",
               err))
         return false;
-    version_ = kSchemaVersion;
+    version_ = 2;
     Filter all;
     all.arrival_order = true;
     std::vector<StoredEvent> evs;
