@@ -14,7 +14,6 @@
 #include "journal/journal.h"
 #include "link/transport.h"
 #include "link/monitor.h"
-#include "link/port_lines.h"
 #include "process/clock.h"
 #include "console/conio.h"
 #include "files/digest.h"
@@ -36,7 +35,6 @@ bool open_bus(Backend& b) {
     if (!b.prepare(&err) || !b.attach(&err)) return say(kBadUsage, err), false;
     const std::string p = b.problem();
     if (!p.empty()) return say(kBadUsage, p), false;
-    port_chk();  // the port lines take their addresses from the backend
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "cli/command_table.h"
 #include "cli/files.h"
 #include "cli/options.h"
+#include "journal/details.h"
 #include "journal/journal.h"
 #include "journal/target.h"
 
@@ -124,22 +125,15 @@ std::string as_csv(const std::vector<journal::StoredEvent>& evs) {
 std::string as_long(const std::vector<journal::StoredEvent>& evs) {
     std::string out =
         csv_line({"time", "station", "unit", "model", "screen", "mode", "color", "item", "value", "maximum"});
-    auto number = [](const nlohmann::json& d, const char* key) {
-        const auto it = d.find(key);
-        return it != d.end() && it->is_number_integer() ? std::to_string(it->get<long long>()) : std::string();
-    };
+    journal::StoreDetail d;
     for (const auto& se : evs) {
         const journal::Event& e = se.e;
-        if (e.event != "store") continue;
-        const nlohmann::json d = nlohmann::json::parse(e.detail, nullptr, false);
-        if (!d.is_object() || !d.contains("values") || !d["values"].is_array()) continue;
-        for (const nlohmann::json& v : d["values"]) {
-            if (!v.is_object()) continue;
-            const auto item = v.find("item");
-            out += csv_line({e.time, e.station, e.unit, e.model_file, e.subject, number(d, "mode"), number(d, "color"),
-                             item != v.end() && item->is_string() ? item->get<std::string>() : "", number(v, "value"),
-                             number(v, "max")});
-        }
+        if (e.event != "store" || !journal::read_store_detail(e.detail, &d)) continue;
+        const std::string number = d.number_name.empty() ? "" : std::to_string(d.number);
+        for (const journal::StoredValue& v : d.values)
+            out += csv_line({e.time, e.station, e.unit, e.model_file, e.subject, d.number_name == "mode" ? number : "",
+                             d.number_name == "color" ? number : "", v.item, journal::number_text(v.value),
+                             v.max >= 0 ? std::to_string(v.max) : ""});
     }
     return out;
 }
@@ -149,7 +143,7 @@ std::string as_long(const std::vector<journal::StoredEvent>& evs) {
 int load(const Settings& s, const journal::Filter& f, std::vector<journal::StoredEvent>* evs, std::string* name) {
     std::string err;
     *name = journal::shown_target(s.journal);
-    journal::TargetReader journal(s.journal);
+    journal::TargetReader journal(s.journal, "iicadj journal");
     if (journal.missing()) {
         std::fprintf(stderr, "iicadj: journal %s\n", no_journal_file(*name).c_str());
         return kBadUsage;

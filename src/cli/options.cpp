@@ -33,10 +33,29 @@ std::string need_label(const std::string& value, const char* option) {
     return value;
 }
 
-// A server of the model repository: a postgresql:// URI.
+// A password given on the command line works, with a word on the safer places.
+void warn_password(const std::string& value, const char* option) {
+    const std::string warning = journal::password_warning(option, value);
+    if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+}
+
+// A server of the model repository: a connection URI or key=value string.
 std::string need_server(const std::string& value, const char* option) {
     if (!journal::is_server_uri(value))
-        throw UsageError{std::string(option) + " needs a server: postgresql://[USER@]HOST/DB"};
+        throw UsageError{std::string(option) +
+                         " needs a server: postgresql://[USER@]HOST/DB, host=HOST dbname=DB ... or service=NAME"};
+    if (const std::string why = journal::target_problem(value); !why.empty())
+        throw UsageError{std::string(option) + " " + why};
+    warn_password(value, option);
+    return value;
+}
+
+// A journal: a file that is one or can be made, or a server.
+std::string need_journal(const std::string& value) {
+    need_name(value, "--journal", "a file name or a URI");
+    if (const std::string why = journal::target_problem(value); !why.empty())
+        throw UsageError{"--journal " + why};
+    warn_password(value, "--journal");
     return value;
 }
 
@@ -129,9 +148,9 @@ const std::vector<Option> kOptions = {
      [](Settings& s, const std::string&) { s.fix_checksum = true; }},
     {"journal", 0, "FILE|URI", kJournalOpts | kReportOpts,
      "the station journal: a SQLite file (default\niicadj.journal.sqlite here) or a line's server,\n"
-     "postgresql://[USER@]HOST/DB",
+     "postgresql://[USER@]HOST/DB, host=HOST dbname=DB\nor service=NAME",
      [](Settings& s, const std::string& v) {
-         s.journal = need_name(v, "--journal", "a file name or a URI");
+         s.journal = need_journal(v);
          s.journals.push_back(v);
      }},
     {"no-journal", 0, nullptr, kStationOpts, "keep no journal",

@@ -198,6 +198,11 @@ int pull(const Settings& s) {
     std::string err;
     if (!repo.fetch(name, version, &v, &err)) return fail(err);
     if (v.data.size() != sizeof(SFD)) return fail(repo.masked_uri() + ": " + name + " version " + std::to_string(v.version) + " is not 1253 bytes");
+    // The bytes must be those published: a row changed on the server is not written.
+    if (!v.intact())
+        return fail(repo.masked_uri() + ": " + name + " version " + std::to_string(v.version) + ": " +
+                    journal::kNotIntact + "; nothing written",
+                    kRefused);
     const std::string file = name + ".SFD";
     if (!platform::dos_replace_file(file.c_str(), v.data.data(), v.data.size()))
         return fail(file + ": cannot be written here");

@@ -32,7 +32,7 @@ bool read_journal(const std::string& target, const journal::Filter& f, report::C
         c->add(se.e);
         return true;
     };
-    journal::TargetReader journal(target);
+    journal::TargetReader journal(target, "iicadj report");
     if (journal.missing()) {
         *err = no_journal_file(target);
         return false;

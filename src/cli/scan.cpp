@@ -18,7 +18,7 @@
 #include "cli/command_table.h"
 #include "cli/options.h"
 #include "link/transport.h"
-#include "link/port_lines.h"
+#include "link/line_check.h"
 
 namespace cli {
 
@@ -60,65 +60,6 @@ std::string look_at(int a) {
     return m.address_acked ? "answers" : "does not answer";
 }
 
-// The two lines, each released and each pulled low alone, as the status register
-// shows them.
-struct LineReadings {
-    bool scl_released_high, sda_released_high;
-    bool scl_pulled_low, sda_stays_high_for_scl;
-    bool sda_pulled_low, scl_stays_high_for_sda;
-};
-
-LineReadings read_lines() {
-    LineReadings r{};
-    SDA_HI();
-    SCL_HI();
-    r.scl_released_high = getSCL() == 1;
-    r.sda_released_high = getSDA() == 1;
-    SCL_LO();
-    r.scl_pulled_low = getSCL() == 0;
-    r.sda_stays_high_for_scl = getSDA() == 1;
-    SCL_HI();
-    SDA_LO();  // with SCL high: a start condition, ended by the stop below
-    r.sda_pulled_low = getSDA() == 0;
-    r.scl_stays_high_for_sda = getSCL() == 1;
-    SDA_HI();
-    return r;
-}
-
-// What the readings say, as far as two lines can tell; empty when both lines work.
-std::vector<std::string> line_faults(const LineReadings& r) {
-    std::vector<std::string> out;
-    if (!r.scl_released_high && !r.sda_released_high) {
-        out.push_back("both lines read low when released: no adapter, no pull-ups, or the monitor is not powered");
-        return out;
-    }
-    if (r.scl_released_high && r.sda_released_high && !r.scl_pulled_low && !r.sda_pulled_low) {
-        out.push_back("neither line goes low when the port pulls it: no adapter on the port");
-        return out;
-    }
-    const struct {
-        const char* name;
-        bool released_high, pulled_low, other_released_high, other_stays_high;
-        const char* other;
-    } lines[] = {
-        {"SCL", r.scl_released_high, r.scl_pulled_low, r.sda_released_high, r.sda_stays_high_for_scl, "SDA"},
-        {"SDA", r.sda_released_high, r.sda_pulled_low, r.scl_released_high, r.scl_stays_high_for_sda, "SCL"},
-    };
-    bool joined = false;
-    for (const auto& l : lines) {
-        const std::string n = l.name;
-        if (!l.released_high) {
-            out.push_back(n + " is held low (by the monitor, a short, or a missing pull-up)");
-        } else if (!l.pulled_low) {
-            out.push_back(n + " does not go low when the port pulls it: the adapter's " + n + " driver");
-        } else if (l.other_released_high && !l.other_stays_high && !joined) {
-            out.push_back("pulling " + n + " low pulls " + l.other + " low too: the lines are joined");
-            joined = true;
-        }
-    }
-    return out;
-}
-
 int scan(const Settings& s) {
     platform::CommandFrontend watch;
     Backend b(s.backend);
@@ -133,7 +74,6 @@ int scan(const Settings& s) {
         std::fprintf(stderr, "iicadj: %s\n", p.c_str());
         return kBadUsage;
     }
-    port_chk();  // the port lines take their addresses from the backend
     std::array<std::string, 128> held;
     if (!s.backend.i2c.empty())
         held = bus::i2c_drivers_holding(bus::i2c_adapter_number(s.backend.i2c));
@@ -152,7 +92,7 @@ int scan_bus(const std::array<std::string, 128>& held) {
         std::printf("No adapter: %s\n", problem.c_str());
         usable = false;
     } else if (bus.port_lines()) {
-        const std::vector<std::string> faults = line_faults(read_lines());
+        const std::vector<std::string> faults = i2c::line_faults(i2c::read_lines());
         if (faults.empty()) std::printf("Lines: SCL and SDA high when released, each low only when pulled: good\n");
         for (const std::string& f : faults) std::printf("Lines: %s\n", f.c_str());
         usable = faults.empty();

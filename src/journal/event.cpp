@@ -1,7 +1,9 @@
 // A journal event's fields and its words in the listing.
 #include "journal/event.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include <nlohmann/json.hpp>
@@ -11,13 +13,21 @@
 namespace journal {
 
 std::vector<const std::string*> fields(const Event& e) {
-    return {&e.event_id, &e.session, &e.time,    &e.station, &e.model_file, &e.work_name, &e.model_sha256, &e.backend,
-            &e.event,    &e.subject, &e.outcome, &e.detail,  &e.unit,       &e.operator_name, &e.hash};
+    return {&e.event_id,      &e.session,        &e.time,          &e.station,       &e.model_file,
+            &e.work_name,     &e.model_sha256,   &e.backend,       &e.event,         &e.subject,
+            &e.outcome,       &e.detail,         &e.unit,          &e.operator_name, &e.release_name,
+            &e.release_version, &e.release_sha256, &e.hash};
 }
 
 std::vector<std::string*> fields(Event& e) {
-    return {&e.event_id, &e.session, &e.time,    &e.station, &e.model_file, &e.work_name, &e.model_sha256, &e.backend,
-            &e.event,    &e.subject, &e.outcome, &e.detail,  &e.unit,       &e.operator_name, &e.hash};
+    return {&e.event_id,      &e.session,        &e.time,          &e.station,       &e.model_file,
+            &e.work_name,     &e.model_sha256,   &e.backend,       &e.event,         &e.subject,
+            &e.outcome,       &e.detail,         &e.unit,          &e.operator_name, &e.release_name,
+            &e.release_version, &e.release_sha256, &e.hash};
+}
+
+bool since_version_3(std::string_view column) {
+    return column == "release_name" || column == "release_version" || column == "release_sha256";
 }
 
 bool is_kind(std::string_view kind) {
@@ -32,6 +42,10 @@ std::string chain_hash(const std::string& prev, const Event& e) {
     for (int i = 0; i < kColumnCount; ++i) {
         if (std::string_view(kColumns[i]) == "hash") continue;
         std::string v = *f[static_cast<size_t>(i)];
+        if (since_version_3(kColumns[i])) {
+            if (!v.empty()) text += std::string(",") + kColumns[i] + "=" + std::to_string(v.size()) + ":" + v;
+            continue;
+        }
         if (std::string_view(kColumns[i]) == "detail") {
             const nlohmann::json j = nlohmann::json::parse(v, nullptr, false);
             if (!j.is_discarded()) v = j.dump();
@@ -163,6 +177,24 @@ void Detail::key(std::string_view k) {
 Detail& Detail::add(std::string_view k, long long value) {
     key(k);
     body_ += std::to_string(value);
+    return *this;
+}
+
+std::string number_text(double value) {
+    if (!std::isfinite(value)) return "null";
+    if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0)
+        return std::to_string(static_cast<long long>(value));
+    char buf[32];
+    for (const char* form : {"%.15g", "%.17g"}) {
+        std::snprintf(buf, sizeof buf, form, value);
+        if (std::strtod(buf, nullptr) == value) break;
+    }
+    return buf;
+}
+
+Detail& Detail::add(std::string_view k, double value) {
+    key(k);
+    body_ += number_text(value);
     return *this;
 }
 

@@ -21,8 +21,12 @@ int64_t steady_ms() {
 
 }  // namespace
 
-ServerWriter::ServerWriter(std::string uri, std::string file)
-    : uri_(std::move(uri)), file_(std::move(file)), server_(uri_) {
+ServerWriter::ServerWriter(std::string uri, std::string file, std::string station)
+    : uri_(std::move(uri)),
+      file_(std::move(file)),
+      station_(std::move(station)),
+      server_(uri_) {
+    server_.set_app_name(station_.empty() ? "iicadj" : "iicadj station " + station_);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -108,6 +112,15 @@ void ServerWriter::run() {
     file_store_.close();
 }
 
+bool ServerWriter::catch_up(std::string* err) {
+    if (station_.empty()) return true;
+    std::string newest;
+    if (!server_.newest(station_, &newest, err)) return false;
+    long long n = 0;
+    if (!file_store_.requeue_after(station_, newest, first_sent_, &n, err)) return file_store_.close(), false;
+    return true;
+}
+
 bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::string>* sent_memory, std::string* err) {
     const PgStore::Step step = server_.connect([this] { return abandoned(); }, err);
     if (step == PgStore::Step::kPending) {
@@ -119,6 +132,10 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
     // once the server has it.
     SqliteStore& file = file_store_;
     const bool file_ok = file.is_open() || file.open(file_, false, err);
+    if (file_ok && server_.sessions() != sessions_seen_) {
+        if (!catch_up(err)) return false;
+        sessions_seen_ = server_.sessions();
+    }
     while (file_ok && !abandoned()) {
         std::vector<Event> batch;
         if (!file.pending(batch_, &batch, err)) return file.close(), false;
@@ -129,6 +146,7 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
             return false;
         }
         const int64_t took = steady_ms() - t0;
+        if (first_sent_.empty()) first_sent_ = batch.front().event_id;
         // Sent again later, they change nothing on the server.
         if (!file.sent(batch, err)) return file.close(), false;
         if (took > kBatchMs)

@@ -20,8 +20,9 @@ namespace journal {
 
 class ServerWriter {
 public:
-    // uri: the server; file: the station's file, made before the first kick.
-    ServerWriter(std::string uri, std::string file);
+    // uri: the server; file: the station's file, made before the first kick;
+    // station: whose events the writer sends (the server's session is named after it).
+    ServerWriter(std::string uri, std::string file, std::string station = "");
     // Ends the thread at once: a statement under way is cancelled.
     ~ServerWriter();
     ServerWriter(const ServerWriter&) = delete;
@@ -50,7 +51,13 @@ private:
     bool pass(const std::vector<Event>& memory, std::vector<std::string>* sent_memory, std::string* err);
     bool abandoned();
 
-    std::string uri_, file_;
+    // After a new session: what the file holds after the station's newest event on
+    // the server is queued again.
+    bool catch_up(std::string* err);
+
+    std::string uri_, file_, station_;
+    uint64_t sessions_seen_ = 0;  // of server_, when the writer last caught up
+    std::string first_sent_;      // the first event this writer sent
     PgStore server_;
     SqliteStore file_store_;  // the thread's own connection to the station's file
     int batch_ = 1;           // events in the next transaction

@@ -176,6 +176,7 @@ bool SqliteStore::open(const std::string& path, bool read_only, std::string* err
         ok = false;
     }
     if (ok && began && version == 1) ok = upgrade_from_1(err);
+    if (ok && began && (version == 1 || version == 2)) ok = exec(upgrade_from_2_sql().c_str(), err);
     // The station's file also finds a station's newest event, where the next one's
     // hash is chained from, by an index.
     if (ok && began)
@@ -211,7 +212,7 @@ bool SqliteStore::upgrade_from_1(std::string* err) {
               "ALTER TABLE events ADD COLUMN hash TEXT NOT NULL DEFAULT '';",
               err))
         return false;
-    version_ = kSchemaVersion;
+    version_ = 2;
     Filter all;
     all.arrival_order = true;
     std::vector<StoredEvent> evs;
@@ -354,6 +355,26 @@ bool SqliteStore::sent(const std::vector<Event>& events, std::string* err) {
         }
     }
     return finish(ok, err);
+}
+
+bool SqliteStore::requeue_after(const std::string& station, const std::string& after, const std::string& floor,
+                                long long* n, std::string* err) {
+    *n = 0;
+    if (!db_) return fail("not open", err);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_,
+                           "INSERT OR IGNORE INTO pending (event_id) SELECT event_id FROM events WHERE station = ?1 "
+                           "AND id > coalesce((SELECT id FROM events WHERE event_id = ?2), "
+                           "(SELECT id - 1 FROM events WHERE event_id = ?3), (SELECT max(id) FROM events)) ORDER BY id",
+                           -1, &raw, nullptr) != SQLITE_OK)
+        return fail("cannot write", err);
+    Stmt s(raw);
+    sqlite3_bind_text(raw, 1, station.data(), static_cast<int>(station.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(raw, 2, after.data(), static_cast<int>(after.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(raw, 3, floor.data(), static_cast<int>(floor.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(raw) != SQLITE_DONE) return fail("cannot write", err);
+    *n = sqlite3_changes(db_);
+    return true;
 }
 
 bool SqliteStore::query(const Filter& f, std::vector<StoredEvent>* out, std::string* err) {

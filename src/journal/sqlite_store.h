@@ -43,6 +43,12 @@ public:
     bool pending_count(long long* n, std::string* err);
     // The server has them: take them off the queue.
     bool sent(const std::vector<Event>& events, std::string* err);
+    // Queues again the station's events after the event after (the newest a server
+    // has), or when the file has no such event, from the event floor on (the first one
+    // sent to that server); *n says how many were queued again. A server that failed
+    // over may have lost what its old primary had taken.
+    bool requeue_after(const std::string& station, const std::string& after, const std::string& floor,
+                       long long* n, std::string* err);
     bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);
     // The same events one at a time, none kept: for readers of a whole year.
     bool each(const Filter& f, const EachEvent& take, std::string* err);

@@ -159,11 +159,19 @@ Adapter& adapter() { return g_adapter; }
 
 // The port base comes from the backend (there is no BIOS data area here). Always
 // 1; the caller does not look at it.
-int port_chk(Adapter& a) {
-    if (!a.port && !i2c::transport().port_lines()) return 1;  // a kernel adapter: no port of ours
+void attach_port_lines(Adapter& a) {
     const bus::Port& p = a.port ? *a.port : bus::port();
     a.wport = static_cast<int16_t>(p.base());
     a.rport = static_cast<int16_t>(a.wport + 1);
+}
+
+void attach_port_lines() {
+    if (i2c::transport().port_lines()) attach_port_lines(adapter());
+}
+
+int port_chk(Adapter& a) {
+    if (!a.port && !i2c::transport().port_lines()) return 1;  // a kernel adapter: no port of ours
+    attach_port_lines(a);
     const uint8_t status = read_status(a);
     if (status & kSelect) platform::tell("Sorry, LPT1 not installed!");
     return 1;

@@ -64,7 +64,14 @@ struct Adapter {
 // The adapter of the program's parallel port.
 Adapter& adapter();
 
+// The lines take their addresses from their port (the port in use when the
+// adapter names none); nothing when the transport in use is not on the program's
+// port lines (a kernel adapter). Once, when the port is attached.
+void attach_port_lines(Adapter& a);
+void attach_port_lines();
+
 // The line operations on an adapter (the functions below are these on adapter()).
+// port_chk attaches the lines too, and says when the port does not answer.
 int port_chk(Adapter& a);
 int get_scl(Adapter& a);
 int get_sda(Adapter& a);

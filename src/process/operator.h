@@ -20,6 +20,9 @@ struct OperatorHooks {
     // after it.
     struct Say {
         bool until_key = false;
+        // Standing a second or until a key comes, whichever is first: a note that
+        // comes while the operator works never holds a key.
+        bool gives_way = false;
         bool keep_screen = false;
         int col = 20;
     };

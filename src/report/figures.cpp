@@ -8,7 +8,7 @@
 #include <ctime>
 #include <tuple>
 
-#include <nlohmann/json.hpp>
+#include "journal/details.h"
 
 namespace report {
 
@@ -175,116 +175,6 @@ bool Collector::add(const journal::Event& e) {
 
 namespace {
 
-// What a store's detail says: its mode or colour and each item's value and maximum.
-struct StoreDetail {
-    std::string mode;
-    struct Value {
-        std::string item;
-        double value = 0;
-        long long max = -1;
-    };
-    std::vector<Value> values;
-};
-
-// The detail as the program writes it ({"mode":1,"values":[{"item":"H-POSI",
-// "value":120,"max":255},...]}), read without building a document: a year holds
-// millions of them. False when the text has any other shape (escapes, nesting,
-// other members), which the general parser below then reads.
-bool read_plain_store(const std::string& text, StoreDetail* out) {
-    const char* p = text.c_str();
-    const char* const end = p + text.size();
-    auto lit = [&](char c) {
-        if (p < end && *p == c) return ++p, true;
-        return false;
-    };
-    auto str = [&](std::string* v) {
-        if (!lit('"')) return false;
-        const char* q = p;
-        while (q < end && *q != '"') {
-            if (*q == '\\' || static_cast<unsigned char>(*q) < 0x20) return false;
-            ++q;
-        }
-        if (q == end) return false;
-        v->assign(p, q);
-        p = q + 1;
-        return true;
-    };
-    auto whole = [&](long long* v) {
-        const char* q = p;
-        bool neg = lit('-');
-        long long n = 0;
-        if (p == end || *p < '0' || *p > '9') return p = q, false;
-        while (p < end && *p >= '0' && *p <= '9' && n < 1000000000) n = n * 10 + (*p++ - '0');
-        if (p < end && (*p == '.' || *p == 'e' || *p == 'E' || (*p >= '0' && *p <= '9'))) return p = q, false;
-        *v = neg ? -n : n;
-        return true;
-    };
-    std::string key;
-    if (!lit('{')) return false;
-    if (lit('}')) return true;
-    do {
-        if (!str(&key) || !lit(':')) return false;
-        if (key == "mode" || key == "color") {
-            long long n;
-            if (!whole(&n)) return false;
-            out->mode = key + " " + std::to_string(n);
-        } else if (key == "values") {
-            if (!lit('[')) return false;
-            if (!lit(']')) {
-                do {
-                    StoreDetail::Value v;
-                    bool has_item = false, has_value = false;
-                    if (!lit('{')) return false;
-                    do {
-                        if (!str(&key) || !lit(':')) return false;
-                        long long n;
-                        if (key == "item" && str(&v.item)) {
-                            has_item = true;
-                        } else if (key == "value" && whole(&n)) {
-                            v.value = static_cast<double>(n);
-                            has_value = true;
-                        } else if (key == "max" && whole(&n)) {
-                            v.max = n;
-                        } else {
-                            return false;
-                        }
-                    } while (lit(','));
-                    if (!lit('}')) return false;
-                    if (has_item && has_value) out->values.push_back(std::move(v));
-                } while (lit(','));
-                if (!lit(']')) return false;
-            }
-        } else {
-            return false;
-        }
-    } while (lit(','));
-    return lit('}') && p == end;
-}
-
-// Any other form of the detail, through the general parser.
-void read_store(const std::string& text, StoreDetail* out) {
-    const nlohmann::json d = nlohmann::json::parse(text, nullptr, false);
-    if (!d.is_object()) return;
-    for (const char* k : {"mode", "color"}) {
-        const auto it = d.find(k);
-        if (it != d.end() && it->is_number_integer()) out->mode = std::string(k) + " " + std::to_string(it->get<long long>());
-    }
-    const auto values = d.find("values");
-    if (values == d.end() || !values->is_array()) return;
-    for (const auto& v : *values) {
-        if (!v.is_object()) continue;
-        const auto item = v.find("item");
-        const auto value = v.find("value");
-        if (item == v.end() || !item->is_string() || value == v.end() || !value->is_number()) continue;
-        StoreDetail::Value x;
-        x.item = item->get<std::string>();
-        x.value = value->get<double>();
-        const auto max = v.find("max");
-        if (max != v.end() && max->is_number_integer()) x.max = max->get<long long>();
-        out->values.push_back(std::move(x));
-    }
-}
-
 // Whether an item can hold the value: a whole number from 0 to the maximum the store
 // names, or to a byte's where it names none.
 bool holdable(double value, long long max) {
@@ -294,24 +184,22 @@ bool holdable(double value, long long max) {
 }  // namespace
 
 void Collector::add_store(const journal::Event& e, const std::string& model, int64_t ms) {
-    StoreDetail d;
-    if (!read_plain_store(e.detail, &d)) {
-        d = {};
-        read_store(e.detail, &d);
-    }
+    if (!journal::read_store_detail(e.detail, &store_)) return;
+    const journal::StoreDetail& d = store_;
+    const std::string mode = d.mode_text();
     const uint16_t station = station_index(e.station);
     std::string key;
-    for (const StoreDetail::Value& v : d.values) {
+    for (const journal::StoredValue& v : d.values) {
         if (!holdable(v.value, v.max)) {
             char text[32];
             std::snprintf(text, sizeof text, "%.17g", v.value);
-            f_.unholdable.push_back({e.time, e.station, model, e.subject, d.mode, v.item, text});
+            f_.unholdable.push_back({e.time, e.station, model, e.subject, mode, v.item, text});
             continue;
         }
         key = model;
-        (((((key += '\x1f') += e.subject) += '\x1f') += d.mode) += '\x1f') += v.item;
+        (((((key += '\x1f') += e.subject) += '\x1f') += mode) += '\x1f') += v.item;
         Raw& r = series_[key];
-        if (r.points.empty()) r = {model, e.subject, d.mode, v.item, 0, {}};
+        if (r.points.empty()) r = {model, e.subject, mode, v.item, 0, {}};
         if (v.max >= 0) r.max = v.max;
         r.points.push_back({ms, station, v.value});
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "journal/details.h"
 #include "journal/event.h"
 #include "report/stats.h"
 
@@ -134,6 +135,7 @@ private:
     std::string shift_text_;
     std::vector<FailureRow> failures_;
     std::unordered_set<std::string> seen_;  // station and event id
+    journal::StoreDetail store_;  // the store being read (its room kept from one to the next)
 };
 
 // The model's name from its file name: "DC17.SFD" gives "DC17".

@@ -50,6 +50,8 @@ void say(const std::string& text, const platform::OperatorHooks::Say& how) {
     gettextinfo(&info);
     if (how.until_key)
         message2(how.col, kBoxRow, text.c_str());
+    else if (how.gives_way)
+        passing_message(how.col, kBoxRow, text.c_str());
     else
         message(how.col, kBoxRow, text.c_str());
     if (!how.keep_screen) return;
