@@ -30,6 +30,8 @@ std::string need_label(const std::string& value, const char* option) {
     if (value.empty() || value.size() > 64) throw UsageError{std::string(option) + " needs a name of 1 to 64 characters"};
     for (const unsigned char c : value)
         if (c < 0x20 || c == 0x7F) throw UsageError{std::string(option) + " needs a name without control characters"};
+    // The line's server keeps its texts in UTF-8 and takes nothing else.
+    if (!journal::is_storable(value)) throw UsageError{std::string(option) + " needs a name in UTF-8"};
     return value;
 }
 
@@ -182,6 +184,7 @@ const std::vector<Option> kOptions = {
          if (v.size() > 500) throw UsageError{"--note needs a text of at most 500 characters"};
          for (const unsigned char c : v)
              if (c < 0x20 || c == 0x7F) throw UsageError{"--note needs a text without control characters"};
+         if (!journal::is_storable(v)) throw UsageError{"--note needs a text in UTF-8"};
          s.note = v;
      }},
     {"operator", 0, "NAME", kStationOpts,
