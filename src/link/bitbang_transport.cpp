@@ -86,6 +86,10 @@ Result BitBangTransport::transfer(Lead lead, std::span<Message> msgs) {
             write_message(adapter_, m);
     }
     iic_stop(adapter_);
+    // A slave that held the clock low past the limit (the stop above has let the
+    // lines go as far as it lets them).
+    if (adapter_.fault == FaultKind::TimedOut)
+        return Result::bus_fault(fault_of(FaultKind::TimedOut, "the clock was held low"));
     if (adapter_.fault != FaultKind::None) return Result::bus_fault(fault_of(adapter_.fault));
     return answer_of(msgs);
 }
