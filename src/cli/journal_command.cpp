@@ -139,9 +139,11 @@ std::string as_long(const std::vector<journal::StoredEvent>& evs) {
 }
 
 // The events the filter takes, from the file or the server the settings name (or
-// target); the name to show in messages, and the schema version read.
+// target); the name to show in messages, the events set aside, and the schema
+// version read.
 int load(const Settings& s, const journal::Filter& f, std::vector<journal::StoredEvent>* evs, std::string* name,
-         int* version = nullptr, const std::string* target = nullptr) {
+         std::vector<journal::SetAsideEvent>* aside = nullptr, int* version = nullptr,
+         const std::string* target = nullptr) {
     std::string err;
     const std::string& t = target ? *target : s.journal;
     *name = journal::shown_target(t);
@@ -150,7 +152,7 @@ int load(const Settings& s, const journal::Filter& f, std::vector<journal::Store
         std::fprintf(stderr, "iicadj: journal %s\n", no_journal_file(*name).c_str());
         return kBadUsage;
     }
-    if (!journal.query(f, evs, &err)) {
+    if (!journal.query(f, evs, &err) || (aside && !journal.set_aside(aside, &err))) {
         std::fprintf(stderr, "iicadj: journal %s\n", err.c_str());
         return kBadUsage;
     }
@@ -176,7 +178,7 @@ int journal_verify(const Settings& s) {
     std::vector<journal::StoredEvent> evs;
     std::string name;
     int version = journal::kSchemaVersion;
-    if (const int rc = load(s, all, &evs, &name, &version); rc != kDone) return rc;
+    if (const int rc = load(s, all, &evs, &name, nullptr, &version); rc != kDone) return rc;
     const journal::ChainCheck c = journal::check_chain(evs, version < 2);
     std::string out;
     // The gaps the station recorded, each with its reason: not tampering.
@@ -212,7 +214,16 @@ int journal_list(const Settings& s) {
     f.unit = s.unit;
     std::vector<journal::StoredEvent> evs;
     std::string name;
-    if (const int rc = load(s, f, &evs, &name); rc != kDone) return rc;
+    std::vector<journal::SetAsideEvent> aside;
+    if (const int rc = load(s, f, &evs, &name, &aside); rc != kDone) return rc;
+    // The events the line's server refused, whatever the filter: they wait here.
+    if (!aside.empty())
+        std::fprintf(stderr, "iicadj: %zu event%s of %s set aside, refused by the line's server (offered again at "
+                     "the next start):\n", aside.size(), aside.size() == 1 ? "" : "s", name.c_str());
+    for (const auto& a : aside)
+        std::fprintf(stderr, "iicadj:   %s %s %s %s: %s (refused %s)\n", shown(a.event.e.event_id).c_str(),
+                     shown(a.event.e.time).c_str(), shown(a.event.e.event).c_str(), shown(a.event.e.subject).c_str(),
+                     shown(a.reason).c_str(), shown(a.time).c_str());
     std::string out;
     switch (s.list_format) {
         case Settings::ListFormat::kTable: out = as_table(evs, false); break;

@@ -19,6 +19,7 @@
 #include "journal/model_repo.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
+#include "files/atomic_file.h"
 #include "files/dosfile.h"
 #include "files/json_text.h"
 
@@ -204,8 +205,10 @@ int pull(const Settings& s) {
                     journal::kNotIntact + "; nothing written",
                     kRefused);
     const std::string file = name + ".SFD";
-    if (!platform::dos_replace_file(file.c_str(), v.data.data(), v.data.size()))
-        return fail(file + ": cannot be written here");
+    // A pull (or an import) killed while it wrote here left its temporary file: it
+    // goes first, as at the program's start.
+    platform::remove_stale_temporaries(".", is_model_data_name);
+    if (!platform::dos_replace_file(file.c_str(), v.data.data(), v.data.size(), &err)) return fail(err);
     return print(file + ": version " + std::to_string(v.version) + (v.released ? " (released)" : "") + ", " +
                  v.sha256.substr(0, 12) + "\n");
 }

@@ -75,7 +75,7 @@ bool write_csv(const std::string& dir, const report::Figures& fig, std::string* 
     }
     for (const auto& [name, text] : report::csv_files(fig)) {
         const std::string path = dir + "/" + name;
-        if (!platform::replace_file(path, text.data(), text.size(), err)) return false;
+        if (!write_output(path, text.data(), text.size(), err)) return false;
     }
     return true;
 }

@@ -58,6 +58,20 @@ bool is_kind(std::string_view kind);
 // so that the events of older journals keep their hashes.
 std::string chain_hash(const std::string& prev, const Event& e);
 
+// The deepest nesting of a detail's objects and arrays that the program reads as
+// JSON; a deeper one (never written here) stands as the text it is.
+inline constexpr int kMaxJsonDepth = 256;
+// A detail in its canonical JSON form (keys sorted, no blanks), or the text as it
+// is where it is no JSON or nested deeper than kMaxJsonDepth.
+std::string canonical_json(const std::string& text);
+
+// Text as every store can hold it: valid UTF-8 without NUL. A NUL byte, and a byte
+// that is no part of a UTF-8 character, become "\xNN" (text from a file or read
+// from a monitor); all else is kept as it is.
+std::string storable(std::string_view text);
+// Whether text is valid UTF-8 (what the line's server takes) without NUL.
+bool is_storable(std::string_view text);
+
 // The columns of an event in the order of kColumns.
 std::vector<const std::string*> fields(const Event& e);
 std::vector<std::string*> fields(Event& e);
@@ -85,7 +99,9 @@ inline const char* ack_outcome(bool acknowledged) { return acknowledged ? "ackno
 // shortest text that reads back the same; one that is not finite as null.
 std::string number_text(double value);
 
-// A JSON string literal (quotes included) for text.
+// A JSON string literal (quotes included) for text. Bytes outside ASCII and control
+// characters are escapes of their code; NUL, which the server's JSON type refuses,
+// is the text "\x00".
 std::string json_string(std::string_view text);
 // A CSV field for text: as it is, or quoted (with its quotes doubled) where it holds
 // a comma, a quote or a line break.

@@ -44,7 +44,9 @@ struct State {
     std::string unit;           // the serial number of the monitor under work
     std::string local_gone;     // why the file opened before is no longer used
     std::string server_problem;
+    std::vector<std::string> refused;  // the events the server refused this session, one line each
     bool noted = false;
+    bool refusal_noted = false;
     // The session's start is queued at the first write, so that it names the model
     // the program loaded at its start; its time is the time of the start.
     bool start_pending = false;
@@ -128,6 +130,13 @@ void send_server(bool show_note) {
     }
     if (s.fresh) s.server->kick(std::vector<Event>(s.queue.begin(), s.queue.end()));
     s.server_problem = s.server->problem();
+    const std::vector<std::string> refused = s.server->take_refused();
+    s.refused.insert(s.refused.end(), refused.begin(), refused.end());
+    // Said once a session, whatever other note was shown: the rest goes on.
+    if (!refused.empty() && show_note && !s.refusal_noted) {
+        s.refusal_noted = true;
+        platform::say(" Journal server refused an event! Set aside here ", {.keep_screen = true});
+    }
     if (!s.server_problem.empty() && show_note) note(" Journal server unreachable! Events kept locally ");
 }
 
@@ -160,6 +169,11 @@ Event make_event(long long number, int64_t ms, std::string_view event, std::stri
     e.detail = detail.str();
     e.unit = s.unit;
     e.operator_name = s.settings.operator_name;
+    // Names from files (the work file, a model's file name) and texts read from the
+    // monitor go in as every store can hold them.
+    for (std::string* text : {&e.station, &e.model_file, &e.work_name, &e.backend, &e.subject, &e.outcome, &e.unit,
+                              &e.operator_name})
+        if (!is_storable(*text)) *text = storable(*text);
     return e;
 }
 
@@ -269,6 +283,12 @@ std::string finish(int exit_code, int code_if_lost) {
     } else if (s.server && !s.server_problem.empty()) {
         report += "iicadj: journal server " + s.server_problem + "; " +
                   std::to_string(unsent()) + " events kept in " + s.local_path + ", sent at the next start\n";
+    }
+    if (!s.refused.empty()) {
+        report += "iicadj: journal server refused " + std::to_string(s.refused.size()) + " event" +
+                  (s.refused.size() == 1 ? "" : "s") + ", kept aside in " + s.local_path +
+                  " and offered again at the next start:\n";
+        for (const std::string& line : s.refused) report += "iicadj:   " + line + "\n";
     }
     s.local.close();
     s.server.reset();

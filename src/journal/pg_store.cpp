@@ -215,14 +215,18 @@ bool PgStore::run(const char* sql, const std::vector<const char*>& params, int64
     if (!sent) return fail(one_line(PQerrorMessage(conn_)), err);
     // Every result is taken, so that the connection is ready for the next statement.
     std::string problem;
+    sqlstate_.clear();
     Result last(nullptr, PQclear);
     for (;;) {
         if (!await(deadline, err)) return false;
         Result r(PQgetResult(conn_), PQclear);
         if (!r) break;
         const ExecStatusType st = PQresultStatus(r.get());
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && problem.empty())
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && problem.empty()) {
             problem = one_line(PQresultErrorMessage(r.get()));
+            const char* code = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+            sqlstate_ = code ? code : "";
+        }
         last = std::move(r);
     }
     if (!problem.empty()) return fail(problem, err);
@@ -301,6 +305,7 @@ bool PgStore::next_host(const std::string& why, std::string* err) {
 PgStore::Step PgStore::connect(const std::function<bool()>& give_way, std::string* err) {
     if (ready_) return Step::kDone;
     if (give_way) give_way_ = give_way;
+    const std::function<bool()>& may_leave = give_way_;
     if (!conn_) {
         // Each host of a list is tried on its own with its own bound, so that a host
         // that never answers costs only that before the next one is tried (libpq's
@@ -327,7 +332,7 @@ PgStore::Step PgStore::connect(const std::function<bool()>& give_way, std::strin
         }
         pollfd p{PQsocket(conn_), static_cast<short>(polling_ == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
         const int n = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, kSliceMs)));
-        if (n == 0 && give_way && steady_ms() - called >= kPatienceMs && give_way()) return Step::kPending;
+        if (n == 0 && may_leave && steady_ms() - called >= kPatienceMs && may_leave()) return Step::kPending;
         if (n != 0) polling_ = PQconnectPoll(conn_);
     }
     {
@@ -417,7 +422,8 @@ bool PgStore::chain_upgraded(std::string* err) {
     return true;
 }
 
-bool PgStore::insert(const std::vector<Event>& events, std::string* err) {
+bool PgStore::insert(const std::vector<Event>& events, std::string* err, bool* refused) {
+    if (refused) *refused = false;
     if (!ready_ && !connect(err)) return false;
     if (events.empty()) return true;
     // One statement for the whole batch: one round trip, one transaction, nothing
@@ -435,6 +441,10 @@ bool PgStore::insert(const std::vector<Event>& events, std::string* err) {
     }
     sql += " ON CONFLICT (station, event_id) DO NOTHING";
     if (run(sql.c_str(), params, 0, nullptr, err)) return true;
+    // What the server says of an event itself: data it cannot keep (22), a rule of
+    // the table it breaks (23), a limit of the server (54).
+    const std::string cls = sqlstate_.substr(0, 2);
+    if (refused) *refused = cls == "22" || cls == "23" || cls == "54";
     disconnect();
     return false;
 }
@@ -492,8 +502,7 @@ bool PgStore::select(const Filter& f, const EachEvent& take, std::string* err) {
             for (std::string* field : fields(se.e)) *field = PQgetvalue(r.get(), 0, i++);
             // The server's JSON type spells an object its own way ("{"a": 1}"): the
             // listing shows it compact, as the station's file has it.
-            const nlohmann::json detail = nlohmann::json::parse(se.e.detail, nullptr, false);
-            if (!detail.is_discarded()) se.e.detail = detail.dump();
+            se.e.detail = canonical_json(se.e.detail);
             taking = take(se);
         } else if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && ok) {
             ok = false;

@@ -33,6 +33,14 @@ struct StoredEvent {
     Event e;
 };
 
+// An event of the station's file that the line's server refused, with its reason
+// and when it did.
+struct SetAsideEvent {
+    StoredEvent event;
+    std::string reason;
+    std::string time;
+};
+
 // Takes one event read back; false stops the reading.
 using EachEvent = std::function<bool(const StoredEvent&)>;
 

@@ -103,4 +103,10 @@ bool TargetReader::each(const Filter& f, const EachEvent& take, std::string* err
     return server_ ? server_->each(f, take, err) : file_->each(f, take, err);
 }
 
+bool TargetReader::set_aside(std::vector<SetAsideEvent>* out, std::string* err) {
+    out->clear();
+    if (!open(err)) return false;
+    return server_ || file_->set_aside_list(out, err);
+}
+
 }  // namespace journal

@@ -99,6 +99,24 @@ TEST_F(JournalChain, TheFileRefusesChangesToItsEventsAndVerifyFindsWhatWasAltere
     }
 }
 
+TEST_F(JournalChain, ADetailNestedBeyondAnyBoundIsNamedNotACrash) {
+    write_events("deep.sqlite", {ev("d-1", "st1", "stored"), ev("d-2", "st1", "stored")});
+    // A row put in behind the program's back, its detail 100 000 deep.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    ASSERT_EQ(sql_on("deep.sqlite", "DROP TRIGGER events_no_update; UPDATE events SET detail = '" + deep +
+                                        "' WHERE id = 2"),
+              "");
+    std::string out;
+    EXPECT_EQ(run({"journal", "--verify", "--journal", "deep.sqlite"}, &out), cli::kRefused);
+    EXPECT_EQ(out.rfind("journal deep.sqlite: event d-2 (", 0), 0u) << out.substr(0, 200);
+    // The program's own writing of such a detail chains it as the text it is.
+    write_events("deep2.sqlite", {ev("e-1", "st1", "stored")});
+    Event e = ev("e-2", "st1", "stored");
+    e.detail = deep;
+    write_events("deep2.sqlite", {e});
+    EXPECT_EQ(run({"journal", "--verify", "--journal", "deep2.sqlite"}, &out), cli::kDone) << out.substr(0, 200);
+}
+
 // The schema as the program's version 1 made it, in the file and on the server.
 std::string v1_schema(bool server) {
     std::string sql = "CREATE TABLE journal_schema (version INTEGER NOT NULL);";

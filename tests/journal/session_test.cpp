@@ -225,6 +225,18 @@ TEST_F(SessionTest, TheLongFormHasEveryStoredValueAsTheModelFileHasIt) {
     EXPECT_EQ(file[save], make_demo_model().SaveADJData[0] + 1);
 }
 
+// The operator's name as typed on the screen (code page 437) goes into the journal
+// in UTF-8, as the line's server keeps it.
+TEST_F(SessionTest, AnOperatorsNameTypedWithAnAccentIsJournalledInUtf8) {
+    journal::Settings st = settings();
+    st.units = true;
+    journal::start(st);
+    fe.type("L\x82" "a\r");  // the PC's é
+    ask_operator();
+    EXPECT_EQ(journal::operator_name(), "L\xc3\xa9" "a");
+    journal::finish(0);
+}
+
 // With --units: the operator asked once, each monitor's serial number typed as a
 // scanner types it, every event naming its unit, and WRITE EDID writing the unit's
 // serial number into the monitor's EDID (the model file keeps its own).
