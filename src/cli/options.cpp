@@ -69,7 +69,7 @@ void list_format(Settings& s, Settings::ListFormat f) {
 }
 
 // What --sim-fault takes, as its help says it.
-constexpr const char* kFaultKinds = "absent, nack:N, stuck-sda, stuck-scl, stretch, slow, no-2421";
+constexpr const char* kFaultKinds = "absent, nack:N, stuck-sda, stuck-scl, stretch, stretch:MS, slow, no-2421";
 
 // "06:00,14:00,22:00": the minutes after midnight at which the shifts begin,
 // ascending, each given once.
@@ -109,8 +109,7 @@ const std::vector<Option> kOptions = {
      "load the simulated monitor's memories from FILE if it\nexists, and write them back there at the end",
      [](Settings& s, const std::string& v) { s.backend.sim_state = need_name(v, "--sim-state", "a file name"); }},
     {"sim-fault", 0, "KIND", kBackendOpts | kScanOpts,
-     "switch on a fault of the simulated monitor; KIND is\nabsent, nack:N, stuck-sda, stuck-scl, stretch, slow\nor "
-     "no-2421 (repeatable)",
+     "switch on a fault of the simulated monitor; KIND is\nabsent, nack:N, stuck-sda, stuck-scl, stretch,\nstretch:MS, slow or no-2421 (repeatable)",
      [](Settings& s, const std::string& v) {
          sim::Faults probe;
          if (!sim::parse_fault(v, probe)) throw UsageError{"unknown fault \"" + v + "\" (one of " + kFaultKinds + ")"};

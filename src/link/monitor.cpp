@@ -49,10 +49,9 @@ i2c::Result transfer_to_monitor(i2c::Message& m) {
 constexpr int kMaxFrame = 24;
 
 // A frame with the check byte computed from the acknowledged bytes only (bytes[0]
-// the address, the check byte not among them); returns 1 when all were
-// acknowledged. abus_cnt counts the acknowledged bytes, checksum_send is the check
-// byte sent.
-int send_acked_frame(const unsigned char* bytes, int count) {
+// the address, the check byte not among them); its answer is kept. abus_cnt counts
+// the acknowledged bytes, checksum_send is the check byte sent.
+void send_acked_frame(const unsigned char* bytes, int count) {
     uint8_t body[kMaxFrame];
     std::memcpy(body, bytes + 1, static_cast<size_t>(count - 1));
     i2c::Message m = i2c::write_msg(bytes[0], body, count);
@@ -62,7 +61,6 @@ int send_acked_frame(const unsigned char* bytes, int count) {
     for (bool a : m.acked) abus_cnt += a ? 1 : 0;
     checksum_send = body[count - 1];
     delay(5);
-    return abus_cnt == count + 1 ? 1 : 0;
 }
 
 // A frame whose check byte is the XOR of every byte before it; bytes[0] is the
@@ -167,23 +165,28 @@ constexpr unsigned kProbePauseMs = 5;
 constexpr unsigned kBetweenProbesMs = 50;
 }  // namespace
 
-// Probe: the address byte alone. 0 when the monitor acknowledged it, 1 when not.
-int presence_chk() {
-    const bool answered = probe_monitor();
+MonitorAnswer probe() {
+    probe_monitor();
     delay(kProbePauseMs);
-    return answered ? 0 : 1;
+    return g_answer;
 }
 
-// 6E 50 84 03 vcp 00 vcp_val check. 1 when all eight bytes were acknowledged.
-int set_vcp(unsigned char vcp, unsigned char vcp_val) {
+MonitorAnswer send_vcp(unsigned char vcp, unsigned char vcp_val) {
     const unsigned char frame[] = {kMonitorWrite, kSource, 0x84, kOpcode, vcp, 0x00, vcp_val};
-    return send_acked_frame(frame, static_cast<int>(sizeof frame));
+    send_acked_frame(frame, static_cast<int>(sizeof frame));
+    return g_answer;
 }
 
-// 6E 50 85 03 E8 dev reg value check. 1 when all nine bytes were acknowledged.
-int Ctrl_Dev(unsigned char dev_addr, unsigned char ftn_addr, unsigned char ftn_value) {
+MonitorAnswer send_ctrl_dev(unsigned char dev_addr, unsigned char ftn_addr, unsigned char ftn_value) {
     const unsigned char frame[] = {kMonitorWrite, kSource, 0x85, kOpcode, 0xE8, dev_addr, ftn_addr, ftn_value};
-    return send_acked_frame(frame, static_cast<int>(sizeof frame));
+    send_acked_frame(frame, static_cast<int>(sizeof frame));
+    return g_answer;
+}
+
+int presence_chk() { return probe().taken() ? 0 : 1; }
+int set_vcp(unsigned char vcp, unsigned char vcp_val) { return send_vcp(vcp, vcp_val).taken() ? 1 : 0; }
+int Ctrl_Dev(unsigned char dev_addr, unsigned char ftn_addr, unsigned char ftn_value) {
+    return send_ctrl_dev(dev_addr, ftn_addr, ftn_value).taken() ? 1 : 0;
 }
 
 bool wait_monitor() {
@@ -205,7 +208,7 @@ bool wait_monitor() {
 
 bool set_vcp_until_ack(unsigned char vcp, unsigned char vcp_val) {
     SilenceNote note;
-    while (set_vcp(vcp, vcp_val) == 0) {
+    while (!send_vcp(vcp, vcp_val).taken()) {
         if (esc_pressed()) return false;
         note.update();
     }
@@ -242,8 +245,7 @@ const MonitorAnswer& monitor_answer() { return g_answer; }
 
 std::string monitor_note() { return g_answer.kind == MonitorAnswer::kTaken ? std::string() : note_text(); }
 
-std::string answer_reason() {
-    const MonitorAnswer& a = monitor_answer();
+std::string answer_reason(const MonitorAnswer& a) {
     switch (a.kind) {
     case MonitorAnswer::kTaken: break;
     case MonitorAnswer::kSilent: return "the monitor does not answer at 0x6E";
@@ -256,3 +258,5 @@ std::string answer_reason() {
     }
     return {};
 }
+
+std::string answer_reason() { return answer_reason(monitor_answer()); }
