@@ -2,7 +2,6 @@
 // not answer (with the operator told why and able to cancel).
 #include "link/monitor.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -78,51 +77,6 @@ bool send_plain_frame(const unsigned char* bytes, int count, bool stop_at_nack =
     return transfer_to_monitor(m).ok();
 }
 
-// The note stands at column 21 of the screen's 80: what is left for the reason.
-constexpr size_t kNoteRoom = 80 - 21 + 1;
-
-// A bus's reason in the room a note has on its row. The whole reason is on the bus
-// panel and on standard error; the note leaves out the device a kernel adapter names
-// first (the title names it too) and, where the room is short, a hint in brackets,
-// and cuts what is still too long at a word's end.
-std::string short_reason(std::string r, size_t room) {
-    const size_t colon = r.find(": ");
-    if (!r.empty() && r[0] == '/' && colon != std::string::npos) r.erase(0, colon + 2);
-    const size_t hint = r.find(" (");
-    if (r.size() > room && hint != std::string::npos) r.erase(hint);
-    if (r.size() > room) {
-        const size_t blank = r.rfind(' ', room);
-        r.erase(blank != std::string::npos && blank > 0 ? blank : room);
-    }
-    return r;
-}
-
-// The note of a wait, at the message position: why the monitor does not take what
-// it is sent, for as long as that lasts.
-std::string note_text() {
-    switch (g_answer.kind) {
-    case MonitorAnswer::kRefused: return " Monitor refuses the command - Esc cancels ";
-    case MonitorAnswer::kBusFault: {
-        const i2c::Fault& f = g_answer.fault;
-        if (f.kind == i2c::FaultKind::NoAdapter) {
-            // "no adapter on the port", "no I2C adapter": said as it is, capitalised.
-            std::string text = f.reason;
-            if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-            return " " + text + " - Esc cancels ";
-        }
-        const std::string head = " Bus fault: ", tail = " - Esc cancels ";
-        // A reason the notes word in full, however long: the note starts further
-        // left to fit (an address no device may answer acknowledging).
-        if (f.kind == i2c::FaultKind::EveryAddress) return head + f.reason + tail;
-        const size_t room = kNoteRoom - head.size() - tail.size();
-        return head + short_reason(f.reason, room) + tail;
-    }
-    case MonitorAnswer::kTaken:
-    case MonitorAnswer::kSilent: break;
-    }
-    return " Monitor does not answer - Esc cancels ";
-}
-
 constexpr int64_t kNoteAfterMs = 1000;
 
 // The note of a wait: told to the operator once the monitor has kept from answering
@@ -132,21 +86,23 @@ class SilenceNote {
 public:
     SilenceNote() : since_(platform::now_ms()) {}
     ~SilenceNote() {
-        if (!shown_.empty()) platform::wait_note({});
+        if (shown_.kind != platform::WaitCause::Kind::kNone) platform::wait_note({});
     }
     SilenceNote(const SilenceNote&) = delete;
     SilenceNote& operator=(const SilenceNote&) = delete;
     void update() {
         if (platform::now_ms() - since_ < kNoteAfterMs) return;
-        std::string text = note_text();
-        if (text == shown_) return;
-        platform::wait_note(text);
-        shown_ = std::move(text);
+        platform::WaitCause cause = wait_cause(g_answer);
+        // A wait goes on only while the monitor has not taken what it is sent.
+        if (cause.kind == platform::WaitCause::Kind::kNone) cause.kind = platform::WaitCause::Kind::kSilent;
+        if (cause == shown_) return;
+        platform::wait_note(cause);
+        shown_ = std::move(cause);
     }
 
 private:
     int64_t since_;
-    std::string shown_;
+    platform::WaitCause shown_;
 };
 
 // Takes every waiting key; true when one of them was Esc.
@@ -243,7 +199,20 @@ bool read_phase(uint8_t* buf, int n) {
 
 const MonitorAnswer& monitor_answer() { return g_answer; }
 
-std::string monitor_note() { return g_answer.kind == MonitorAnswer::kTaken ? std::string() : note_text(); }
+platform::WaitCause wait_cause(const MonitorAnswer& a) {
+    using Kind = platform::WaitCause::Kind;
+    switch (a.kind) {
+    case MonitorAnswer::kTaken: return {};
+    case MonitorAnswer::kSilent: return {Kind::kSilent, {}};
+    case MonitorAnswer::kRefused: return {Kind::kRefused, {}};
+    case MonitorAnswer::kBusFault: break;
+    }
+    switch (a.fault.kind) {
+    case i2c::FaultKind::NoAdapter: return {Kind::kNoAdapter, a.fault.reason};
+    case i2c::FaultKind::EveryAddress: return {Kind::kEveryAddress, a.fault.reason};
+    default: return {Kind::kBusFault, a.fault.reason};
+    }
+}
 
 std::string answer_reason(const MonitorAnswer& a) {
     switch (a.kind) {

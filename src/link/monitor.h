@@ -4,6 +4,7 @@
 #include <string>
 
 #include "link/transport.h"
+#include "process/operator.h"
 
 extern int abus_cnt;
 extern unsigned char checksum_send;
@@ -73,10 +74,9 @@ bool read_phase(uint8_t* buf, int n);
 // The answer of the latest frame or probe.
 const MonitorAnswer& monitor_answer();
 
-// The note the waits show for the latest answer (" Monitor refuses the command -
-// Esc cancels ", " Bus fault: SDA held low - Esc cancels ", ...), empty when the
-// monitor took it.
-std::string monitor_note();
+// Why a wait for the monitor goes on, for an answer: what the screen's note says
+// (the screen layer words it and places it). No cause when the monitor took it.
+platform::WaitCause wait_cause(const MonitorAnswer& a);
 
 // The same in the words of the journal and the command line ("the monitor does not
 // answer at 0x6E", "the monitor refused byte 2 (0x84)", "bus fault: SDA held low"),
