@@ -4,6 +4,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,10 +57,13 @@ public:
     bool set_aside_list(std::vector<SetAsideEvent>* out, std::string* err);
     // Queues again the station's events after the event after (the newest a server
     // has), or when the file has no such event, from the event floor on (the first one
-    // sent to that server); *n says how many were queued again. A server that failed
+    // sent to that server), or all of them when after is empty (the server has none
+    // of the station's); *n says how many were queued again. A server that failed
     // over may have lost what its old primary had taken. Events set aside stay aside.
     bool requeue_after(const std::string& station, const std::string& after, const std::string& floor,
                        long long* n, std::string* err);
+    // Each station's newest event the server acknowledged (station: event id).
+    bool acknowledged(std::map<std::string, std::string>* out, std::string* err);
     bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);
     // The same events one at a time, none kept: for readers of a whole year.
     bool each(const Filter& f, const EachEvent& take, std::string* err);
