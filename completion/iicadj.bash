@@ -50,7 +50,7 @@ _iicadj() {
             _iicadj_files sqlite
             return ;;
         --sim-fault)
-            COMPREPLY=($(compgen -W "absent nack: stuck-sda stuck-scl stretch slow no-2421" -- "$cur"))
+            COMPREPLY=($(compgen -W "absent nack: stuck-sda stuck-scl stretch stretch: slow no-2421" -- "$cur"))
             [[ ${COMPREPLY[*]} == nack: ]] && compopt -o nospace 2>/dev/null
             return ;;
         --eeprom-pace)

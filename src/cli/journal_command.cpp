@@ -140,15 +140,16 @@ std::string as_long(const std::vector<journal::StoredEvent>& evs) {
 
 // The events the filter takes, from the file or the server the settings name; the
 // name to show in messages.
-int load(const Settings& s, const journal::Filter& f, std::vector<journal::StoredEvent>* evs, std::string* name) {
+int load(const Settings& s, const journal::Filter& f, std::vector<journal::StoredEvent>* evs, std::string* name,
+         std::vector<journal::SetAsideEvent>* aside = nullptr) {
     std::string err;
     *name = journal::shown_target(s.journal);
-    journal::TargetReader journal(s.journal);
+    journal::TargetReader journal(s.journal, "iicadj journal");
     if (journal.missing()) {
         std::fprintf(stderr, "iicadj: journal %s\n", no_journal_file(*name).c_str());
         return kBadUsage;
     }
-    if (!journal.query(f, evs, &err)) {
+    if (!journal.query(f, evs, &err) || (aside && !journal.set_aside(aside, &err))) {
         std::fprintf(stderr, "iicadj: journal %s\n", err.c_str());
         return kBadUsage;
     }
@@ -194,7 +195,16 @@ int journal_list(const Settings& s) {
     f.unit = s.unit;
     std::vector<journal::StoredEvent> evs;
     std::string name;
-    if (const int rc = load(s, f, &evs, &name); rc != kDone) return rc;
+    std::vector<journal::SetAsideEvent> aside;
+    if (const int rc = load(s, f, &evs, &name, &aside); rc != kDone) return rc;
+    // The events the line's server refused, whatever the filter: they wait here.
+    if (!aside.empty())
+        std::fprintf(stderr, "iicadj: %zu event%s of %s set aside, refused by the line's server (offered again at "
+                     "the next start):\n", aside.size(), aside.size() == 1 ? "" : "s", name.c_str());
+    for (const auto& a : aside)
+        std::fprintf(stderr, "iicadj:   %s %s %s %s: %s (refused %s)\n", shown(a.event.e.event_id).c_str(),
+                     shown(a.event.e.time).c_str(), shown(a.event.e.event).c_str(), shown(a.event.e.subject).c_str(),
+                     shown(a.reason).c_str(), shown(a.time).c_str());
     std::string out;
     switch (s.list_format) {
         case Settings::ListFormat::kTable: out = as_table(evs, false); break;

@@ -37,7 +37,7 @@ constexpr const char* kDefaultPage = "iicadj-report.html";
 // Reads every event of one journal in scope, in time order, into take; false with *err.
 bool read_journal(const std::string& target, const journal::Filter& f, const journal::EachEvent& take,
                   std::string* err) {
-    journal::TargetReader journal(target);
+    journal::TargetReader journal(target, "iicadj report");
     if (journal.missing()) {
         *err = no_journal_file(target);
         return false;
@@ -186,7 +186,7 @@ bool write_csv(const std::string& dir, const report::Figures& fig, std::string* 
     }
     for (const auto& [name, text] : report::csv_files(fig)) {
         const std::string path = dir + "/" + name;
-        if (!platform::replace_file(path, text.data(), text.size(), err)) return false;
+        if (!write_output(path, text.data(), text.size(), err)) return false;
     }
     return true;
 }

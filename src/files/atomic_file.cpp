@@ -15,18 +15,20 @@
 namespace platform {
 
 bool fail_file_writes = false;
+int fail_file_errno = 0;
 int fail_file_locks = 0;
 
 namespace {
 
 StartValues start_values(fail_file_writes);
 StartValues start_locks(fail_file_locks);
+StartValues start_errno(fail_file_errno);
 
 bool write_all(int fd, const void* data, size_t len) {
     const auto* p = static_cast<const unsigned char*>(data);
     while (len > 0) {
-        if (fail_file_writes) {
-            errno = ENOSPC;
+        if (fail_file_writes || fail_file_errno) {
+            errno = fail_file_writes ? ENOSPC : fail_file_errno;
             return false;
         }
         const ssize_t n = ::write(fd, p, len);

@@ -8,6 +8,9 @@ namespace platform {
 
 // Test hook: while set, every write of replace_file fails as on a full disk.
 extern bool fail_file_writes;
+// Test hook: while not 0, every write of replace_file fails with this errno (EIO as
+// a failing disk says, EPERM, ...).
+extern int fail_file_errno;
 // Test hook: while not 0, the lock on replace_file's temporary file fails with this
 // errno.
 extern int fail_file_locks;

@@ -21,6 +21,7 @@ std::string upper(std::string s) {
 std::string column_read(std::string_view c, Dialect d, int version) {
     if (version < 2 && (c == "model_sha256" || c == "unit" || c == "operator" || c == "hash"))
         return "'' AS " + std::string(c);
+    if (version < 3 && since_version_3(c)) return "'' AS " + std::string(c);
     if (d == Dialect::kPostgres && c == "time")
         return R"(to_char(time AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"') AS time)";
     if (d == Dialect::kPostgres && c == "detail") return "detail::text AS detail";
@@ -65,7 +66,8 @@ std::string schema_sql(Dialect d) {
         sql += std::string(", ") + c + " " + type + " NOT NULL";
         // The station's file is also the queue for the server, by event id.
         if (!pg && name == "event_id") sql += " UNIQUE";
-        if (name == "model_sha256" || name == "unit" || name == "operator" || name == "hash") sql += " DEFAULT ''";
+        if (name == "model_sha256" || name == "unit" || name == "operator" || name == "hash" || since_version_3(name))
+            sql += " DEFAULT ''";
     }
     return sql + ", UNIQUE (station, event_id));";
 }
@@ -82,6 +84,13 @@ std::string models_schema_sql() {
            "time TIMESTAMPTZ NOT NULL DEFAULT now(), released_by TEXT NOT NULL, "
            "db_user TEXT NOT NULL DEFAULT session_user, "
            "FOREIGN KEY (name, version) REFERENCES models (name, version));";
+}
+
+std::string upgrade_from_2_sql() {
+    std::string sql;
+    for (const char* c : kColumns)
+        if (since_version_3(c)) sql += std::string("ALTER TABLE events ADD COLUMN ") + c + " TEXT NOT NULL DEFAULT '';";
+    return sql + "UPDATE journal_schema SET version = 3;";
 }
 
 std::string index_sql() {

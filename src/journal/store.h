@@ -12,8 +12,9 @@ namespace journal {
 // The schema this program writes; a journal with a higher version is not touched,
 // one of version 1 is brought to this one in place. 2: times and details in the
 // server's own types, the hash chain, unit and operator, the SHA-256 of the model
-// record each event was made with, and on the server the model repository.
-inline constexpr int kSchemaVersion = 2;
+// record each event was made with, and on the server the model repository. 3: the
+// release each event's record came from.
+inline constexpr int kSchemaVersion = 3;
 
 // Which events the listing shows; empty fields do not filter.
 struct Filter {
@@ -30,6 +31,14 @@ struct Filter {
 struct StoredEvent {
     long long id = 0;
     Event e;
+};
+
+// An event of the station's file that the line's server refused, with its reason
+// and when it did.
+struct SetAsideEvent {
+    StoredEvent event;
+    std::string reason;
+    std::string time;
 };
 
 // Takes one event read back; false stops the reading.
@@ -50,6 +59,8 @@ std::string select_sql(const Filter& f, Dialect d, int version, std::vector<std:
 // (station, event_id) unique). Indexes come after an upgrade: index_sql.
 std::string schema_sql(Dialect d);
 std::string index_sql();
+// Version 2 to 3 in place: the release's columns, empty in the rows there.
+std::string upgrade_from_2_sql();
 
 // The line's model repository, on the server only (part of its version 2): every
 // published version of each model file, and each release of a version to the line

@@ -135,7 +135,7 @@ void KernelTransport::learn() {
 Transport::Probes KernelTransport::probes() {
     if (!file_ || !problem_.empty()) return {};
     learn();
-    return {(funcs_ & I2C_FUNC_SMBUS_QUICK) != 0, (funcs_ & I2C_FUNC_SMBUS_READ_BYTE) != 0};
+    return {zero_len_, (funcs_ & I2C_FUNC_SMBUS_READ_BYTE) != 0};
 }
 
 int KernelTransport::probe(uint8_t address, bool check, Message* msg) {

@@ -94,6 +94,10 @@ TEST_F(BusCommandsTest, EveryFaultIsNamedOnThePort) {
         {"stuck-sda", 1, "not sent", "bus fault: SDA held low", "", "bus fault: SDA held low"},
         {"stuck-scl", 1, "not sent", "bus fault: SCL held low", "", "bus fault: SCL held low"},
         {"stretch", 0, "acknowledged", "", "EDID Write OK !!", ""},
+        // A device holding the clock low after every rise: just under the SMBus
+        // timeout of 25 ms it is waited for, just over it the transfer is given up.
+        {"stretch:24", 0, "acknowledged", "", "EDID Write OK !!", ""},
+        {"stretch:26", 1, "not sent", "bus fault: the clock was held low", "", "bus fault: the clock was held low"},
         {"slow", -1, "acknowledged", "", "Error bytes = 121", ""},
         {"no-2421", 0, "acknowledged", "", "EDID Write OK !!", ""},
     };

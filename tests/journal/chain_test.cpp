@@ -99,6 +99,24 @@ TEST_F(JournalChain, TheFileRefusesChangesToItsEventsAndVerifyFindsWhatWasAltere
     }
 }
 
+TEST_F(JournalChain, ADetailNestedBeyondAnyBoundIsNamedNotACrash) {
+    write_events("deep.sqlite", {ev("d-1", "st1", "stored"), ev("d-2", "st1", "stored")});
+    // A row put in behind the program's back, its detail 100 000 deep.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    ASSERT_EQ(sql_on("deep.sqlite", "DROP TRIGGER events_no_update; UPDATE events SET detail = '" + deep +
+                                        "' WHERE id = 2"),
+              "");
+    std::string out;
+    EXPECT_EQ(run({"journal", "--verify", "--journal", "deep.sqlite"}, &out), cli::kRefused);
+    EXPECT_EQ(out.rfind("journal deep.sqlite: event d-2 (", 0), 0u) << out.substr(0, 200);
+    // The program's own writing of such a detail chains it as the text it is.
+    write_events("deep2.sqlite", {ev("e-1", "st1", "stored")});
+    Event e = ev("e-2", "st1", "stored");
+    e.detail = deep;
+    write_events("deep2.sqlite", {e});
+    EXPECT_EQ(run({"journal", "--verify", "--journal", "deep2.sqlite"}, &out), cli::kDone) << out.substr(0, 200);
+}
+
 // The schema as the program's version 1 made it, in the file and on the server.
 std::string v1_schema(bool server) {
     std::string sql = "CREATE TABLE journal_schema (version INTEGER NOT NULL);";
@@ -166,6 +184,32 @@ TEST_F(JournalChain, AFileOfTheSchemaBeforeIsUpgradedInPlaceWithEveryRowKept) {
     EXPECT_EQ(sql_on("j.sqlite", "UPDATE events SET outcome = '' WHERE id = 1"), "journal events are never changed");
 }
 
+// A file of version 2 (no release columns) comes to version 3 in place; its events
+// keep their hashes and the new ones chain on from them.
+TEST_F(JournalChain, AFileOfVersionTwoGetsTheReleaseColumnsAndKeepsItsChain) {
+    write_events("j.sqlite", {ev("a-1", "st1", "stored"), ev("a-2", "st1", "stored")});
+    ASSERT_EQ(sql_on("j.sqlite", "DROP TRIGGER events_no_update; DROP TRIGGER events_no_delete;"
+                                 "ALTER TABLE events DROP COLUMN release_name; ALTER TABLE events DROP COLUMN release_version;"
+                                 "ALTER TABLE events DROP COLUMN release_sha256; UPDATE journal_schema SET version = 2;"),
+              "");
+    std::string out;
+    EXPECT_EQ(run({"journal", "--verify", "--journal", "j.sqlite"}, &out), cli::kDone) << out;  // read as it stands
+    Event next = ev("a-3", "st1", "stored");
+    next.release_name = "DEMO";
+    next.release_version = "2";
+    next.release_sha256 = std::string(64, 'b');
+    write_events("j.sqlite", {next});
+    // (json('x') fails: the check's way of saying no.)
+    EXPECT_EQ(sql_on("j.sqlite", "SELECT CASE WHEN (SELECT group_concat(version) FROM journal_schema) = '3' THEN 1 "
+                                 "ELSE json('x') END"),
+              "");
+    EXPECT_EQ(run({"journal", "--verify", "--journal", "j.sqlite"}, &out), cli::kDone) << out;
+    EXPECT_NE(out.find(": 3 events, each one chained"), std::string::npos) << out;
+    // The release is part of the chain like every other column.
+    ASSERT_EQ(sql_on("j.sqlite", "DROP TRIGGER events_no_update; UPDATE events SET release_version = '1' WHERE event_id = 'a-3'"), "");
+    EXPECT_EQ(run({"journal", "--verify", "--journal", "j.sqlite"}, &out), cli::kRefused) << out;
+}
+
 class JournalUpgradeServerTest : public AppTest {};
 
 TEST_F(JournalUpgradeServerTest, AServerOfTheSchemaBeforeIsUpgradedInPlaceWithEveryRowKept) {
@@ -179,7 +223,7 @@ TEST_F(JournalUpgradeServerTest, AServerOfTheSchemaBeforeIsUpgradedInPlaceWithEv
     all.arrival_order = true;
     ASSERT_TRUE(server.query(all, &evs, &err)) << err;
     EXPECT_EQ(rows_of(evs), kV1Rows);
-    EXPECT_EQ(db.column("SELECT version FROM journal_schema"), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(db.column("SELECT version FROM journal_schema"), (std::vector<std::string>{"3"}));
     EXPECT_EQ(db.column("SELECT data_type FROM information_schema.columns WHERE table_name = 'events' AND "
                         "column_name IN ('time', 'detail') ORDER BY column_name"),
               (std::vector<std::string>{"jsonb", "timestamp with time zone"}));

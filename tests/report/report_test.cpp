@@ -4,7 +4,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +18,7 @@
 
 #include "cli/cli.h"
 #include "journal/details.h"
+#include "files/atomic_file.h"
 #include "journal/pg_store.h"
 #include "journal/sqlite_store.h"
 #include "report/figures.h"
@@ -413,6 +416,26 @@ TEST_F(ReportTest, AValueNoItemCanHoldIsNamedAndLeftOutOfTheFigures) {
     // The histogram of any series stays within its bins.
     EXPECT_TRUE(report::histogram({1e308, -1e19}, 40).counts.empty());
     EXPECT_EQ(report::histogram({0, 255}, 40).counts.size(), 37u);
+}
+
+TEST_F(ReportTest, APageThatCannotBeWrittenSaysWhyAndAKilledOnesTemporaryIsSwept) {
+    write_journal("st.sqlite", line_day());
+    for (const int e : {ENOSPC, EIO, EPERM}) {
+        platform::fail_file_errno = e;
+        testing::internal::CaptureStderr();
+        const int code = run({"report", "--journal", "st.sqlite", "-o", "day.html"});
+        const std::string err = testing::internal::GetCapturedStderr();
+        platform::fail_file_errno = 0;
+        EXPECT_EQ(code, 2);
+        EXPECT_NE(err.find(std::string("cannot write day.html: ") + std::strerror(e)), std::string::npos) << err;
+    }
+    // A report killed while it wrote: the next one takes its temporary file away,
+    // and no other file.
+    for (const char* left : {".day.html.Xy12Zw", ".other.html.Xy12Zw"}) std::ofstream(left) << "<html>";
+    ASSERT_EQ(run({"report", "--journal", "st.sqlite", "-o", "day.html"}), 0);
+    EXPECT_FALSE(std::filesystem::exists(".day.html.Xy12Zw"));
+    EXPECT_TRUE(std::filesystem::exists(".other.html.Xy12Zw"));
+    EXPECT_TRUE(std::filesystem::exists("day.html"));
 }
 
 TEST_F(ReportTest, BadUsageAndMissingJournalsAreRefused) {
