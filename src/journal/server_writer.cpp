@@ -151,7 +151,7 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
     // The file's queue, oldest first, in batches; each batch is taken off the queue
     // once the server has it.
     SqliteStore& file = file_store_;
-    const bool file_ok = file.is_open() || file.open(file_, false, err);
+    const bool file_ok = file.is_open() || (file.open(file_, false, err) && (file.keep_log_on_close(), true));
     // What the server refused before is asked again once a session.
     if (file_ok && !requeued_) {
         if (!file.requeue_set_aside(err)) return file.close(), false;
@@ -164,7 +164,16 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
     while (file_ok && !abandoned()) {
         std::vector<Event> batch;
         if (!file.pending(batch_, &batch, err)) return file.close(), false;
-        if (batch.empty()) break;
+        if (batch.empty()) {
+            // Everything the file held is sent. A file removed or replaced under the
+            // program has nothing more: the one at the path now takes over.
+            std::string gone;
+            if (file.in_place(&gone)) break;
+            file.close();
+            if (!file.open(file_, false, err)) return false;
+            file.keep_log_on_close();
+            continue;
+        }
         const int64_t t0 = steady_ms();
         bool refused_one = false;
         if (!connect(err) || !server_.insert(batch, err, &refused_one)) {

@@ -96,6 +96,11 @@ std::string column_text(sqlite3_stmt* s, int i) {
 
 SqliteStore::~SqliteStore() { close(); }
 
+void SqliteStore::keep_log_on_close() {
+    int on = 1;
+    if (db_) sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &on);
+}
+
 void SqliteStore::close() {
     if (db_) sqlite3_close(db_);
     db_ = nullptr;

@@ -28,6 +28,10 @@ public:
     // The schema version of the file open (one read as it stands may be older).
     int version() const { return version_; }
     void close();
+    // This connection's close leaves the write-ahead log where it is: a second
+    // connection to a file that may be removed and made again under it must never
+    // take away the log of the file now at the path.
+    void keep_log_on_close();
     // Whether the file at the path is still the one opened (the same device and
     // inode): a journal whose file was removed (or its directory), or replaced by
     // another, would write into a file nobody sees. false with the reason otherwise.

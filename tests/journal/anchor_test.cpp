@@ -4,6 +4,7 @@
 // with its whole history.
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,37 @@ TEST_F(JournalAnchorServerTest, AFileOnlyJournalJoinsTheServerWithItsHistory) {
     EXPECT_NE(r.out.find(": 9 events, each one chained"), std::string::npos) << r.out;
     r = verify({journal::kDefaultFile, db.uri()});
     EXPECT_EQ(r.code, 0) << r.out;
+}
+
+// The station's file removed in the middle of a session: the events go on in a file
+// made at the path, beginning with a gap the station knows of; the server gets them
+// all, and both chains verify.
+TEST_F(JournalAnchorServerTest, AJournalFileRemovedMidSessionLeavesChainsThatVerify) {
+    REQUIRE_PG();
+    PgDatabase db(pg_uri(), "iicadj_t_anchor_removed");
+    journal::start(settings(db.uri()));
+    journal::record("store", "DRIVE ADJ", "stored");
+    wait_once();
+    ASSERT_TRUE(journal::settle(10000));
+    std::filesystem::remove(journal::kDefaultFile);
+    journal::record("store", "BIAS ADJ", "stored");
+    wait_once();
+    ASSERT_TRUE(journal::settle(10000));
+    EXPECT_EQ(journal::finish(0), "");
+    EXPECT_EQ(kinds(read_file_journal()), (std::vector<std::string>{"gap journal file", "store BIAS ADJ", "session-end"}));
+    EXPECT_EQ(db.column("SELECT event || ' ' || subject FROM events ORDER BY id"),
+              (std::vector<std::string>{"session-start ", "store DRIVE ADJ", "gap journal file", "store BIAS ADJ",
+                                        "session-end "}));
+    Ran r = verify({db.uri()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out.find("a gap the station knows of"), std::string::npos) << r.out;  // the server has it all
+    r = verify({journal::kDefaultFile});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("a gap the station knows of at event "), std::string::npos) << r.out;
+    // The next session goes on from there, on both.
+    session(db.uri());
+    EXPECT_EQ(verify({db.uri()}).code, 0);
+    EXPECT_EQ(verify({journal::kDefaultFile}).code, 0);
 }
 
 }  // namespace
