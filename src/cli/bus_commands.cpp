@@ -68,8 +68,9 @@ int vcp(const Settings& s) {
 bool monitor_answers(long long wait_ms) {
     const int64_t until = platform::now_ms() + wait_ms;
     for (;;) {
-        if (presence_chk() == 0) return true;
-        if (monitor_answer().kind == MonitorAnswer::kBusFault) return false;
+        const MonitorAnswer a = probe();
+        if (a.taken()) return true;
+        if (a.kind == MonitorAnswer::kBusFault) return false;
         if (platform::now_ms() >= until) return false;
         delay(50);
     }
@@ -105,14 +106,15 @@ int edid_write(const Settings& s) {
 }  // namespace
 
 int vcp_on_bus(unsigned char code, unsigned char value) {
-    const bool ok = set_vcp(code, value) == 1;
-    const std::string why = answer_reason();
+    const MonitorAnswer answer = send_vcp(code, value);
+    const bool ok = answer.taken();
+    const std::string why = answer_reason(answer);
     journal::Detail d;
     d.add("code", journal::hex_byte(code)).add("value", value);
     if (!ok) d.add("reason", why);
     if (ok) {
         std::printf("set value 0x%02X = 0x%02X: acknowledged\n", code, value);
-    } else if (monitor_answer().kind == MonitorAnswer::kBusFault) {
+    } else if (answer.kind == MonitorAnswer::kBusFault) {
         // Nothing reached the monitor: said where a script looks for trouble.
         std::printf("set value 0x%02X = 0x%02X: not sent\n", code, value);
         say(kRefused, why);
@@ -120,7 +122,7 @@ int vcp_on_bus(unsigned char code, unsigned char value) {
         std::printf("set value 0x%02X = 0x%02X: not acknowledged: %s\n", code, value, why.c_str());
     }
     journal::record("command", "vcp",
-                    monitor_answer().kind == MonitorAnswer::kBusFault ? "bus fault" : journal::ack_outcome(ok), d);
+                    answer.kind == MonitorAnswer::kBusFault ? "bus fault" : journal::ack_outcome(ok), d);
     return ok ? kDone : kRefused;
 }
 

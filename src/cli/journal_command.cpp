@@ -202,9 +202,10 @@ int journal_list(const Settings& s) {
         std::fprintf(stderr, "iicadj: %zu event%s of %s set aside, refused by the line's server (offered again at "
                      "the next start):\n", aside.size(), aside.size() == 1 ? "" : "s", name.c_str());
     for (const auto& a : aside)
-        std::fprintf(stderr, "iicadj:   %s %s %s %s: %s (refused %s)\n", shown(a.event.e.event_id).c_str(),
-                     shown(a.event.e.time).c_str(), shown(a.event.e.event).c_str(), shown(a.event.e.subject).c_str(),
-                     shown(a.reason).c_str(), shown(a.time).c_str());
+        std::fprintf(stderr, "iicadj:   %s %s %s%s%s: %s (refused %s)\n", shown(a.event.e.event_id).c_str(),
+                     shown(a.event.e.time).c_str(), shown(a.event.e.event).c_str(),
+                     a.event.e.subject.empty() ? "" : " ", shown(a.event.e.subject).c_str(), shown(a.reason).c_str(),
+                     shown(a.time).c_str());
     std::string out;
     switch (s.list_format) {
         case Settings::ListFormat::kTable: out = as_table(evs, false); break;

@@ -90,6 +90,12 @@ void ServerWriter::refused(const Event& e, const std::string& reason) {
     refused_.push_back(e.event_id + " (" + e.event + (e.subject.empty() ? "" : " " + e.subject) + "): " + reason);
 }
 
+std::string ServerWriter::reason_of(const std::string& err) {
+    // The server's own words without the row it quotes back (the event, in full).
+    const size_t detail = err.find(" DETAIL: ");
+    return detail == std::string::npos ? err : err.substr(0, detail);
+}
+
 bool ServerWriter::connect(std::string* err) {
     const PgStore::Step step = server_.connect([this] { return abandoned(); }, err);
     if (step == PgStore::Step::kPending) *err = mask_password(uri_) + ": no answer";
@@ -170,8 +176,8 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
             // is set aside, with the server's reason, and the rest goes on.
             if (batch.size() == 1) {
                 std::string why;
-                if (!file.set_aside(batch[0], *err, &why)) return *err = why, file.close(), false;
-                refused(batch[0], *err);
+                if (!file.set_aside(batch[0], reason_of(*err), &why)) return *err = why, file.close(), false;
+                refused(batch[0], reason_of(*err));
             }
             batch_ = 1;
             continue;
@@ -200,7 +206,7 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
             if (!refused_one) return false;
             if (n == 1) {
                 refused_memory_.push_back(batch[0].event_id);
-                refused(batch[0], *err);
+                refused(batch[0], reason_of(*err));
                 ++at;
             }
             step = 1;

@@ -56,6 +56,7 @@ private:
     bool abandoned();
     // The server refused e for the reason given.
     void refused(const Event& e, const std::string& reason);
+    static std::string reason_of(const std::string& err);
     bool connect(std::string* err);
 
     // After a new session: what the file holds after the station's newest event on
