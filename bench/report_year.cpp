@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "journal/details.h"
 #include "journal/event.h"
 #include "journal/sqlite_store.h"
 
@@ -70,13 +71,16 @@ bool write_year(const std::string& path, long total, int days, long* written_out
         };
         add("session-start", "", "iicadj 1.0.0", R"({"version":"iicadj 1.0.0"})");
         for (int s = 0; s < 7; ++s) {
-            std::string d = "{\"mode\":" + std::to_string(1 + s) + ",\"values\":[";
+            // The detail as the adjustment screens write it, through the same code.
+            journal::StoreDetail d;
+            d.number_name = "mode";
+            d.number = 1 + s;
             for (int i = 0; i < 8; ++i) {
                 std::normal_distribution<double> v(120 + 4 * i, 3);
-                d += std::string(i ? "," : "") + "{\"item\":\"" + items[i] + "\",\"value\":" +
-                     std::to_string(static_cast<int>(v(rng))) + ",\"max\":255}";
+                d.values.push_back({items[i], static_cast<double>(static_cast<int>(v(rng))), 255});
             }
-            add("store", "FOS ADJUSTMENT", "stored", d + "]}");
+            d.model_file = "saved";
+            add("store", "FOS ADJUSTMENT", "stored", d.detail().str());
         }
         add("command", "DEGAUSS", rng() % 50 ? "acknowledged" : "not acknowledged", R"({"code":"0x00","value":0})");
         add("tool", tools[session % 3], rng() % 20 ? (session % 3 == 0 ? "EDID Write OK !!" : session % 3 == 1 ? "chksum = 00" : "O.K")

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "alignment/adjust.h"
+#include "journal/details.h"
 #include "journal/journal.h"
 #include "link/monitor.h"
 #include "model/model_files.h"
@@ -60,18 +61,17 @@ bool store_frame(unsigned char code, unsigned char value) {
 // has one, and every value as stored with its maximum; whether the monitor took the
 // store and whether the model file was written.
 void record_store(const AdjScreen& s, const char* number_name, int number, bool taken, bool saved) {
-    std::vector<journal::Detail> values;
+    journal::StoreDetail d;
+    if (number_name) {
+        d.number_name = number_name;
+        d.number = number;
+    }
     for (int i = s.first_item; i < s.first_item + s.items; ++i)
-        values.push_back(journal::Detail()
-                             .add("item", journal::label(adjtitle[i]))
-                             .add("value", static_cast<uint8_t>(adjdat[i]))
-                             .add("max", FDATA.ADJ_Data[2][i]));
-    journal::Detail d;
-    if (number_name) d.add(number_name, number);
-    d.add("values", values);
-    d.add("model_file", saved ? "saved" : "Can't Save File");
+        d.values.push_back({journal::label(adjtitle[i]), static_cast<double>(static_cast<uint8_t>(adjdat[i])),
+                            static_cast<long long>(FDATA.ADJ_Data[2][i])});
+    d.model_file = saved ? "saved" : "Can't Save File";
     const std::string outcome = taken ? "stored" : journal::ack_outcome(false);
-    journal::record("store", journal::label(s.title), saved ? outcome : outcome + "; Can't Save File", d);
+    journal::record("store", journal::label(s.title), saved ? outcome : outcome + "; Can't Save File", d.detail());
 }
 
 }  // namespace

@@ -134,7 +134,8 @@ LinkStatus BusPanelModel::status() const {
     using State = LinkStatus::State;
     // The link's own looks at the bus say nothing of the devices.
     auto it = entries_.rbegin();
-    while (it != entries_.rend() && it->last.check) ++it;
+    // (0x04 is a high-speed master code: a read there is always such a look.)
+    while (it != entries_.rend() && (it->last.check || (it->last.address >> 1) == 0x04)) ++it;
     if (it == entries_.rend()) return {State::kReady, "ready"};
     const Transfer& t = it->last;
     if (!t.address_acked) {

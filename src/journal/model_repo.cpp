@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -52,17 +53,41 @@ std::string to_hex(const std::string& data) {
 
 }  // namespace
 
-ModelRepo::ModelRepo(std::string uri, int64_t budget_ms)
-    : store_(uri, budget_ms), masked_(mask_password(uri)), budget_ms_(budget_ms) {}
+ModelRepo::ModelRepo(std::string uri, int64_t budget_ms, std::string app_name)
+    : store_(uri, budget_ms), masked_(mask_password(uri)), budget_ms_(budget_ms) {
+    store_.set_app_name(std::move(app_name));
+}
 
 bool ModelRepo::fail(const std::string& what, std::string* err) {
     *err = masked_ + ": " + what;
     return false;
 }
 
+bool ModelVersion::intact() const { return platform::sha256_hex(data.data(), data.size()) == sha256; }
+
+namespace {
+
+// A login the server turned down, in libpq's words (a connection has no SQLSTATE).
+bool login_refused(const std::string& why) {
+    for (const char* said : {"authentication failed", "pg_hba.conf", "permission denied", "role \"", "no password supplied"})
+        if (why.find(said) != std::string::npos) return true;
+    return false;
+}
+
+// The server's classes of "no": an insufficient privilege, an authorization refused.
+bool refusal_state(const char* sqlstate) {
+    if (!sqlstate) return false;
+    const std::string s = sqlstate;
+    return s == "42501" || s.rfind("28", 0) == 0;
+}
+
+}  // namespace
+
 bool ModelRepo::connect(std::string* err) {
     if (store_.connected()) return true;
-    if (deadline_ == 0) deadline_ = steady_ms() + budget_ms_;
+    // Each host of a list has the budget: a silent first host leaves the second its
+    // whole budget.
+    if (deadline_ == 0) deadline_ = steady_ms() + budget_ms_ * static_cast<int64_t>(std::max<size_t>(1, store_.hosts()));
     g_deadline = deadline_;
     const PgStore::Step step = store_.connect(past_deadline, err);
     if (step == PgStore::Step::kDone) return true;
@@ -70,12 +95,14 @@ bool ModelRepo::connect(std::string* err) {
     // The schema's check (and its lock) count against the budget as the rest.
     if (step == PgStore::Step::kPending || past_deadline())
         return fail("no answer within " + std::to_string(budget_ms_) + " ms", err);
+    refused_ = login_refused(*err);
     return false;
 }
 
 // One statement, its parameters bound as text, its rows as text; the answer is
 // waited for until the deadline only.
 bool ModelRepo::run(const char* sql, const std::vector<std::string>& params, Rows* out, std::string* err) {
+    refused_ = false;
     if (!connect(err)) return false;
     PGconn* c = store_.connection();
     std::vector<const char*> values;
@@ -117,6 +144,7 @@ bool ModelRepo::run(const char* sql, const std::vector<std::string>& params, Row
             }
         } else if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && problem.empty()) {
             problem = one_line(PQresultErrorMessage(r));
+            refused_ = refusal_state(PQresultErrorField(r, PG_DIAG_SQLSTATE));
         }
         PQclear(r);
     }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <utility>
 #include <memory>
+
+#include "journal/conninfo.h"
 
 namespace journal {
 
@@ -34,6 +37,9 @@ constexpr const char* kUpgradeFrom1 =
     "ALTER TABLE events DROP CONSTRAINT IF EXISTS events_event_id_key;"
     "ALTER TABLE events ADD UNIQUE (station, event_id);"
     "UPDATE journal_schema SET version = 2;";
+
+// The station's session on the server.
+constexpr const char* kSessionSettings = "SET idle_in_transaction_session_timeout = '5s'";
 
 // Any number: the lock that keeps two stations from making the schema at once.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7317501)";
@@ -66,14 +72,35 @@ std::vector<std::pair<size_t, size_t>> password_spans(const std::string& s) {
             if (colon != std::string::npos && colon < at) spans.emplace_back(colon + 1, at - colon - 1);
         }
     }
-    // ...?password=secret&...
-    for (size_t pos = 0; (pos = s.find("password=", pos)) != std::string::npos;) {
-        const size_t value = pos + 9;
-        if (pos == 0 || s[pos - 1] == '?' || s[pos - 1] == '&' || s[pos - 1] == ' ') {
-            const size_t end = s.find_first_of("& ", value);
-            spans.emplace_back(value, (end == std::string::npos ? s.size() : end) - value);
+    // ...?password=secret&... in a URI; password=secret or password = 'a secret' in
+    // key=value pairs; the same for sslpassword.
+    const bool uri = scheme != std::string::npos;
+    for (const char* key : {"password", "sslpassword"}) {
+        const size_t key_len = std::strlen(key);
+        for (size_t pos = 0; (pos = s.find(key, pos)) != std::string::npos; pos += key_len) {
+            const bool starts = pos == 0 || s[pos - 1] == '?' || s[pos - 1] == '&' || std::isspace(static_cast<unsigned char>(s[pos - 1]));
+            size_t v = pos + key_len;
+            if (!uri)
+                while (v < s.size() && std::isspace(static_cast<unsigned char>(s[v]))) ++v;
+            if (!starts || v >= s.size() || s[v] != '=') continue;
+            ++v;
+            if (uri) {
+                const size_t end = s.find('&', v);
+                spans.emplace_back(v, (end == std::string::npos ? s.size() : end) - v);
+                continue;
+            }
+            while (v < s.size() && std::isspace(static_cast<unsigned char>(s[v]))) ++v;
+            size_t end = v;
+            if (end < s.size() && s[end] == '\'') {
+                for (++end; end < s.size() && s[end] != '\''; ++end)
+                    if (s[end] == '\\') ++end;
+                end = std::min(end + 1, s.size());
+            } else {
+                while (end < s.size() && !std::isspace(static_cast<unsigned char>(s[end]))) end += s[end] == '\\' ? 2 : 1;
+                end = std::min(end, s.size());
+            }
+            spans.emplace_back(v, end - v);
         }
-        pos = value;
     }
     // In order, and none inside another (a "password=" inside the user's password).
     std::sort(spans.begin(), spans.end());
@@ -107,12 +134,21 @@ std::string mask_password(const std::string& uri) {
 }
 
 void hide_password(char* arg) {
-    const std::string s = arg;
-    if (s.find("postgresql://") == std::string::npos && s.find("postgres://") == std::string::npos) return;
-    for (const auto& [first, length] : password_spans(s)) std::memset(arg + first, '*', length);
+    // The value of --journal=VALUE, or the whole argument.
+    const std::string whole = arg;
+    const size_t eq = whole.find('=');
+    const size_t at = whole.rfind("--", 0) == 0 && eq != std::string::npos ? eq + 1 : 0;
+    const std::string s = whole.substr(at);
+    if (!looks_like_conninfo(s)) return;
+    for (const auto& [first, length] : password_spans(s)) std::memset(arg + at + first, '*', length);
 }
 
 PgStore::~PgStore() { disconnect(); }
+
+size_t PgStore::hosts() const {
+    std::string ignored;
+    return host_attempts(uri_, app_name_, connect_ms_, &ignored).size();
+}
 
 void PgStore::disconnect() {
     {
@@ -179,14 +215,18 @@ bool PgStore::run(const char* sql, const std::vector<const char*>& params, int64
     if (!sent) return fail(one_line(PQerrorMessage(conn_)), err);
     // Every result is taken, so that the connection is ready for the next statement.
     std::string problem;
+    sqlstate_.clear();
     Result last(nullptr, PQclear);
     for (;;) {
         if (!await(deadline, err)) return false;
         Result r(PQgetResult(conn_), PQclear);
         if (!r) break;
         const ExecStatusType st = PQresultStatus(r.get());
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && problem.empty())
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && problem.empty()) {
             problem = one_line(PQresultErrorMessage(r.get()));
+            const char* code = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+            sqlstate_ = code ? code : "";
+        }
         last = std::move(r);
     }
     if (!problem.empty()) return fail(problem, err);
@@ -222,40 +262,77 @@ void PgStore::cancel() {
     done->cv.wait_for(lock, std::chrono::milliseconds(kCancelMs), [&] { return done->done; });
 }
 
+bool PgStore::start_host(std::string* err) {
+    const HostAttempt& a = attempts_[host_];
+    std::vector<const char*> keys, values;
+    for (const auto& [k, v] : a.params) {
+        keys.push_back(k.c_str());
+        values.push_back(v.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    conn_ = PQconnectStartParams(keys.data(), values.data(), 0);
+    if (!conn_ || PQstatus(conn_) == CONNECTION_BAD) {
+        *err = conn_ ? one_line(PQerrorMessage(conn_)) : "out of memory";
+        if (conn_) PQfinish(conn_);
+        conn_ = nullptr;
+        return false;
+    }
+    polling_ = PGRES_POLLING_WRITING;
+    deadline_ = steady_ms() + a.bound_ms;
+    return true;
+}
+
+// The host given up: its reason kept, the next host of the list started. False when
+// none is left (*err then names every host's reason).
+bool PgStore::next_host(const std::string& why, std::string* err) {
+    if (conn_) PQfinish(conn_);
+    conn_ = nullptr;
+    const std::string& label = attempts_[host_].host;
+    if (!reasons_.empty()) reasons_ += "; ";
+    reasons_ += attempts_.size() > 1 && !label.empty() ? label + ": " + why : why;
+    while (++host_ < attempts_.size()) {
+        std::string start_err;
+        if (start_host(&start_err)) return true;
+        reasons_ += "; " + attempts_[host_].host + ": " + start_err;
+    }
+    const std::string all = reasons_;
+    disconnect();
+    fail(all, err);
+    return false;
+}
+
 PgStore::Step PgStore::connect(const std::function<bool()>& give_way, std::string* err) {
     if (ready_) return Step::kDone;
     if (give_way) give_way_ = give_way;
+    const std::function<bool()>& may_leave = give_way_;
     if (!conn_) {
-        // Our settings first, the URI after them: what the URI says wins. The
-        // keepalives and the user timeout bound how long a server that goes silent
-        // in the middle of a transfer can hold the station.
-        const char* keys[] = {"application_name", "keepalives", "keepalives_idle", "keepalives_interval",
-                              "keepalives_count", "tcp_user_timeout", "dbname", nullptr};
-        const char* values[] = {"iicadj", "1", "5", "2", "2", "5000", uri_.c_str(), nullptr};
-        conn_ = PQconnectStartParams(keys, values, 1);
-        if (!conn_ || PQstatus(conn_) == CONNECTION_BAD) {
-            const std::string why = conn_ ? one_line(PQerrorMessage(conn_)) : "out of memory";
-            disconnect();
-            return fail(why, err), Step::kFailed;
-        }
-        polling_ = PGRES_POLLING_WRITING;
-        deadline_ = steady_ms() + connect_ms_;
+        // Each host of a list is tried on its own with its own bound, so that a host
+        // that never answers costs only that before the next one is tried (libpq's
+        // connect_timeout holds only in its blocking connect). The line's settings
+        // win over the program's keepalives and user timeout, which bound how long a
+        // server that goes silent in the middle of a transfer can hold the station.
+        std::string why;
+        attempts_ = host_attempts(uri_, app_name_, connect_ms_, &why);
+        if (attempts_.empty()) return fail(why, err), Step::kFailed;
+        host_ = 0;
+        reasons_.clear();
+        if (!start_host(&why) && !next_host(why, err)) return Step::kFailed;
     }
     const int64_t called = steady_ms();
     while (polling_ != PGRES_POLLING_OK) {
         if (polling_ == PGRES_POLLING_FAILED) {
-            const std::string why = one_line(PQerrorMessage(conn_));
-            disconnect();
-            return fail(why, err), Step::kFailed;
+            if (!next_host(one_line(PQerrorMessage(conn_)), err)) return Step::kFailed;
+            continue;
         }
         const int64_t left = deadline_ - steady_ms();
         if (left <= 0) {
-            disconnect();
-            return fail("no answer within " + within(connect_ms_), err), Step::kFailed;
+            if (!next_host("no answer within " + within(attempts_[host_].bound_ms), err)) return Step::kFailed;
+            continue;
         }
         pollfd p{PQsocket(conn_), static_cast<short>(polling_ == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
         const int n = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, kSliceMs)));
-        if (n == 0 && give_way && steady_ms() - called >= kPatienceMs && give_way()) return Step::kPending;
+        if (n == 0 && may_leave && steady_ms() - called >= kPatienceMs && may_leave()) return Step::kPending;
         if (n != 0) polling_ = PQconnectPoll(conn_);
     }
     {
@@ -273,6 +350,7 @@ PgStore::Step PgStore::connect(const std::function<bool()>& give_way, std::strin
         return Step::kFailed;
     }
     ready_ = true;
+    ++sessions_;
     return Step::kDone;
 }
 
@@ -285,7 +363,10 @@ bool PgStore::make_schema(std::string* err) {
     // A little past the station's own bound: the station gives up first and says
     // so, and the server lets go of the wait right after.
     const std::string left = std::to_string(std::max<int64_t>(1, deadline_ - steady_ms()) + 500);
-    const std::string begin = "BEGIN; SET LOCAL lock_timeout = " + left + "; SET LOCAL statement_timeout = " + left +
+    // A transaction of a session whose station went silent (a partition, a cable
+    // pulled) is ended by the server itself soon, not when its TCP gives up: its
+    // locks would hold back the station's next session.
+    const std::string begin = std::string(kSessionSettings) + "; BEGIN; SET LOCAL lock_timeout = " + left + "; SET LOCAL statement_timeout = " + left +
                               "; " + kSchemaLock;
     bool ok = exec(begin.c_str(), err);
     int version = 0;
@@ -312,7 +393,10 @@ bool PgStore::make_schema(std::string* err) {
         ok = fail("journal schema version " + std::to_string(version) + " is newer than this program's " +
                       std::to_string(kSchemaVersion),
                   err);
-    if (ok && version == 1) ok = exec(kUpgradeFrom1, err) && chain_upgraded(err);
+    // Version 1's rows are chained once they have every column of this version.
+    if (ok && version == 1) ok = exec(kUpgradeFrom1, err);
+    if (ok && (version == 1 || version == 2)) ok = exec(upgrade_from_2_sql().c_str(), err);
+    if (ok && version == 1) ok = chain_upgraded(err);
     if (ok) ok = exec(index_sql().c_str(), err);
     if (ok && version == 0) {
         const std::string v = std::to_string(kSchemaVersion);
@@ -338,18 +422,43 @@ bool PgStore::chain_upgraded(std::string* err) {
     return true;
 }
 
-bool PgStore::insert(const std::vector<Event>& events, std::string* err) {
+bool PgStore::insert(const std::vector<Event>& events, std::string* err, bool* refused) {
+    if (refused) *refused = false;
     if (!ready_ && !connect(err)) return false;
-    const std::string sql = insert_sql(Dialect::kPostgres, " ON CONFLICT (station, event_id) DO NOTHING");
-    bool ok = exec("BEGIN", err);
-    for (size_t n = 0; ok && n < events.size(); ++n) {
-        std::vector<const char*> params;
+    if (events.empty()) return true;
+    // One statement for the whole batch: one round trip, one transaction, nothing
+    // left open on the server when the link goes in the middle of it.
+    std::string sql = insert_sql(Dialect::kPostgres, "");
+    sql.resize(sql.find(" VALUES (") + 8);
+    std::vector<const char*> params;
+    params.reserve(events.size() * kColumnCount);
+    for (size_t n = 0; n < events.size(); ++n) {
+        sql += n ? ", (" : "(";
+        for (int c = 0; c < kColumnCount; ++c)
+            sql += (c ? ", $" : "$") + std::to_string(n * kColumnCount + static_cast<size_t>(c) + 1);
+        sql += ")";
         for (const std::string* f : fields(events[n])) params.push_back(f->c_str());
-        ok = run(sql.c_str(), params, 0, nullptr, err);
     }
-    ok = ok && exec("COMMIT", err);
-    if (!ok) disconnect();
-    return ok;
+    sql += " ON CONFLICT (station, event_id) DO NOTHING";
+    if (run(sql.c_str(), params, 0, nullptr, err)) return true;
+    // What the server says of an event itself: data it cannot keep (22), a rule of
+    // the table it breaks (23), a limit of the server (54).
+    const std::string cls = sqlstate_.substr(0, 2);
+    if (refused) *refused = cls == "22" || cls == "23" || cls == "54";
+    disconnect();
+    return false;
+}
+
+bool PgStore::newest(const std::string& station, std::string* event_id, std::string* err) {
+    if (!ready_ && !connect(err)) return false;
+    Result r(nullptr, PQclear);
+    if (!run("SELECT event_id FROM events WHERE station = $1 ORDER BY time DESC, id DESC LIMIT 1",
+             {station.c_str()}, 0, &r, err)) {
+        disconnect();
+        return false;
+    }
+    *event_id = PQntuples(r.get()) ? PQgetvalue(r.get(), 0, 0) : "";
+    return true;
 }
 
 bool PgStore::query(const Filter& f, std::vector<StoredEvent>* out, std::string* err) {
@@ -393,8 +502,7 @@ bool PgStore::select(const Filter& f, const EachEvent& take, std::string* err) {
             for (std::string* field : fields(se.e)) *field = PQgetvalue(r.get(), 0, i++);
             // The server's JSON type spells an object its own way ("{"a": 1}"): the
             // listing shows it compact, as the station's file has it.
-            const nlohmann::json detail = nlohmann::json::parse(se.e.detail, nullptr, false);
-            if (!detail.is_discarded()) se.e.detail = detail.dump();
+            se.e.detail = canonical_json(se.e.detail);
             taking = take(se);
         } else if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && ok) {
             ok = false;

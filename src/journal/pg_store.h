@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "journal/conninfo.h"
 #include "journal/store.h"
 
 struct pg_conn;
@@ -36,9 +37,13 @@ public:
     ~PgStore();
     PgStore(const PgStore&) = delete;
     PgStore& operator=(const PgStore&) = delete;
+    // What the server's pg_stat_activity shows for the session ("iicadj" unless set),
+    // unless the line's own settings (the string, its service file, PGAPPNAME) name one.
+    void set_app_name(std::string name) { app_name_ = std::move(name); }
 
-    // How long a connection may take, from its start to the schema made, unless
-    // the store is given another bound.
+    // How long a connection to one host may take, from its start to the schema made,
+    // unless the store is given another bound or the line's connect_timeout says
+    // otherwise; each host of a list has its own.
     static constexpr int64_t kConnectMs = 5000;
     // The longest the server may stay silent while a statement runs before the
     // connection is given up (a frozen server holds nothing for longer).
@@ -71,8 +76,16 @@ public:
 
     // The events, in order, in one transaction, on a connection made before (or one
     // made here without giving way); false (and disconnected) when the server could
-    // not take them all.
-    bool insert(const std::vector<Event>& events, std::string* err);
+    // not take them all. *refused (if given) then says whether the server refused
+    // an event itself (a text it cannot keep, a value its types cannot hold), not
+    // the connection or the station.
+    bool insert(const std::vector<Event>& events, std::string* err, bool* refused = nullptr);
+    // The station's newest event on the server (by time), or empty when it has none.
+    bool newest(const std::string& station, std::string* event_id, std::string* err);
+    // Sessions made so far: a new one after a lost one may be on another server.
+    uint64_t sessions() const { return sessions_; }
+    // The hosts the string names (1 for one or none; 0 when it cannot be read).
+    size_t hosts() const;
     bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);
     // The same events one at a time as the server sends them (row by row, so a
     // year of events is never held whole).
@@ -80,6 +93,8 @@ public:
 
 private:
     bool fail(const std::string& what, std::string* err);
+    bool start_host(std::string* err);
+    bool next_host(const std::string& why, std::string* err);
     // A statement (its parameters bound as text), sent and its results awaited
     // without blocking: until deadline (0: kAnswerMs of silence) or give_way. The
     // last result, or false with *err (the first error).
@@ -92,6 +107,11 @@ private:
     bool chain_upgraded(std::string* err);
     bool select(const Filter& f, const EachEvent& take, std::string* err);
     std::string uri_;
+    std::string app_name_ = "iicadj";
+    std::vector<HostAttempt> attempts_;  // of the connection under way, one per host
+    size_t host_ = 0;                    // the one being tried
+    std::string reasons_;                // why the hosts tried before gave up
+    uint64_t sessions_ = 0;
     pg_conn* conn_ = nullptr;
     int64_t connect_ms_;
     std::function<bool()> give_way_;
@@ -100,6 +120,7 @@ private:
     bool ready_ = false;    // connected, schema made
     int polling_ = 0;       // the last answer of the connection's state machine
     int64_t deadline_ = 0;  // of the connection, steady-clock milliseconds
+    std::string sqlstate_;  // of the last statement's error, or empty
 };
 
 }  // namespace journal

@@ -20,8 +20,9 @@ namespace journal {
 
 class ServerWriter {
 public:
-    // uri: the server; file: the station's file, made before the first kick.
-    ServerWriter(std::string uri, std::string file);
+    // uri: the server; file: the station's file, made before the first kick;
+    // station: whose events the writer sends (the server's session is named after it).
+    ServerWriter(std::string uri, std::string file, std::string station = "");
     // Ends the thread at once: a statement under way is cancelled.
     ~ServerWriter();
     ServerWriter(const ServerWriter&) = delete;
@@ -39,6 +40,10 @@ public:
     bool stop(int64_t budget_ms);
     // Why the last pass could not deliver everything; empty when it did.
     std::string problem();
+    // The events the server refused since the last call (each set aside in the
+    // file, or only kept in memory), one line each: the event and the server's
+    // reason.
+    std::vector<std::string> take_refused();
 
     // A pass that failed is tried again after this long, without a kick.
     static constexpr int64_t kRetryMs = 5000;
@@ -49,8 +54,18 @@ private:
     // the file stopped it.
     bool pass(const std::vector<Event>& memory, std::vector<std::string>* sent_memory, std::string* err);
     bool abandoned();
+    // The server refused e for the reason given.
+    void refused(const Event& e, const std::string& reason);
+    static std::string reason_of(const std::string& err);
+    bool connect(std::string* err);
 
-    std::string uri_, file_;
+    // After a new session: what the file holds after the station's newest event on
+    // the server is queued again.
+    bool catch_up(std::string* err);
+
+    std::string uri_, file_, station_;
+    uint64_t sessions_seen_ = 0;  // of server_, when the writer last caught up
+    std::string first_sent_;      // the first event this writer sent
     PgStore server_;
     SqliteStore file_store_;  // the thread's own connection to the station's file
     int batch_ = 1;           // events in the next transaction
@@ -62,6 +77,10 @@ private:
     bool abandon_ = false;
     std::vector<Event> memory_;
     std::vector<std::string> sent_memory_;
+    std::vector<std::string> refused_;        // not yet taken
+    std::vector<std::string> refused_ids_;    // every event refused this session
+    std::vector<std::string> refused_memory_;  // ids of memory's events the server refused
+    bool requeued_ = false;                   // the events set aside before are queued again
     std::string problem_;
     std::thread thread_;
 };

@@ -15,12 +15,22 @@ class SqliteStore;
 
 enum class TargetKind {
     kFile,    // a journal file (empty: the default file)
-    kServer,  // a line's PostgreSQL server: a postgresql:// (or postgres://) URI
+    // A line's PostgreSQL server: a postgresql:// (or postgres://) URI, or libpq's
+    // key=value form (host=a,b dbname=journal, service=line1) where no file of that
+    // name is there.
+    kServer,
 };
 
 // What the target names.
 TargetKind target_kind(const std::string& target);
 inline bool is_server_uri(const std::string& target) { return target_kind(target) == TargetKind::kServer; }
+
+// Why the target can be used neither as a server nor as a journal file, or empty: a
+// connection string libpq refuses (with its reason), a file that is no journal, a
+// path where no file can be made.
+std::string target_problem(const std::string& target);
+// The warning for standard error when a server's target holds a password, or empty.
+std::string password_warning(const std::string& option, const std::string& target);
 
 // The station's own file for a target: the file it names, or the default file
 // when it is empty or names a server (the station keeps its copy and its queue for
@@ -35,7 +45,8 @@ std::string shown_target(const std::string& target);
 // a server connected at the first read).
 class TargetReader {
 public:
-    explicit TargetReader(const std::string& target);
+    // app_name: the session's name on a server (unless the line's settings give one).
+    explicit TargetReader(const std::string& target, const std::string& app_name = "iicadj");
     ~TargetReader();
     TargetReader(const TargetReader&) = delete;
     TargetReader& operator=(const TargetReader&) = delete;
@@ -45,6 +56,11 @@ public:
     bool missing() const;
     bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);
     bool each(const Filter& f, const EachEvent& take, std::string* err);
+    // The schema version of what was read (a file read as it stands may be older).
+    int version() const;
+    // The events of a station's file that the line's server refused (a server has
+    // none of its own).
+    bool set_aside(std::vector<SetAsideEvent>* out, std::string* err);
 
 private:
     bool open(std::string* err);

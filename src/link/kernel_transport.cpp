@@ -6,18 +6,25 @@
 //   - a refused transfer whose first message has no data (the probe) is a refused
 //     address, whatever the refusal;
 //   - ENXIO is a refused address;
-//   - EREMOTEIO or EIO after data is told apart by a zero-length write to the first
-//     address: taken, it was a byte; refused, the address. Only a refused transfer
-//     pays for it, so a frame that goes through costs nothing more. Of a frame to
-//     the monitor the byte itself is found by writing its first bytes again, one more
-//     each time, until a beginning is refused (an incomplete frame, which the monitor
-//     drops); other devices (the 24C21 is one) are written nothing more, and their
-//     refusal counts from the first data byte;
+//   - EREMOTEIO or EIO after data is told apart by a look at the first address alone:
+//     taken, it was a byte; refused, the address. Only a refused transfer pays for
+//     it, so a frame that goes through costs nothing more. Of a frame to the monitor
+//     the byte itself is found by writing its first bytes again, one more each time,
+//     until a beginning is refused (an incomplete frame, which the monitor drops);
+//     other devices (the 24C21 is one) are written nothing more, and their refusal
+//     counts from the first data byte;
 //   - any other answer is a fault of the bus. The bytes of a refused read are 0xFF.
+// - Not every adapter can send a message of no bytes (i2c-designware sets
+//   I2C_AQ_NO_ZERO_LEN, offers no I2C_FUNC_SMBUS_QUICK and answers such a message
+//   EOPNOTSUPP). There every look at an address alone (the probe for the monitor, the
+//   24C21's write cycle, the look after a refusal) is a read of one byte at the
+//   address's read address instead (0x6F, 0xA1).
 // - A bit-banging adapter makes its start whatever SDA reads, so with SDA held low
 //   every address reads as acknowledged and every byte as 00. An address no device
 //   may answer is read before the first transfer and then at most once a second; it
 //   answering is a bus fault, and while it does, it is read before every transfer.
+//   A transfer that a line stuck low could have faked (every byte acknowledged and
+//   every byte read 00) is confirmed so at once, before anyone is told it was done.
 // - It sends a message as given, so a check byte over the acknowledged bytes is the
 //   XOR of every byte before it: what the monitor acknowledges in full.
 // - It stops at the first byte not acknowledged, whatever the message asked.
@@ -25,6 +32,7 @@
 //   address and the rest of a transfer: such a pause is waited after the transfer.
 #include "link/kernel_transport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -51,6 +59,21 @@ Fault fault_of_errno(int err) {
 bool refusal(int err) { return err == ENXIO || err == EREMOTEIO || err == EIO; }
 
 bool to_monitor(const Message& m) { return (m.address & 0xFE) == 0x6E; }
+
+// A transfer of one write of no bytes: a look at an address alone.
+bool address_only(std::span<const Message> msgs) {
+    return msgs.size() == 1 && !(msgs[0].address & 1) && msgs[0].len == 0;
+}
+
+// What a stuck data line on a bit-banging adapter would have made of the transfer
+// too: every byte read 00 (and, as it went through, everything acknowledged).
+bool could_be_faked(std::span<const Message> msgs) {
+    for (const Message& m : msgs)
+        if (m.address & 1)
+            for (int k = 0; k < m.len; ++k)
+                if (m.data[k] != 0) return false;
+    return true;
+}
 
 // Every byte of a message that went through, as the kernel reports it.
 void read_done(Message& m) {
@@ -101,9 +124,82 @@ int KernelTransport::rdwr(std::span<Message> msgs, bool check) {
     return err;
 }
 
-Fault KernelTransport::check_bus() {
+void KernelTransport::learn() {
+    if (learnt_) return;
+    learnt_ = true;
+    unsigned long mask = 0;
+    if (file_->funcs(&mask) != 0) return;
+    funcs_ = mask;
+    zero_len_ = (mask & I2C_FUNC_SMBUS_QUICK) != 0;
+}
+
+Transport::Probes KernelTransport::probes() {
+    if (!file_ || !problem_.empty()) return {};
+    learn();
+    return {zero_len_, (funcs_ & I2C_FUNC_SMBUS_READ_BYTE) != 0};
+}
+
+int KernelTransport::probe(uint8_t address, bool check, Message* msg) {
+    if (zero_len_) {
+        *msg = write_msg(address, nullptr, 0);
+        const int err = rdwr({msg, 1}, check);
+        if (err != EOPNOTSUPP) return err;
+        // The adapter has no messages of no bytes after all: read from now on.
+        zero_len_ = false;
+        made_->pop_back();
+    }
+    probe_byte_ = 0xFF;
+    *msg = read_msg(address, &probe_byte_, 1, ReadAcks::Sequential);
+    return rdwr({msg, 1}, check);
+}
+
+bool KernelTransport::refuses_length(bool read, int len) {
+    std::vector<uint8_t> buf(static_cast<size_t>(len), 0);
+    const auto addr = static_cast<uint8_t>(kReservedAddress << 1);
+    Message m = read ? read_msg(addr, buf.data(), len, ReadAcks::Sequential) : write_msg(addr, buf.data(), len);
+    return rdwr({&m, 1}, true) == EOPNOTSUPP;
+}
+
+int KernelTransport::carries(bool read, int len) {
+    if (!file_ || !problem_.empty() || len <= 1) return len;
+    const int d = read ? 1 : 0;
+    if (limit_[d] > 0) return std::min(len, limit_[d]);
+    if (len <= carried_[d]) return len;
+    if (!refuses_length(read, len)) {
+        carried_[d] = len;
+        return len;
+    }
+    // Refused: a length limit only if a single byte goes (an adapter that refuses
+    // every such message says nothing of lengths). Then the limit, by halves.
+    if (carried_[d] < 1) {
+        if (refuses_length(read, 1)) return len;
+        carried_[d] = 1;
+    }
+    int lo = carried_[d], hi = len;
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (refuses_length(read, mid) ? hi : lo) = mid;
+    }
+    carried_[d] = lo;
+    limit_[d] = lo;
+    return lo;
+}
+
+Fault KernelTransport::too_long(std::span<const Message> msgs) {
+    for (const Message& m : msgs) {
+        const bool read = m.address & 1;
+        const int most = carries(read, m.len);
+        if (most < m.len)
+            return fault_of(FaultKind::Unsupported, "the adapter carries at most " + std::to_string(most) +
+                                                        " bytes a message; the transfer needs " +
+                                                        std::to_string(m.len));
+    }
+    return {};
+}
+
+Fault KernelTransport::check_bus(bool force) {
     const int64_t now = platform::clock().now_ns();
-    if (checked_ && now - checked_ns_ < kCheckEveryNs) return {};
+    if (!force && checked_ && now - checked_ns_ < kCheckEveryNs) return {};
     checked_ns_ = now;
     reserved_byte_ = 0xFF;
     Message m = read_msg(static_cast<uint8_t>(kReservedAddress << 1), &reserved_byte_, 1, ReadAcks::Sequential);
@@ -143,11 +239,11 @@ void KernelTransport::read_refusal(std::span<Message> msgs, int err) {
     // that address to refuse.
     bool address_refused = err == ENXIO || first.len == 0 || read;
     if (!address_refused) {
-        Message probe = write_msg(static_cast<uint8_t>(first.address & 0xFE), nullptr, 0);
-        const int perr = rdwr({&probe, 1}, true);
+        Message look;
+        const int perr = probe(static_cast<uint8_t>(first.address & 0xFE), true, &look);
         made_->back().msgs[0].address_acked = perr == 0;
-        // An adapter that cannot make the probe leaves it as the kernel's answer
-        // says most often: the address taken, a byte refused.
+        // An adapter that cannot make the look leaves it as the kernel's answer says
+        // most often: the address taken, a byte refused.
         address_refused = refusal(perr);
     }
     int refused_at = 1;  // of the first message's bytes, counted from its address (0)
@@ -190,27 +286,49 @@ Result KernelTransport::transfer(Lead, std::span<Message> msgs) {
         pause_ms += m.pause_ms;
     }
 
+    learn();
     std::vector<Made> made;
     made_ = &made;
-    Fault fault = check_bus();
-    const size_t main = made.size();
+    // A message longer than the adapter is known to carry is not sent.
+    Fault fault;
+    for (const Message& m : msgs)
+        if (m.len > 1 && limit_[m.address & 1] > 0 && m.len > limit_[m.address & 1]) fault = too_long(msgs);
+    if (!fault) fault = check_bus(false);
+    size_t main = made.size();
     if (!fault) {
-        const int err = rdwr(msgs, false);
+        // A look at an address alone is made as the adapter can make it.
+        Message look;
+        const bool look_only = address_only(msgs);
+        const int err = look_only ? probe(msgs[0].address, false, &look) : rdwr(msgs, false);
+        main = made.size() - 1;
         if (err == 0) {
             for (Message& m : msgs) read_done(m);
-        } else if (refusal(err)) {
-            read_refusal(msgs, err);
+            if (pause_ms > 0) platform::delay_ms(static_cast<unsigned>(pause_ms));
+            // A line stuck low since the last look could have made this up.
+            if (could_be_faked(look_only ? std::span<const Message>(&look, 1) : std::span<const Message>(msgs)))
+                fault = check_bus(true);
         } else {
-            fault = fault_of_errno(err);
+            if (refusal(err)) {
+                read_refusal(msgs, err);
+            } else {
+                // A message too long for the adapter: its limit is the reason.
+                if (err == EOPNOTSUPP) fault = too_long(msgs);
+                if (!fault) fault = fault_of_errno(err);
+            }
+            if (pause_ms > 0) platform::delay_ms(static_cast<unsigned>(pause_ms));
         }
-        if (pause_ms > 0) platform::delay_ms(static_cast<unsigned>(pause_ms));
-        if (fault)
+        if (fault) {
             for (Message& m : made[main].msgs) {
                 m.address_acked = false;
                 m.acked.clear();
             }
-        else
+        } else if (look_only) {
+            read_done(made[main].msgs[0]);
+            made[main].msgs[0].address_acked = msgs[0].address_acked;
+            if (!msgs[0].address_acked) made[main].msgs[0].acked.clear();
+        } else {
             made[main].msgs.assign(msgs.begin(), msgs.end());
+        }
     }
     made_ = nullptr;
     if (on_transaction_)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/conio.h"
+#include "console/keyboard.h"
 #include "process/exit.h"
 #include "process/frontend.h"
 #include "process/reset.h"
@@ -153,25 +154,32 @@ float fread_scrn(int x, int y, int num) {
 
 namespace {
 
-// The note of message and message2; wait_key chooses how long it stays.
-void show_note(int x, int y, const char* comment, bool wait_key) {
+enum class Stay { kSecond, kKey, kSecondOrKey };
+
+// The note of message and message2; stay chooses how long it stands.
+void show_note(int x, int y, const char* comment, Stay stay) {
     const int len = static_cast<int>(std::strlen(comment));
     const platform::SavedArea under(x, y, x + len + 2, y + 2, platform::SavedArea::Window::kRestore);
     window(1, 1, 80, 25);
     textattr(0x4F);
     gotoxy(x + 1, y + 1);
     cputs(comment);
-    if (wait_key) {
+    if (stay == Stay::kKey) {
         wait_any_key();
-    } else {
+    } else if (stay == Stay::kSecond) {
         delay(1000);
+    } else {
+        // Looked at every 10 ms: a key waits at most that long, and stays queued
+        // for the screen.
+        for (int waited = 0; waited < 1000 && !platform::key_available(); waited += 10) delay(10);
     }
 }
 
 }  // namespace
 
-void message(int x, int y, const char* comment) { show_note(x, y, comment, false); }
-void message2(int x, int y, const char* comment) { show_note(x, y, comment, true); }
+void message(int x, int y, const char* comment) { show_note(x, y, comment, Stay::kSecond); }
+void message2(int x, int y, const char* comment) { show_note(x, y, comment, Stay::kKey); }
+void passing_message(int x, int y, const char* comment) { show_note(x, y, comment, Stay::kSecondOrKey); }
 
 void transmission_error() { message(10, 15, " Data transmission ERROR! Please check your system!"); }
 

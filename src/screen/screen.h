@@ -26,6 +26,9 @@ int16_t read_scrn(int x, int y, int num);
 float fread_scrn(int x, int y, int num);
 void message(int x, int y, const char* comment);
 void message2(int x, int y, const char* comment);
+// The same box, standing a second or until a key is pressed, whichever comes first:
+// for a note that comes while the operator works, which must never hold a key.
+void passing_message(int x, int y, const char* comment);
 // The note of a transfer the monitor did not take (" Data transmission ERROR! Please
 // check your system!" at the message position, for 1000 ms): what a command or tool
 // shows instead of its done or OK text.

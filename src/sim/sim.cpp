@@ -45,6 +45,14 @@ bool parse_fault(const std::string& kind, Faults& f) {
         f.stuck_scl = true;
     } else if (kind == "stretch") {
         f.stretch = true;
+        f.stretch_ns = 0;
+    } else if (kind.rfind("stretch:", 0) == 0) {
+        const std::string n = kind.substr(8);
+        if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos) return false;
+        const int ms = std::atoi(n.c_str());
+        if (ms < 1 || ms > 1000) return false;
+        f.stretch = true;
+        f.stretch_ns = int64_t{ms} * 1000000;
     } else if (kind == "slow") {
         f.slow = true;
     } else if (kind == "no-2421") {
@@ -124,7 +132,8 @@ struct SimMonitor::Impl final : ByteTarget {
         if (stretching) {
             now = platform::clock().now_ns();
             if (reading) ++stretch_reads;
-            if (!master_releases_scl || now >= stretch_until || stretch_reads >= kStretchReadings)
+            if (!master_releases_scl || now >= stretch_until ||
+                (faults->stretch_ns == 0 && stretch_reads >= kStretchReadings))
                 stretching = false;
         }
         for (int i = 0; i < 3; ++i) {
@@ -146,11 +155,18 @@ class SimMonitor::DevFile final : public bus::I2cDevFile {
 public:
     DevFile(SimMonitor::Impl& m, const KernelAdapter& a) : m_(m), a_(a) {}
     int funcs(unsigned long* mask) override {
-        *mask = I2C_FUNC_I2C | I2C_FUNC_SMBUS_QUICK;
+        *mask = I2C_FUNC_I2C;
+        if (a_.zero_len) *mask |= I2C_FUNC_SMBUS_QUICK;
+        if (a_.read_byte) *mask |= I2C_FUNC_SMBUS_READ_BYTE;
         return 0;
     }
     int rdwr(i2c_rdwr_ioctl_data* data) override {
         const KernelAdapter& a = a_;
+        // What the kernel refuses before anything goes on the bus.
+        for (__u32 i = 0; i < data->nmsgs; ++i) {
+            if (data->msgs[i].len == 0 && !a.zero_len) return EOPNOTSUPP;
+            if (a.max_len > 0 && data->msgs[i].len > a.max_len) return EOPNOTSUPP;
+        }
         if (m_.faults->stuck_sda) {
             // A data line held low: an adapter that looks at it cannot make a start
             // condition and reports lost arbitration. A bit-banging one clocks on:
@@ -214,7 +230,7 @@ void SimMonitor::write_data(uint8_t value) {
     if (faults.stretch && (impl_->master & 1) && !(value & 1)) {
         // The master lets SCL go: the device holds it low for a while before it rises.
         impl_->stretching = true;
-        impl_->stretch_until = platform::clock().now_ns() + kStretchNs;
+        impl_->stretch_until = platform::clock().now_ns() + (faults.stretch_ns > 0 ? faults.stretch_ns : kStretchNs);
         impl_->stretch_reads = 0;
     }
     impl_->master = value;
@@ -277,9 +293,9 @@ bool SimMonitor::trace_to(const std::string& path, std::string* error) {
 bool SimMonitor::vcd_to(const std::string& path, std::string* error) { return impl_->recorder.vcd_to(path, error); }
 
 bool SimMonitor::load_state(const std::string& path, std::string* error) {
-    MonitorMemory m;
-    if (!read_state_file(path, m, error)) return false;
-    impl_->mem = m;
+    const platform::Outcome<MonitorMemory> m = read_state_file(path);
+    if (!platform::said(m, error)) return false;
+    impl_->mem = *m;
     return true;
 }
 

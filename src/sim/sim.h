@@ -44,12 +44,13 @@ struct Faults {
     bool stuck_sda = false;  // SDA held low
     bool stuck_scl = false;  // SCL held low
     bool stretch = false;    // a device holds SCL low for a while after every rise
+    int64_t stretch_ns = 0;  // ... this long (stretch:MS); 0: a short while (20 us)
     bool slow = false;       // read data ready only 200 ms after the request
     bool no_2421 = false;    // the 24C21 is not fitted
 };
 
-// A fault as the command line names it: absent, nack:N, stuck-sda, stuck-scl, stretch, slow,
-// no-2421. Sets it in f and returns true; false (f unchanged) for an unknown kind.
+// A fault as the command line names it: absent, nack:N, stuck-sda, stuck-scl, stretch,
+// stretch:MS (1 to 1000 ms), slow, no-2421. Sets it in f and returns true; false (f unchanged) for an unknown kind.
 bool parse_fault(const std::string& kind, Faults& f);
 
 // How the kernel adapter of i2c_dev() answers: Linux adapters word a refusal
@@ -61,6 +62,15 @@ struct KernelAdapter {
     // SDA held low every acknowledge reads as given and every byte read as 00. Other
     // adapters find the bus lost (EAGAIN).
     bool bit_banging = false;
+    // Messages of no bytes (I2C_FUNC_SMBUS_QUICK offered). An adapter without them
+    // (i2c-designware: I2C_AQ_NO_ZERO_LEN) answers such a message EOPNOTSUPP.
+    bool zero_len = true;
+    // A read of one byte offered (I2C_FUNC_SMBUS_READ_BYTE); plain I2C reads are
+    // made either way.
+    bool read_byte = true;
+    // The longest message the adapter carries (a USB bridge's limit, which the kernel
+    // checks before the transfer and answers EOPNOTSUPP); 0 for no limit.
+    int max_len = 0;
 };
 
 class SimMonitor final : public bus::Port {

@@ -1,5 +1,6 @@
 // The six adjustment screens on the simulated monitor: what goes over the bus, when,
 // what the model file holds afterwards, and what the operator sees.
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -173,6 +174,65 @@ TEST_F(AdjustScreens, ARefusedStepShowsTheNoteAndKeepsTheValueTheMonitorTook) {
         expect_area_cleared();
         i2c::set_transport(nullptr);
     }
+}
+
+// On a kernel adapter without messages of no bytes (i2c-designware): the monitor is
+// looked for with reads of one byte at 0x6F, a step is taken and stored as on any
+// bus; an absent monitor is waited for with the note that it does not answer.
+TEST_F(AdjustScreens, FosOnAnAdapterWithoutMessagesOfNoBytes) {
+    for (const bool absent : {false, true}) {
+        SCOPED_TRACE(absent ? "absent" : "present");
+        FDATA = before;
+        sim::SimMonitor mon;
+        mon.adapter = {EREMOTEIO, EREMOTEIO, false, false};
+        mon.faults.absent = absent;
+        i2c::KernelTransport adapter("/dev/i2c-3", mon.i2c_dev());
+        i2c::set_transport(&adapter);
+        // The note of a wait, whatever it says, is answered with Esc.
+        std::string noted;
+        watch.on_pause = [&](int64_t) {
+            const std::string row = testing_support::screen_text(0, 10, 80);
+            if (noted.empty() && row.find("Esc cancels") != std::string::npos) {
+                noted = row;
+                fe.key(kKeyEsc);
+            }
+        };
+        fe.keys({kKeyEnter, kKeyRight, kKeyEnter});
+        fos_adj();
+        watch.on_pause = nullptr;
+        EXPECT_EQ(noted, absent ? std::string(20, ' ') + " Monitor does not answer - Esc cancels " + std::string(21, ' ') : "");
+        EXPECT_EQ(mon.value(0x40), absent ? -1 : 51);
+        EXPECT_EQ(mon.saves().size(), absent ? 0u : 1u);
+        expect_area_cleared();
+        i2c::set_transport(nullptr);
+        fe = {};
+    }
+}
+
+// SDA sticks low on a bit-banging kernel adapter between two steps, well within a
+// second of the last look at the bus: every address would take the next step, and
+// it is not shown as taken. The value goes back to the one the monitor holds and the
+// fault is named under the bars.
+TEST_F(AdjustScreens, SdaStuckBetweenTwoStepsIsNotShownAsTaken) {
+    sim::SimMonitor mon;
+    mon.adapter.bit_banging = true;
+    i2c::KernelTransport adapter("/dev/i2c-3", mon.i2c_dev());
+    i2c::set_transport(&adapter);
+    std::vector<std::string> values;
+    bool noted = false;
+    feed({kKeyEnter, kKeyRight, kKeyRight, kKeyRight, kKeyEsc}, [&](int) {
+        values.push_back(screen_text(37, 8, 3));
+        if (values.size() == 3) mon.faults.stuck_sda = true;  // after the first step is taken
+        for (int row = 0; row < 25; ++row)
+            noted = noted || testing_support::screen_row(row).find("every address answers") != std::string::npos;
+    });
+    fos_adj();
+    ASSERT_GE(values.size(), 5u);
+    EXPECT_EQ(values[2], " 51");
+    for (size_t i = 3; i < values.size(); ++i) EXPECT_EQ(values[i], " 51") << i;
+    EXPECT_TRUE(noted);
+    EXPECT_EQ(mon.value(0x40), 51);
+    i2c::set_transport(nullptr);
 }
 
 TEST_F(AdjustScreens, FosOtherModeSavesOnTheMonitorButKeepsTheRecordsValues) {

@@ -44,21 +44,26 @@ TEST_F(RecordingI2cDevFileTest, EachMessageIsATraceLineWithTheKernelsAnswer) {
     std::ifstream in("t.txt");
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) lines.push_back(l.substr(l.find("ms  ") + 4));
-    ASSERT_EQ(lines.size(), 11u);
+    ASSERT_EQ(lines.size(), 13u);
     EXPECT_NE(lines[0].find("kernel I2C adapter /dev/i2c-4"), std::string::npos) << lines[0];
+    const std::string check = "S  09- P, bus check (no device may answer here), the adapter answered: No such device or address";
     const std::vector<std::string> want = {
-        "S  09- P, bus check (no device may answer here), the adapter answered: No such device or address",
+        check,
         "S  6E+ P  probe",
+        // Everything acknowledged, as a data line stuck low would have it: looked at.
+        check,
         "S  6E+ 50+ 84+ 03+ E2+ 00+ 00+ 5B+ P  set value 0xE2 = 0x00 (adjust exit), check 5B right",
+        check,
+        // Bytes that are not all 00 are no stuck line's: not looked at.
         "S  6F+ FF+ FF- P  read 2 bytes from the monitor",
         // Refused: the link finds the byte, and the trace says it of the frame.
         "S  6E+ 50+ 84- 03- E2- 00- 00- 5B- P  set value 0xE2 = 0x00 (adjust exit), check 5B right, the adapter "
         "answered: Remote I/O error",
+        "S  6E+ P  probe, finding the byte refused",
     };
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(lines[2 + i], want[i]);
-    EXPECT_EQ(lines[7], "S  6E+ P  probe, finding the byte refused");
-    EXPECT_EQ(lines[10], "S  6E- P  probe, the adapter answered: No such device or address");
-    EXPECT_EQ(r->recorder().recent().size(), 9u);
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(lines[2 + i], want[i]) << i;
+    EXPECT_EQ(lines[12], "S  6E- P  probe, the adapter answered: No such device or address");
+    EXPECT_EQ(r->recorder().recent().size(), 11u);
 }
 
 }  // namespace

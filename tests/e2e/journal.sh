@@ -44,14 +44,14 @@ printf '%s\n' "$table" | sed -n 3p | grep -q 'store  *FOS ADJUSTMENT  *stored  *
 
 # CSV: a header and one quoted line per event; JSON: one object per line.
 csv=$("$E2E_BIN" journal --csv)
-[ "$(printf '%s\n' "$csv" | head -1 | tr -d '\r')" = "id,event_id,session,time,station,model_file,work_name,model_sha256,backend,event,subject,outcome,detail,unit,operator,hash" ] ||
+[ "$(printf '%s\n' "$csv" | head -1 | tr -d '\r')" = "id,event_id,session,time,station,model_file,work_name,model_sha256,backend,event,subject,outcome,detail,unit,operator,release_name,release_version,release_sha256,hash" ] ||
     e2e_fail "the CSV header: $csv"
 printf '%s\n' "$csv" | sed -n 3p | grep -q ",DEMO.SFD,DEMO.DAT,$(sha256sum DEMO.SFD | cut -c1-64),simulated,store,FOS ADJUSTMENT,stored,\"{\"\"mode\"\":1," ||
     e2e_fail "the CSV store line: $csv"
 json=$("$E2E_BIN" journal --json --event store --model demo)
 [ "$(printf '%s\n' "$json" | wc -l)" -eq 1 ] || e2e_fail "the JSON lines: $json"
 case $json in
-    '{"id":2,"event_id":"'*'"station":"e2e-st4","model_file":"DEMO.SFD","work_name":"DEMO.DAT","model_sha256":"'*'","backend":"simulated","event":"store","subject":"FOS ADJUSTMENT","outcome":"stored","detail":{"mode":1,"values":[{"item":"H-POSI",'*'}],"model_file":"saved"},"unit":"","operator":"","hash":"'*'"}') ;;
+    '{"id":2,"event_id":"'*'"station":"e2e-st4","model_file":"DEMO.SFD","work_name":"DEMO.DAT","model_sha256":"'*'","backend":"simulated","event":"store","subject":"FOS ADJUSTMENT","outcome":"stored","detail":{"mode":1,"values":[{"item":"H-POSI",'*'}],"model_file":"saved"},"unit":"","operator":"","release_name":"","release_version":"","release_sha256":"","hash":"'*'"}') ;;
     *) e2e_fail "the JSON store: $json" ;;
 esac
 [ "$("$E2E_BIN" journal --since 2099-01-01 | wc -l)" -eq 1 ] || e2e_fail "--since in the future is not just the header"
@@ -73,7 +73,17 @@ set -e
 e2e_new_server
 rm -f exit.code stderr.txt
 before=$(od -An -tu1 -j1223 -N1 DEMO.SFD | tr -d ' ')
-e2e_start --sim --journal no-such-dir/j.sqlite
+# A target that is no journal, no file that can be made and no server is refused
+# before anything starts.
+set +e
+"$E2E_BIN" vcp 0x10 1 --sim --journal no-such-dir/j.sqlite >out.txt 2>err.txt
+rc=$?
+set -e
+[ "$rc" -eq 2 ] && grep -q "^iicadj: --journal no-such-dir/j.sqlite: neither a journal file, nor a file that can be made (no directory no-such-dir), nor a server's connection string" err.txt ||
+    e2e_fail "a journal in a missing directory: exit code $rc, $(cat err.txt)"
+# A journal file that breaks in use: SQLite's header over garbage.
+{ printf 'SQLite format 3\0'; head -c 4080 /dev/zero | tr '\0' x; } >broken.sqlite
+e2e_start --sim --journal broken.sqlite
 e2e_wait_for "Journal can't be written! Events kept in memory"
 e2e_wait_gone "Journal can't be written!"
 e2e_open_fos_adj
@@ -82,7 +92,7 @@ e2e_wait_gone "<< FOS  ADJUSTMENT >>"
 sleep 0.5
 e2e_screen | grep -q "Journal can't be written" && e2e_fail "the note came a second time"
 [ "$(e2e_quit)" -eq 4 ] || e2e_fail "QUIT with a journal that cannot be written"
-grep -q "^iicadj: journal no-such-dir/j.sqlite: cannot be opened: the directory no-such-dir does not exist; --journal FILE names another journal, --no-journal keeps none$" stderr.txt ||
+grep -q "^iicadj: journal broken.sqlite: file is not a database$" stderr.txt ||
     e2e_fail "no reason on standard error: $(cat stderr.txt)"
 grep -q "^iicadj: 3 events could not be recorded:" stderr.txt || e2e_fail "no count: $(cat stderr.txt)"
 grep -q '"event":"store","subject":"FOS ADJUSTMENT","outcome":"stored"' stderr.txt ||

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -80,7 +81,9 @@ TEST_F(Ddc2421Test, WriteCopiesRecordAndShowsPairsAndChecksum) {
     EXPECT_EQ(screen_attr(5, 8) & 0x70, 0x70);
 }
 
-// Both paces on both backends leave the same bytes in the chip and the same screen.
+// Both paces on both backends leave the same bytes in the chip and the same screen,
+// also on a kernel adapter without messages of no bytes (i2c-designware), where the
+// chip is asked with reads of one byte.
 // Fixed: a write of one byte per address, 10 ms apart. Paged: a write of 8 bytes per
 // page, the chip's address offered until its write cycle is over, then one read-back
 // of the page.
@@ -92,10 +95,12 @@ TEST_F(Ddc2421Test, PagedAndFixedPaceStoreTheSameBytesOnBothBackends) {
         EepromPace pace;
         bool kernel;
         int cycle_ms;
+        bool designware = false;
     } cases[] = {
         {"fixed, port", EepromPace::Fixed, false, 5},   {"paged, port", EepromPace::Paged, false, 5},
         {"paged, port, 3 ms", EepromPace::Paged, false, 3}, {"paged, port, 10 ms", EepromPace::Paged, false, 10},
         {"fixed, kernel", EepromPace::Fixed, true, 5},  {"paged, kernel", EepromPace::Paged, true, 5},
+        {"paged, designware", EepromPace::Paged, true, 5, true},
     };
     std::string first_screen;
     for (const Case& c : cases) {
@@ -103,6 +108,7 @@ TEST_F(Ddc2421Test, PagedAndFixedPaceStoreTheSameBytesOnBothBackends) {
         for (int i = 0; i < 128; ++i) sim.set_ddc(static_cast<uint8_t>(i), 0xFF);
         sim.set_ddc_write_cycle_ms(c.cycle_ms);
         set_eeprom_pace(c.pace);
+        sim.adapter = c.designware ? sim::KernelAdapter{EREMOTEIO, EREMOTEIO, false, false} : sim::KernelAdapter{};
         i2c::KernelTransport kernel("/dev/i2c-9", sim.i2c_dev());
         if (c.kernel) i2c::set_transport(&kernel);
         sim.clear_log();
@@ -125,7 +131,7 @@ TEST_F(Ddc2421Test, PagedAndFixedPaceStoreTheSameBytesOnBothBackends) {
                 ++writes;
                 EXPECT_EQ(t.bytes.size(), c.pace == EepromPace::Paged ? 9u : 2u);
             }
-            if (t.address == 0xA0 && t.bytes.empty() && !t.address_acked) refused_probe = true;
+            if ((t.address & 0xFE) == 0xA0 && t.bytes.empty() && !t.address_acked) refused_probe = true;
         }
         EXPECT_EQ(writes, c.pace == EepromPace::Paged ? 16 : 128);
         if (c.pace == EepromPace::Fixed) {
@@ -143,30 +149,37 @@ TEST_F(Ddc2421Test, PagedAndFixedPaceStoreTheSameBytesOnBothBackends) {
 TEST_F(Ddc2421Test, WriteWithChipAbsentReadsFFAndChecksum80) {
     sim.faults.no_2421 = true;
     fill_record();
-    for (EepromPace pace : {EepromPace::Paged, EepromPace::Fixed}) {
-        set_eeprom_pace(pace);
-        bool error_note = false;
-        watch.on_pause = [&](int64_t ms) {
-            if (ms == 1000)
-                error_note = screen_text(10, 15, 51) == " Data transmission ERROR! Please check your system!";
-        };
-        int waits = 0;
-        fe.on_wait = [&] {
-            ++waits;
-            EXPECT_EQ(screen_text(12, 8, 5), hex(rec(0)) + ":FF");
-            EXPECT_EQ(screen_text(12 + 6 * 7, 20, 5), hex(rec(127)) + ":FF");
-            EXPECT_EQ(screen_text(61, 20, 11), "chksum = 80");
-        };
-        fe.keys({platform::kKeyEnter});
-        const int64_t t0 = platform::now_ms();
-        write_2421();
-        EXPECT_GT(waits, 0);
-        EXPECT_TRUE(error_note);  // a chip that took nothing is said before the checksum
-        // A chip that never answers is waited for 10 ms a page at most.
-        if (pace == EepromPace::Paged) {
-            EXPECT_LT(platform::now_ms() - t0, 505 + 16 * 14 + 1000);
+    sim.adapter = {EREMOTEIO, EREMOTEIO, false, false};
+    i2c::KernelTransport designware("/dev/i2c-9", sim.i2c_dev());
+    for (const bool kernel : {false, true}) {
+        for (EepromPace pace : {EepromPace::Paged, EepromPace::Fixed}) {
+            SCOPED_TRACE(kernel ? "designware" : "port");
+            i2c::set_transport(kernel ? &designware : nullptr);
+            set_eeprom_pace(pace);
+            bool error_note = false;
+            watch.on_pause = [&](int64_t ms) {
+                if (ms == 1000)
+                    error_note = screen_text(10, 15, 51) == " Data transmission ERROR! Please check your system!";
+            };
+            int waits = 0;
+            fe.on_wait = [&] {
+                ++waits;
+                EXPECT_EQ(screen_text(12, 8, 5), hex(rec(0)) + ":FF");
+                EXPECT_EQ(screen_text(12 + 6 * 7, 20, 5), hex(rec(127)) + ":FF");
+                EXPECT_EQ(screen_text(61, 20, 11), "chksum = 80");
+            };
+            fe.keys({platform::kKeyEnter});
+            const int64_t t0 = platform::now_ms();
+            write_2421();
+            EXPECT_GT(waits, 0);
+            EXPECT_TRUE(error_note);  // a chip that took nothing is said before the checksum
+            // A chip that never answers is waited for 10 ms a page at most.
+            if (pace == EepromPace::Paged) {
+                EXPECT_LT(platform::now_ms() - t0, 505 + 16 * 14 + 1000);
+            }
         }
     }
+    i2c::set_transport(nullptr);
 }
 
 // A bit-banging kernel adapter with SDA held low takes every byte and reads 00:
@@ -188,6 +201,28 @@ TEST_F(Ddc2421Test, WriteOnAKernelAdapterWithSdaHeldLowIsAnError) {
     write_2421();
     EXPECT_TRUE(error_note);
     EXPECT_NE(sum, "chksum = 00");
+    i2c::set_transport(nullptr);
+}
+
+// A USB bridge that carries at most 4 bytes a message: WRITE 2421 writes a byte a
+// write instead of a page, READ 2421 reads the chip in pieces of 4; the chip ends up
+// holding the record and READ 2421 says so. No message longer than 4 bytes is sent.
+TEST_F(Ddc2421Test, ABridgeWithShortMessagesGetsWhatItCarries) {
+    fill_record();
+    for (int i = 0; i < 128; ++i) sim.set_ddc(static_cast<uint8_t>(i), 0xFF);
+    sim.adapter.max_len = 4;
+    i2c::KernelTransport bridge("/dev/i2c-9", sim.i2c_dev());
+    i2c::set_transport(&bridge);
+    sim.clear_log();
+    fe.keys({platform::kKeyEnter});
+    write_2421();
+    for (int i = 0; i < 128; ++i) ASSERT_EQ(sim.ddc(static_cast<uint8_t>(i)), rec(i)) << i;
+    std::string verdict;
+    fe.on_wait = [&] { verdict = screen_text(59, 20, 5); };
+    fe.keys({platform::kKeyEnter});
+    read_2421();
+    EXPECT_EQ(verdict, " O.K ");
+    for (const auto& t : sim.transfers()) EXPECT_LE(t.bytes.size(), 4u);
     i2c::set_transport(nullptr);
 }
 

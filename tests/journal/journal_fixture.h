@@ -15,6 +15,7 @@
 #include "journal/sqlite_store.h"
 #include "console/keyboard.h"
 #include "console/keys.h"
+#include "process/operator.h"
 #include "support/harness.h"
 #include "support/pg.h"
 
@@ -28,7 +29,23 @@ protected:
         watch.on_pause = [this](int64_t ms) {
             if (ms == 1000) notes.push_back(screen_text(20, 10, 49));
         };
+        // A note that gives way to keys may never pause: it is taken as drawn, with
+        // the pauses it made before a key came.
+        passing_notes = &notes;
+        platform::OperatorHooks hooks = platform::operator_hooks();
+        shown_by_screen = hooks.say;
+        hooks.say = [](const std::string& text, const platform::OperatorHooks::Say& how) {
+            if (how.gives_way && passing_notes) passing_notes->push_back(text);
+            shown_by_screen(text, how);
+        };
+        platform::set_operator_hooks(hooks);
     }
+    void TearDown() override {
+        passing_notes = nullptr;
+        AppTest::TearDown();
+    }
+    static inline std::vector<std::string>* passing_notes = nullptr;
+    static inline void (*shown_by_screen)(const std::string&, const platform::OperatorHooks::Say&) = nullptr;
 
     static journal::Settings settings(std::string target = "") {
         journal::Settings s;

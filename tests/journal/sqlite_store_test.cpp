@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <future>
 
 #include "journal/event.h"
@@ -59,7 +61,7 @@ TEST_F(JournalFile, IsCreatedOnFirstUseWithItsSchemaInWalMode) {
     ASSERT_TRUE(db.open("j.sqlite", false, &err)) << err;
     ASSERT_TRUE(db.append(ev("a-1", "2026-12-24T06:00:00.000Z", "store", "DEMO"), false, &err)) << err;
     db.close();
-    EXPECT_EQ(sql_value("j.sqlite", "SELECT version FROM journal_schema"), "2");
+    EXPECT_EQ(sql_value("j.sqlite", "SELECT version FROM journal_schema"), "3");
     EXPECT_EQ(sql_value("j.sqlite", "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(sql_value("j.sqlite", "SELECT count(*) FROM events"), "1");
     // Opened again, it keeps its one schema row and its events.
@@ -75,10 +77,10 @@ TEST_F(JournalFile, ANewerSchemaOrAnotherFileIsLeftAlone) {
     db.close();
     sqlite3* raw = nullptr;
     sqlite3_open("j.sqlite", &raw);
-    sqlite3_exec(raw, "UPDATE journal_schema SET version = 3", nullptr, nullptr, nullptr);
+    sqlite3_exec(raw, "UPDATE journal_schema SET version = 4", nullptr, nullptr, nullptr);
     sqlite3_close(raw);
     EXPECT_FALSE(db.open("j.sqlite", false, &err));
-    EXPECT_NE(err.find("schema version 3 is newer than this program's 2"), std::string::npos) << err;
+    EXPECT_NE(err.find("schema version 4 is newer than this program's 3"), std::string::npos) << err;
 
     const std::string text = "not a database at all, just some text that is long enough to be looked at\n";
     write_text("notes.txt", text);
@@ -128,7 +130,7 @@ TEST_F(JournalFile, AFirstSchemaJournalIsReadAsItStandsAndUpgradedInPlace) {
     EXPECT_EQ(out[0].e.model_sha256, "");
     EXPECT_EQ(out[1].e.model_sha256, std::string(64, 'a'));
     db.close();
-    EXPECT_EQ(sql_value("j.sqlite", "SELECT group_concat(version) FROM journal_schema"), "2");
+    EXPECT_EQ(sql_value("j.sqlite", "SELECT group_concat(version) FROM journal_schema"), "3");
 }
 
 // A pipe or a directory where the journal should be: refused at once, for the
@@ -297,6 +299,13 @@ TEST(JournalEvent, PasswordsAreMaskedInMessages) {
         {"postgresql:///j?host=/run/pg&oldpassword=x", "postgresql:///j?host=/run/pg&oldpassword=x",
          "postgresql:///j?host=/run/pg&oldpassword=x"},
         {"--journal=postgres://u:pw@h", "--journal=postgres://u:***@h", "--journal=postgres://u:**@h"},
+        {"host=a,b dbname=j user=qa password=s3cret", "host=a,b dbname=j user=qa password=***",
+         "host=a,b dbname=j user=qa password=******"},
+        {"host=a password = 'two \\' words' sslmode=verify-full", "host=a password = *** sslmode=verify-full",
+         "host=a password = ************** sslmode=verify-full"},
+        {"--journal=service=line1 sslpassword=k", "--journal=service=line1 sslpassword=***",
+         "--journal=service=line1 sslpassword=*"},
+        {"host=h oldpassword=x", "host=h oldpassword=x", "host=h oldpassword=x"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(journal::mask_password(c.in), c.out) << c.in;
@@ -324,3 +333,47 @@ TEST(JournalEvent, PasswordsAreMaskedInMessages) {
 }
 
 }  // namespace
+
+TEST(JournalTarget, BothFormsOfAConnectionStringNameAServerAndAnythingElseMustBeAFile) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("iicadj-target-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string not_journal = (dir / "notes.txt").string();
+    std::FILE* f = std::fopen(not_journal.c_str(), "w");
+    std::fputs("shift notes\n", f);
+    std::fclose(f);
+    const struct {
+        std::string target;
+        bool server;
+        const char* problem;  // the start of the reason, or empty when usable
+    } cases[] = {
+        {"postgresql://qa@h1,h2/journal?target_session_attrs=read-write", true, ""},
+        {"host=a,b port=5432,5432 dbname=journal user=station", true, ""},
+        {"service=line1", true, ""},
+        {" host = a dbname=j connect_timeout=3 keepalives_idle=4 tcp_user_timeout=9000 sslmode=verify-full", true, ""},
+        {"hots=a dbname=j", true, "hots=a dbname=j: not a connection string libpq takes: invalid connection option \"hots\""},
+        {"host='a dbname=j password=pw", true, "host='a dbname=j password=***: not a connection string libpq takes: "},
+        {"postgresql://h/j?nosuch=1", true, "postgresql://h/j?nosuch=1: not a connection string libpq takes: invalid URI query parameter"},
+        {(dir / "new.sqlite").string(), false, ""},
+        {"./a=b.sqlite", false, ""},
+        {not_journal, false, "not a journal file"},
+        {(dir / "missing" / "j.sqlite").string(), false, "neither a journal file, nor a file that can be made (no directory "},
+        {dir.string(), false, "not a journal file"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(journal::is_server_uri(c.target), c.server) << c.target;
+        const std::string why = journal::target_problem(c.target);
+        if (*c.problem == '\0')
+            EXPECT_EQ(why, "") << c.target;
+        else
+            EXPECT_NE(why.find(c.problem), std::string::npos) << c.target << ": " << why;
+    }
+    // A password in the string is told about, with the safer places, and never shown.
+    const std::string warning = journal::password_warning("--journal", "host=h dbname=j password=s3cret");
+    EXPECT_NE(warning.find("PGPASSFILE"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("service=NAME"), std::string::npos) << warning;
+    EXPECT_EQ(warning.find("s3cret"), std::string::npos) << warning;
+    EXPECT_NE(journal::password_warning("--models", "postgresql://qa:pw@h/j"), "");
+    EXPECT_EQ(journal::password_warning("--journal", "postgresql://qa@h/j"), "");
+    EXPECT_EQ(journal::password_warning("--journal", "service=line1"), "");
+    std::filesystem::remove_all(dir);
+}

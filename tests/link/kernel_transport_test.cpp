@@ -198,7 +198,8 @@ private:
 
 // The adapters as Linux has them: i2c-algo-bit refuses an address with ENXIO and a
 // byte with EIO, and does not look at SDA before its start; i2c-designware and
-// i2c-tegra answer EREMOTEIO to both refusals, some adapters EIO. On each: an absent
+// i2c-tegra answer EREMOTEIO to both refusals (and i2c-designware sends no message
+// of no bytes), some adapters EIO. On each: an absent
 // monitor, a refused byte, SDA held low (every address answering on a bit-banging
 // adapter, the bus lost on the others) and a clock held low.
 TEST_F(KernelTransportTest, EveryAdaptersAnswersReadAlike) {
@@ -208,6 +209,7 @@ TEST_F(KernelTransportTest, EveryAdaptersAnswersReadAlike) {
     };
     const Adapter adapters[] = {{"algo-bit", {ENXIO, EIO, true}},
                                 {"designware", {EREMOTEIO, EREMOTEIO, false}},
+                                {"designware, no messages of no bytes", {EREMOTEIO, EREMOTEIO, false, false}},
                                 {"EIO", {EIO, EIO, false}}};
     const std::string all_answer = " Bus fault: every address answers (SDA held low?) - Esc cancels ";
     for (const Adapter& ad : adapters) {
@@ -257,28 +259,43 @@ TEST_F(KernelTransportTest, EveryAdaptersAnswersReadAlike) {
     }
 }
 
-// An address no device may answer is read before the first transfer and then at most
-// once a second, and before every transfer while it answers.
-TEST_F(KernelTransportTest, TheBusIsLookedAtOnceASecondAndWhileFaultyEveryTime) {
+// An address no device may answer is read before the first transfer, right after
+// every transfer that a data line stuck low could have made up (everything
+// acknowledged, every byte read 00), and otherwise at most once a second; while it
+// answers, before every transfer.
+TEST_F(KernelTransportTest, TheBusIsLookedAtAfterWhatAStuckLineCouldFakeAndOnceASecond) {
     const auto looks = [this] {
         int n = 0;
         for (const bus::Transfer& t : sim.transfers()) n += t.address == (i2c::KernelTransport::kReservedAddress << 1 | 1);
         return n;
     };
     for (int i = 0; i < 5; ++i) EXPECT_EQ(presence_chk(), 0);
+    EXPECT_EQ(looks(), 1 + 5);
+    // Refused probes claim nothing: the look stays once a second.
+    sim.clear_log();
+    sim.faults.absent = true;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(presence_chk(), 1);
     platform::delay_ms(1000);
-    EXPECT_EQ(presence_chk(), 0);
-    EXPECT_EQ(looks(), 2);
+    EXPECT_EQ(presence_chk(), 1);
+    EXPECT_EQ(looks(), 1);
+    // Bytes read that are not all 00 are no stuck line's doing.
+    sim.faults = {};
+    sim.clear_log();
+    uint8_t buf[2] = {0, 0};
+    EXPECT_TRUE(read_phase(buf, 2));
+    EXPECT_EQ(looks(), 0);
+
+    // SDA sticks on a bit-banging adapter right after a look: the next probe, which
+    // every address would answer now, is caught at once.
     sim.adapter.bit_banging = true;
     sim.faults.stuck_sda = true;
-    platform::delay_ms(1000);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(presence_chk(), 1);
+    EXPECT_EQ(presence_chk(), 1);
     EXPECT_EQ(i2c::fault().kind, i2c::FaultKind::EveryAddress);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(presence_chk(), 1);
     sim.clear_log();
     sim.faults.stuck_sda = false;
-    EXPECT_EQ(presence_chk(), 0);  // looked at, and well again
-    EXPECT_EQ(presence_chk(), 0);
-    EXPECT_EQ(looks(), 1);
+    EXPECT_EQ(presence_chk(), 0);  // looked at before and after, and well again
+    EXPECT_EQ(looks(), 2);
 }
 
 }  // namespace
