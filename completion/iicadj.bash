@@ -57,7 +57,7 @@ _iicadj() {
             COMPREPLY=($(compgen -W "paged fixed" -- "$cur"))
             return ;;
         --event)
-            COMPREPLY=($(compgen -W "session-start session-end store command tool model-save model-select editor-save chip-write abandoned model-pull" -- "$cur"))
+            COMPREPLY=($(compgen -W "session-start session-end store command tool model-save model-select editor-save chip-write abandoned model-pull gap" -- "$cur"))
             return ;;
         --bus-unit-ns | --wait | --sim-eeprom-cycle | --since | --until | --shift | --station | --unit | --model | --operator | --note)
             return ;;

@@ -148,9 +148,8 @@ void flatten(const nlohmann::json& j, const std::string& path, std::vector<std::
 std::vector<std::pair<std::string, std::string>> fields_of(const std::string& data) {
     SFD r{};
     std::memcpy(&r, data.data(), sizeof r);
-    nlohmann::json j;
-    std::string ignored;
-    platform::parse_json(model_to_json(r), &j, &ignored);
+    const platform::Outcome<nlohmann::json> parsed = platform::parse_json(model_to_json(r));
+    const nlohmann::json j = parsed ? *parsed : nlohmann::json();
     std::vector<std::pair<std::string, std::string>> out;
     flatten(j, "", &out);
     return out;

@@ -160,8 +160,9 @@ FILE* dos_fopen_read(const char* name) {
     const std::string on_disk = disk_name(name);
     if (on_disk.empty()) return nullptr;
     // A pipe with no writer in its place would hold the program before it drew anything.
-    const int fd = open_regular(on_disk, nullptr);
-    if (fd < 0) return nullptr;
+    const Outcome<int> opened = open_regular(on_disk);
+    if (!opened) return nullptr;
+    const int fd = *opened;
     FILE* f = ::fdopen(fd, "r");  // text and binary are the same here
     if (f == nullptr) ::close(fd);
     return f;

@@ -47,7 +47,7 @@ bool since_version_3(std::string_view column);
 // The kinds of event the program records.
 inline constexpr const char* kKinds[] = {"session-start", "session-end", "store",      "command",
                                          "tool",          "model-save",  "model-select", "editor-save",
-                                         "chip-write",    "abandoned",   "model-pull"};
+                                         "chip-write",    "abandoned",   "model-pull",   "gap"};
 bool is_kind(std::string_view kind);
 
 // The hash of e chained to prev (the hash of the station's event before it, empty

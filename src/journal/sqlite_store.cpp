@@ -235,17 +235,24 @@ bool SqliteStore::upgrade_from_1(std::string* err) {
     return exec("UPDATE journal_schema SET version = 2;", err);
 }
 
-// The hash of the station's latest event in the file, empty when it has none.
+// What the station's next event in the file is chained to (the hash of its latest
+// event, or a gap's resume), empty when it has none.
 bool SqliteStore::last_hash(const std::string& station, std::string* hash, std::string* err) {
     hash->clear();
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT hash FROM events WHERE station = ?1 ORDER BY id DESC LIMIT 1", -1, &raw,
-                           nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db_, "SELECT hash, event, detail FROM events WHERE station = ?1 ORDER BY id DESC LIMIT 1",
+                           -1, &raw, nullptr) != SQLITE_OK)
         return fail("cannot read", err);
     Stmt st(raw);
     sqlite3_bind_text(raw, 1, station.data(), static_cast<int>(station.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(raw);
-    if (rc == SQLITE_ROW) *hash = column_text(raw, 0);
+    if (rc == SQLITE_ROW) {
+        Event last;
+        last.hash = column_text(raw, 0);
+        last.event = column_text(raw, 1);
+        last.detail = column_text(raw, 2);
+        *hash = chained_after(last);
+    }
     return rc == SQLITE_ROW || rc == SQLITE_DONE || fail("cannot read", err);
 }
 
@@ -289,8 +296,11 @@ bool SqliteStore::append(const std::vector<Event>& events, bool pending, std::st
             if (!ok) break;
             at = newest.emplace(e.station, prev).first;
         }
-        e.hash = chain_hash(at->second, e);
-        at->second = e.hash;
+        // A gap that names the head it began at is chained to it, whatever the file
+        // holds (a file made afresh holds nothing).
+        GapLinks gap;
+        e.hash = chain_hash(gap_links(e, &gap) && gap.has_head ? gap.head : at->second, e);
+        at->second = chained_after(e);
         made.push_back(e.hash);
         sqlite3_reset(raw);
         int i = 1;

@@ -24,6 +24,8 @@ public:
     // read_only, an existing file is only read (for the listing) and nothing is created.
     bool open(const std::string& path, bool read_only, std::string* err);
     bool is_open() const { return db_ != nullptr; }
+    // The schema version of the file open (one read as it stands may be older).
+    int version() const { return version_; }
     void close();
     // Whether the file at the path is still the one opened (the same device and
     // inode): a journal whose file was removed (or its directory), or replaced by

@@ -91,6 +91,8 @@ bool TargetReader::open(std::string* err) {
     return false;
 }
 
+int TargetReader::version() const { return file_ ? file_->version() : kSchemaVersion; }
+
 bool TargetReader::query(const Filter& f, std::vector<StoredEvent>* out, std::string* err) {
     if (!open(err)) return false;
     return server_ ? server_->query(f, out, err) : file_->query(f, out, err);

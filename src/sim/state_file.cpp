@@ -134,12 +134,13 @@ std::string state_to_json(const MonitorMemory& m) {
 }
 
 bool state_from_json(const std::string& text, MonitorMemory& out, std::string* error) {
-    json root;
-    std::string err;
-    if (!platform::parse_json(text, &root, &err)) {
-        if (error) *error = "not valid JSON: " + err;
+    const platform::Outcome<json> parsed = platform::parse_json(text);
+    if (!parsed) {
+        if (error) *error = "not valid JSON: " + parsed.reason();
         return false;
     }
+    const json& root = *parsed;
+    std::string err;
     if (!root.is_object()) {
         if (error) *error = "not a state file (no object at the top)";
         return false;
@@ -189,10 +190,10 @@ bool state_from_json(const std::string& text, MonitorMemory& out, std::string* e
 }
 
 bool read_state_file(const std::string& path, MonitorMemory& mem, std::string* error) {
-    std::string text;
-    if (!platform::read_regular(path, kStateFileMax, &text, error)) return false;
+    const platform::Outcome<std::string> text = platform::read_regular(path, kStateFileMax);
+    if (!platform::said(text, error)) return false;
     std::string why;
-    if (!state_from_json(text, mem, &why)) {
+    if (!state_from_json(*text, mem, &why)) {
         if (error) *error = path + ": " + why;
         return false;
     }

@@ -54,7 +54,7 @@ TEST(JournalOptions, ValuesThatCannotBeUsedAreRefused) {
     // A kind that does not exist is said, with the kinds that do.
     EXPECT_EQ(refusal({"--event", "stor"}, listing),
               "--event stor: no such kind; the kinds are session-start, session-end, store, command, tool, "
-              "model-save, model-select, editor-save, chip-write, abandoned, model-pull");
+              "model-save, model-select, editor-save, chip-write, abandoned, model-pull, gap");
     EXPECT_EQ(refusal({"--event", "abandoned"}, listing), "(accepted) ");
     EXPECT_EQ(refusal({"--csv", "--csv"}, listing), "(accepted) ");
     // The listing's options are not the program's.

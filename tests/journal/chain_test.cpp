@@ -210,6 +210,48 @@ TEST_F(JournalChain, AFileOfVersionTwoGetsTheReleaseColumnsAndKeepsItsChain) {
     EXPECT_EQ(run({"journal", "--verify", "--journal", "j.sqlite"}, &out), cli::kRefused) << out;
 }
 
+// --verify --station checks that station's chain alone; an archived file of version
+// 1, read where it stands, has no chain to check and says so, not as tampering.
+TEST_F(JournalChain, VerifyTakesOneStationAndAnOldFileAsItStands) {
+    write_events("j.sqlite", {ev("a-1", "st1", "stored"), ev("a-2", "st2", "stored"), ev("a-3", "st1", "stored")});
+    ASSERT_EQ(sql_on("j.sqlite", "DROP TRIGGER events_no_update; UPDATE events SET outcome = 'x' WHERE event_id = 'a-2'"),
+              "");
+    std::string out;
+    EXPECT_EQ(run({"journal", "--verify", "--journal", "j.sqlite"}, &out), cli::kRefused) << out;
+    EXPECT_EQ(run({"journal", "--verify", "--station", "st1", "--journal", "j.sqlite"}, &out), cli::kDone) << out;
+    EXPECT_EQ(out, "journal j.sqlite: 2 events, each one chained to its station's event before it\n");
+    EXPECT_EQ(run({"journal", "--verify", "--station", "st2", "--journal", "j.sqlite"}, &out), cli::kRefused) << out;
+
+    ASSERT_EQ(sql_on("v1.sqlite", v1_schema(false)), "");
+    EXPECT_EQ(run({"journal", "--verify", "--journal", "v1.sqlite"}, &out), cli::kDone) << out;
+    EXPECT_NE(out.find("a gap the station knows of: 3 events of schema version 1, written before events were chained"),
+              std::string::npos)
+        << out;
+}
+
+// A gap the station recorded (a journal file made afresh, chained to the head it
+// knew) verifies and is named with its reason; the same events with one taken away
+// and no gap recorded are tampering.
+TEST_F(JournalChain, AGapTheStationRecordedIsToldFromTampering) {
+    Event a = ev("a-1", "st1", "stored"), b = ev("a-2", "st1", "stored");
+    a.hash = journal::chain_hash("", a);
+    b.hash = journal::chain_hash(a.hash, b);
+    Event gap = ev("a-3", "st1", "");
+    gap.event = "gap";
+    gap.subject = "journal file";
+    gap.detail = journal::Detail().add("reason", "the file was removed").add("head", b.hash).str();
+    write_events("new.sqlite", {gap, ev("a-4", "st1", "stored")});
+    std::string out;
+    EXPECT_EQ(run({"journal", "--verify", "--journal", "new.sqlite"}, &out), cli::kDone) << out;
+    EXPECT_NE(out.find("a gap the station knows of at event a-3 ("), std::string::npos) << out;
+    EXPECT_NE(out.find("): the file was removed\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("2 events, each one chained to its station's event before it or over a gap"), std::string::npos)
+        << out;
+    ASSERT_EQ(sql_on("new.sqlite", "DROP TRIGGER events_no_delete; DELETE FROM events WHERE event_id = 'a-3'"), "");
+    EXPECT_EQ(run({"journal", "--verify", "--journal", "new.sqlite"}, &out), cli::kRefused) << out;
+    EXPECT_EQ(out.find("a gap the station knows of"), std::string::npos) << out;
+}
+
 class JournalUpgradeServerTest : public AppTest {};
 
 TEST_F(JournalUpgradeServerTest, AServerOfTheSchemaBeforeIsUpgradedInPlaceWithEveryRowKept) {
