@@ -236,6 +236,16 @@ const std::vector<Option> kOptions = {
     {"shift", 0, "HH:MM,...", kReportOpts,
      "(report) the local times the shifts begin (default\n06:00,14:00,22:00)",
      [](Settings& s, const std::string& v) { s.shift_starts = parse_shifts(v); }},
+    {"baseline", 0, "SINCE,UNTIL", kReportOpts,
+     "(report) the control limits from this period (UTC,\nas --since and --until); without it each chart's\nown",
+     [](Settings& s, const std::string& v) {
+         const size_t comma = v.find(',');
+         if (comma == std::string::npos || !journal::parse_time(v.substr(0, comma), &s.baseline_since) ||
+             !journal::parse_time(v.substr(comma + 1), &s.baseline_until) || s.baseline_since >= s.baseline_until)
+             throw UsageError{"--baseline needs two UTC times, SINCE,UNTIL, the first before the second"};
+     }},
+    {"utc", 0, nullptr, kReportOpts, "(report) shifts and times in UTC (default local time)",
+     [](Settings& s, const std::string&) { s.utc = true; }},
     {"output", 'o', "FILE", kReportOpts, "(report) the page's file (default iicadj-report.html;\n- for standard output)",
      [](Settings& s, const std::string& v) { s.output = need_name(v, "--output", "a file name or -"); }},
     {"csv", 0, "DIR", kReportOpts, "(report) also the figures as CSV files, one per\nsection, in the directory DIR",
