@@ -222,6 +222,7 @@ int report_run(const Settings& s) {
     scope.baseline_since = s.baseline_since;
     scope.baseline_until = s.baseline_until;
     scope.utc = s.utc;
+    scope.merged = sources.size() > 1;
     report::Collector collector(scope);
     journal::Filter f;
     // The baseline is read with the period, for its limits only.
@@ -229,6 +230,7 @@ int report_run(const Settings& s) {
     f.since = s.since.empty() || !baseline ? s.since : std::min(s.since, s.baseline_since);
     f.until = s.until.empty() || !baseline ? s.until : std::max(s.until, s.baseline_until);
     f.station = s.only_station;
+    f.server_detail = true;
     f.model = s.model;
     report::Meta meta;
     if (!read_journals(sources, f, &collector, &err)) {
