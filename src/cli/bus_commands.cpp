@@ -129,6 +129,12 @@ int vcp_on_bus(unsigned char code, unsigned char value) {
 int edid_write_on_bus(const uint8_t sent[128], long long wait_ms) {
     uint8_t back[128];
     const journal::Detail identity = edid_identity(sent, journal::unit());
+    // An adapter whose messages are too short for the frames: nothing is sent.
+    if (const std::string why = carry_problem("WRITE EDID", 128); !why.empty()) {
+        say(kRefused, "bus fault: " + why);
+        journal::record("tool", "WRITE EDID", "bus fault: " + why, identity);
+        return kRefused;
+    }
     if (!monitor_answers(wait_ms)) {
         const bool fault = monitor_answer().kind == MonitorAnswer::kBusFault;
         const std::string why = fault ? answer_reason()
