@@ -180,7 +180,7 @@ bool PgStore::flush(int64_t deadline, std::string* err) {
         if (f < 0) return fail(one_line(PQerrorMessage(conn_)), err);
         if (give_way_ && give_way_()) return fail("stopped", err);
         const int64_t left = deadline - steady_ms();
-        if (left <= 0) return fail("no answer within " + within(kAnswerMs), err);
+        if (left <= 0) return fail("no answer within " + within(ready_ ? kAnswerMs : connect_ms_), err);
         // The server's answers are read meanwhile, so that it is never stuck
         // writing to a station that is stuck writing to it.
         pollfd p{PQsocket(conn_), POLLIN | POLLOUT, 0};

@@ -148,10 +148,8 @@ bool ServerWriter::catch_up(std::string* err) {
 
 bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::string>* sent_memory, std::string* err) {
     if (!connect(err)) return false;
-    // The file's queue, oldest first, in batches; each batch is taken off the queue
-    // once the server has it.
     SqliteStore& file = file_store_;
-    const bool file_ok = file.is_open() || file.open(file_, false, err);
+    const bool file_ok = file.is_open() || (file.open(file_, false, err) && (file.keep_log_on_close(), true));
     // What the server refused before is asked again once a session.
     if (file_ok && !requeued_) {
         if (!file.requeue_set_aside(err)) return file.close(), false;
@@ -161,10 +159,34 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
         if (!catch_up(err)) return false;
         sessions_seen_ = server_.sessions();
     }
-    while (file_ok && !abandoned()) {
+    if (file_ok && !send_file_queue(err)) return false;
+    if (!send_memory(memory, sent_memory, err)) return false;
+    if (abandoned()) {
+        *err = mask_password(uri_) + ": stopped";
+        return false;
+    }
+    // A file the writer could not open: the server has what memory held, the file's
+    // queue waits for the next pass.
+    return file_ok;
+}
+
+// The file's queue, oldest first, in batches; each batch is taken off the queue
+// once the server has it.
+bool ServerWriter::send_file_queue(std::string* err) {
+    SqliteStore& file = file_store_;
+    while (!abandoned()) {
         std::vector<Event> batch;
         if (!file.pending(batch_, &batch, err)) return file.close(), false;
-        if (batch.empty()) break;
+        if (batch.empty()) {
+            // Everything the file held is sent. A file removed or replaced under the
+            // program has nothing more: the one at the path now takes over.
+            std::string gone;
+            if (file.in_place(&gone)) break;
+            file.close();
+            if (!file.open(file_, false, err)) return false;
+            file.keep_log_on_close();
+            continue;
+        }
         const int64_t t0 = steady_ms();
         bool refused_one = false;
         if (!connect(err) || !server_.insert(batch, err, &refused_one)) {
@@ -191,8 +213,13 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
         else if (took < kBatchMs / 4)
             batch_ = std::min(kBatch, batch_ * 2);
     }
-    // What the file could not take goes straight from memory, one by one after a
-    // refusal, and what the server refused is not sent again this session.
+    return true;
+}
+
+// What the file could not take goes straight from memory, one by one after a
+// refusal, and what the server refused is not sent again this session.
+bool ServerWriter::send_memory(const std::vector<Event>& memory, std::vector<std::string>* sent_memory,
+                               std::string* err) {
     std::vector<Event> left;
     for (const Event& e : memory)
         if (std::find(refused_memory_.begin(), refused_memory_.end(), e.event_id) == refused_memory_.end())
@@ -215,13 +242,7 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
         for (const Event& e : batch) sent_memory->push_back(e.event_id);
         at += n;
     }
-    if (abandoned()) {
-        *err = mask_password(uri_) + ": stopped";
-        return false;
-    }
-    // A file the writer could not open: the server has what memory held, the file's
-    // queue waits for the next pass.
-    return file_ok;
+    return true;
 }
 
 }  // namespace journal

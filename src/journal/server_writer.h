@@ -53,6 +53,8 @@ private:
     // One pass: the file's queue, then memory. False with *err when the server or
     // the file stopped it.
     bool pass(const std::vector<Event>& memory, std::vector<std::string>* sent_memory, std::string* err);
+    bool send_file_queue(std::string* err);
+    bool send_memory(const std::vector<Event>& memory, std::vector<std::string>* sent_memory, std::string* err);
     bool abandoned();
     // The server refused e for the reason given.
     void refused(const Event& e, const std::string& reason);
