@@ -26,6 +26,9 @@ struct Filter {
     std::string station;
     std::string unit;
     bool arrival_order = false;  // in the order the events arrived, not by time
+    // The server's detail as its JSON type spells it, not made compact (the typed
+    // readers of journal/details.h take either): for readers of many events.
+    bool server_detail = false;
 };
 
 // An event read back, with its row number in the store (the order events arrived).
