@@ -23,7 +23,7 @@ namespace journal {
 namespace {
 
 // The line's server holds the journal and the model repository, under one version.
-const std::string kSchema = schema_sql(Dialect::kPostgres) + models_schema_sql();
+const std::string kSchema = schema_sql(Dialect::kPostgres) + models_schema_sql() + identity_schema_sql(Dialect::kPostgres);
 
 // Version 1 kept the time and the detail as text, and event ids unique over all
 // stations; the rows stay, in their new types.
@@ -397,6 +397,7 @@ bool PgStore::make_schema(std::string* err) {
     if (ok && version == 1) ok = exec(kUpgradeFrom1, err);
     if (ok && (version == 1 || version == 2)) ok = exec(upgrade_from_2_sql().c_str(), err);
     if (ok && version == 1) ok = chain_upgraded(err);
+    if (ok && version >= 1 && version < kSchemaVersion) ok = exec(upgraded_sql().c_str(), err);
     if (ok) ok = exec(index_sql().c_str(), err);
     if (ok && version == 0) {
         const std::string v = std::to_string(kSchemaVersion);
@@ -447,6 +448,20 @@ bool PgStore::insert(const std::vector<Event>& events, std::string* err, bool* r
     if (refused) *refused = cls == "22" || cls == "23" || cls == "54";
     disconnect();
     return false;
+}
+
+bool PgStore::claim_station(const std::string& name, const std::string& identity, std::string* holder,
+                            std::string* err) {
+    if (!ready_ && !connect(err)) return false;
+    Result r(nullptr, PQclear);
+    if (!run("INSERT INTO stations (name, identity) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING", {name.c_str(), identity.c_str()},
+             0, nullptr, err) ||
+        !run("SELECT identity FROM stations WHERE name = $1", {name.c_str()}, 0, &r, err)) {
+        disconnect();
+        return false;
+    }
+    *holder = PQntuples(r.get()) ? PQgetvalue(r.get(), 0, 0) : "";
+    return true;
 }
 
 bool PgStore::newest(const std::string& station, std::string* event_id, std::string* err) {

@@ -146,10 +146,45 @@ bool ServerWriter::catch_up(std::string* err) {
     return true;
 }
 
+std::string ServerWriter::name_refusal() const {
+    return mask_password(uri_) + ": the station name " + station_ +
+           " is held there by another station (another journal file); give this station its own --station NAME";
+}
+
+bool ServerWriter::name_refused() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return name_refused_;
+}
+
+// The station's name on the server for the identity of its file: a second station
+// of the same name (a cloned PC keeps its host name) would write a chain of its own
+// among the first one's. The first to come holds the name.
+bool ServerWriter::claim(std::string* err) {
+    if (claimed_ || station_.empty()) return true;
+    std::string mine, holder;
+    if (!file_store_.identity(&mine, err)) return file_store_.close(), false;
+    if (!server_.claim_station(station_, mine, &holder, err)) return false;
+    if (holder != mine) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        name_refused_ = true;
+        return false;
+    }
+    claimed_ = true;
+    return true;
+}
+
 bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::string>* sent_memory, std::string* err) {
+    if (name_refused()) {
+        *err = name_refusal();
+        return false;
+    }
     if (!connect(err)) return false;
     SqliteStore& file = file_store_;
     const bool file_ok = file.is_open() || (file.open(file_, false, err) && (file.keep_log_on_close(), true));
+    if (file_ok && !claim(err)) {
+        if (name_refused()) *err = name_refusal();
+        return false;
+    }
     // What the server refused before is asked again once a session.
     if (file_ok && !requeued_) {
         if (!file.requeue_set_aside(err)) return file.close(), false;

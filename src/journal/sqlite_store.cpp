@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 
 namespace journal {
 
@@ -27,7 +28,8 @@ const std::string kSchema = schema_sql(Dialect::kSqlite) +
                             " time TEXT NOT NULL);"
                             // The anchor of the server's copy: each station's newest
                             // event the server acknowledged.
-                            "CREATE TABLE IF NOT EXISTS acknowledged (station TEXT PRIMARY KEY, event_id TEXT NOT NULL);";
+                            "CREATE TABLE IF NOT EXISTS acknowledged (station TEXT PRIMARY KEY, event_id TEXT NOT NULL);" +
+                            identity_schema_sql(Dialect::kSqlite);
 
 // The events themselves are never changed or taken away; only the queue for the
 // server is.
@@ -85,6 +87,14 @@ std::string immutable_uri(const std::string& path) {
         }
     }
     return uri + "?immutable=1";
+}
+
+// 32 hexadecimal digits drawn at random: a station's identity.
+std::string new_identity() {
+    std::random_device rd;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%08x%08x%08x%08x", rd(), rd(), rd(), rd());
+    return buf;
 }
 
 std::string column_text(sqlite3_stmt* s, int i) {
@@ -189,6 +199,13 @@ bool SqliteStore::open(const std::string& path, bool read_only, std::string* err
     }
     if (ok && began && version == 1) ok = upgrade_from_1(err);
     if (ok && began && (version == 1 || version == 2)) ok = exec(upgrade_from_2_sql().c_str(), err);
+    if (ok && began && version >= 1 && version < kSchemaVersion) ok = exec(upgraded_sql().c_str(), err);
+    // The station's identity, made at its first start and kept with its file.
+    if (ok && began)
+        ok = exec(("INSERT INTO station_identity (identity) SELECT '" + new_identity() +
+                   "' WHERE NOT EXISTS (SELECT 1 FROM station_identity);")
+                      .c_str(),
+                  err);
     // The station's file also finds a station's newest event, where the next one's
     // hash is chained from, by an index.
     if (ok && began)
@@ -397,6 +414,29 @@ bool SqliteStore::sent(const std::vector<Event>& events, std::string* err) {
         if (sqlite3_step(raw) != SQLITE_DONE) ok = fail("cannot write", err);
     }
     return finish(ok, err);
+}
+
+bool SqliteStore::identity(std::string* out, std::string* err) {
+    out->clear();
+    if (!db_) return fail("not open", err);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT identity FROM station_identity LIMIT 1", -1, &raw, nullptr) != SQLITE_OK)
+        return fail("cannot read", err);
+    Stmt s(raw);
+    const int rc = sqlite3_step(raw);
+    if (rc == SQLITE_ROW) *out = column_text(raw, 0);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE || fail("cannot read", err);
+}
+
+bool SqliteStore::adopt_identity(const std::string& identity, std::string* err) {
+    if (!db_) return fail("not open", err);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_, "UPDATE station_identity SET identity = ?1 WHERE NOT EXISTS (SELECT 1 FROM events)", -1,
+                           &raw, nullptr) != SQLITE_OK)
+        return fail("cannot write", err);
+    Stmt s(raw);
+    sqlite3_bind_text(raw, 1, identity.data(), static_cast<int>(identity.size()), SQLITE_TRANSIENT);
+    return sqlite3_step(raw) == SQLITE_DONE || fail("cannot write", err);
 }
 
 bool SqliteStore::acknowledged(std::map<std::string, std::string>* out, std::string* err) {

@@ -66,6 +66,11 @@ public:
     // over may have lost what its old primary had taken. Events set aside stay aside.
     bool requeue_after(const std::string& station, const std::string& after, const std::string& floor,
                        long long* n, std::string* err);
+    // The station's identity, made at its first start and kept with its file.
+    bool identity(std::string* out, std::string* err);
+    // A file made in the place of the station's removed one takes its identity (a
+    // file that holds events keeps its own).
+    bool adopt_identity(const std::string& identity, std::string* err);
     // Each station's newest event the server acknowledged (station: event id).
     bool acknowledged(std::map<std::string, std::string>* out, std::string* err);
     bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);

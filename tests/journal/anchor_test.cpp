@@ -149,4 +149,41 @@ TEST_F(JournalAnchorServerTest, AJournalFileRemovedMidSessionLeavesChainsThatVer
     EXPECT_EQ(verify({journal::kDefaultFile}).code, 0);
 }
 
+// Two stations of one name (a cloned PC keeps its host name): the second journal
+// file's identity is not the one the server holds the name for, so its events wait in
+// its file, the operator is told once to give it its own --station, and the server's
+// chain of that name stays the first station's alone.
+TEST_F(JournalAnchorServerTest, TwoStationsOfOneNameDoNotShareItOnTheServer) {
+    REQUIRE_PG();
+    PgDatabase db(pg_uri(), "iicadj_t_anchor_twins");
+    session(db.uri());  // the first station, in this directory
+    std::filesystem::create_directory("clone");
+    std::filesystem::current_path("clone");
+    journal::start(settings(db.uri()));
+    journal::record("store", "BIAS ADJ", "stored");
+    wait_once();
+    ASSERT_TRUE(journal::settle(10000));
+    wait_once();  // the refusal shows at the next wait
+    journal::record("store", "DRIVE ADJ", "stored");
+    wait_once();
+    ASSERT_TRUE(journal::settle(10000));
+    wait_once();
+    EXPECT_EQ(notes, (std::vector<std::string>{" Station name held by another station! Start with --station NAME "}));
+    const std::string report = journal::finish(0);
+    EXPECT_NE(report.find("the station name line1-st04 is held there by another station"), std::string::npos) << report;
+    EXPECT_NE(report.find("4 events kept in iicadj.journal.sqlite"), std::string::npos) << report;
+    EXPECT_EQ(db.ids().size(), 3u);  // the first station's session alone
+    EXPECT_EQ(verify({db.uri()}).code, 0);
+
+    // With a name of its own, the clone's events go to the server.
+    journal::Settings own = settings(db.uri());
+    own.station = "line1-st05";
+    journal::start(own);
+    wait_once();
+    ASSERT_TRUE(journal::settle(10000));
+    EXPECT_EQ(journal::finish(0), "");
+    EXPECT_EQ(db.column("SELECT count(*) FROM events WHERE station = 'line1-st05'"), (std::vector<std::string>{"2"}));
+    std::filesystem::current_path("..");
+}
+
 }  // namespace
