@@ -151,7 +151,7 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
         if (!file.sent(batch, err)) return file.close(), false;
         if (took > kBatchMs)
             batch_ = std::max(1, batch_ / 2);
-        else if (took < kBatchMs / 4)
+        else if (took < kBatchMs / 2)
             batch_ = std::min(kBatch, batch_ * 2);
     }
     // What the file could not take goes straight from memory.
