@@ -50,14 +50,14 @@ _iicadj() {
             _iicadj_files sqlite
             return ;;
         --sim-fault)
-            COMPREPLY=($(compgen -W "absent nack: stuck-sda stuck-scl stretch slow no-2421" -- "$cur"))
+            COMPREPLY=($(compgen -W "absent nack: stuck-sda stuck-scl stretch stretch: slow no-2421" -- "$cur"))
             [[ ${COMPREPLY[*]} == nack: ]] && compopt -o nospace 2>/dev/null
             return ;;
         --eeprom-pace)
             COMPREPLY=($(compgen -W "paged fixed" -- "$cur"))
             return ;;
         --event)
-            COMPREPLY=($(compgen -W "session-start session-end store command tool model-save model-select editor-save chip-write abandoned model-pull" -- "$cur"))
+            COMPREPLY=($(compgen -W "session-start session-end store command tool model-save model-select editor-save chip-write abandoned model-pull gap" -- "$cur"))
             return ;;
         --bus-unit-ns | --wait | --sim-eeprom-cycle | --since | --until | --shift | --station | --unit | --model | --operator | --note)
             return ;;

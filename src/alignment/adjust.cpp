@@ -15,6 +15,7 @@
 #include "process/reset.h"
 #include "console/textmem.h"
 #include "screen/draw.h"
+#include "screen/operator_hooks.h"
 #include "screen/screen.h"
 
 int adjno = 0;
@@ -168,7 +169,7 @@ int adjust_cycle(const AdjScreen& screen) {
                 adjdat[adjno] = taken[adjno];
                 bamove(adjno, kValueCol, bar_row(p), kBarCol, kSelectedAttr);
             }
-            note.show(monitor_note());
+            note.show(screen::wait_note_text(wait_cause(monitor_answer())));
         }
         delay(30);
     };

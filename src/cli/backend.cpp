@@ -11,6 +11,7 @@
 #include "bus/recording_port.h"
 #include "cli/startup.h"
 #include "link/kernel_transport.h"
+#include "link/port_lines.h"
 #include "model/demo_model.h"
 #include "model/sfd.h"
 #include "process/clock.h"
@@ -114,6 +115,7 @@ bool Backend::attach(std::string* error) {
         transport_ = std::make_unique<i2c::BitBangTransport>("parallel port " + s_.port);
     }
     i2c::set_transport(transport_.get());
+    i2c::attach_port_lines();
     attached_ = true;
     platform::set_bus_unit_ns(s_.bus_unit_ns);
     return true;

@@ -14,7 +14,6 @@
 #include "journal/journal.h"
 #include "link/transport.h"
 #include "link/monitor.h"
-#include "link/port_lines.h"
 #include "process/clock.h"
 #include "console/conio.h"
 #include "files/digest.h"
@@ -36,7 +35,6 @@ bool open_bus(Backend& b) {
     if (!b.prepare(&err) || !b.attach(&err)) return say(kBadUsage, err), false;
     const std::string p = b.problem();
     if (!p.empty()) return say(kBadUsage, p), false;
-    port_chk();  // the port lines take their addresses from the backend
     return true;
 }
 
@@ -70,8 +68,9 @@ int vcp(const Settings& s) {
 bool monitor_answers(long long wait_ms) {
     const int64_t until = platform::now_ms() + wait_ms;
     for (;;) {
-        if (presence_chk() == 0) return true;
-        if (monitor_answer().kind == MonitorAnswer::kBusFault) return false;
+        const MonitorAnswer a = probe();
+        if (a.taken()) return true;
+        if (a.kind == MonitorAnswer::kBusFault) return false;
         if (platform::now_ms() >= until) return false;
         delay(50);
     }
@@ -107,14 +106,15 @@ int edid_write(const Settings& s) {
 }  // namespace
 
 int vcp_on_bus(unsigned char code, unsigned char value) {
-    const bool ok = set_vcp(code, value) == 1;
-    const std::string why = answer_reason();
+    const MonitorAnswer answer = send_vcp(code, value);
+    const bool ok = answer.taken();
+    const std::string why = answer_reason(answer);
     journal::Detail d;
     d.add("code", journal::hex_byte(code)).add("value", value);
     if (!ok) d.add("reason", why);
     if (ok) {
         std::printf("set value 0x%02X = 0x%02X: acknowledged\n", code, value);
-    } else if (monitor_answer().kind == MonitorAnswer::kBusFault) {
+    } else if (answer.kind == MonitorAnswer::kBusFault) {
         // Nothing reached the monitor: said where a script looks for trouble.
         std::printf("set value 0x%02X = 0x%02X: not sent\n", code, value);
         say(kRefused, why);
@@ -122,13 +122,19 @@ int vcp_on_bus(unsigned char code, unsigned char value) {
         std::printf("set value 0x%02X = 0x%02X: not acknowledged: %s\n", code, value, why.c_str());
     }
     journal::record("command", "vcp",
-                    monitor_answer().kind == MonitorAnswer::kBusFault ? "bus fault" : journal::ack_outcome(ok), d);
+                    answer.kind == MonitorAnswer::kBusFault ? "bus fault" : journal::ack_outcome(ok), d);
     return ok ? kDone : kRefused;
 }
 
 int edid_write_on_bus(const uint8_t sent[128], long long wait_ms) {
     uint8_t back[128];
     const journal::Detail identity = edid_identity(sent, journal::unit());
+    // An adapter whose messages are too short for the frames: nothing is sent.
+    if (const std::string why = carry_problem("WRITE EDID", 128); !why.empty()) {
+        say(kRefused, "bus fault: " + why);
+        journal::record("tool", "WRITE EDID", "bus fault: " + why, identity);
+        return kRefused;
+    }
     if (!monitor_answers(wait_ms)) {
         const bool fault = monitor_answer().kind == MonitorAnswer::kBusFault;
         const std::string why = fault ? answer_reason()

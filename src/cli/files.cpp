@@ -18,13 +18,24 @@ bool names_stdin(const std::string& path) { return path == "-" || path == "/dev/
 bool names_stdout(const std::string& path) { return path == "-" || path == "/dev/stdout"; }
 std::string input_name(const std::string& path) { return names_stdin(path) ? "standard input" : path; }
 
+namespace {
+
+// What was read into *out, or its reason into *error.
+bool take(platform::Outcome<std::string> read, std::string* out, std::string* error) {
+    if (!platform::said(read, error)) return false;
+    *out = std::move(*read);
+    return true;
+}
+
+}  // namespace
+
 bool read_file(const std::string& path, size_t max, std::string* out, std::string* error) {
-    if (!names_stdin(path)) return platform::read_regular(path, max, out, error);
+    if (!names_stdin(path)) return take(platform::read_regular(path, max), out, error);
     if (::isatty(STDIN_FILENO)) {
         *error = "standard input is a terminal; give a file, or send the data through a pipe";
         return false;
     }
-    return platform::read_bounded(STDIN_FILENO, "standard input", max, out, error);
+    return take(platform::read_bounded(STDIN_FILENO, "standard input", max), out, error);
 }
 
 bool read_model(const std::string& path, SFD* record, std::string* error) {
@@ -51,9 +62,8 @@ bool write_model(const std::string& path, const SFD& record, std::string* error)
     // A model import or an EDID import killed while it wrote into that directory
     // left its temporary file there; the program's start would remove it, and so
     // does the next command that writes there.
-    std::string target;
-    if (platform::replacement_target(path, &target, error))
-        platform::remove_stale_temporaries(platform::dir_of(target), is_model_data_name);
+    const platform::Outcome<std::string> target = platform::replacement_target(path);
+    if (platform::said(target, error)) platform::remove_stale_temporaries(platform::dir_of(*target), is_model_data_name);
     std::string why;
     if (platform::replace_file(path, &record, sizeof record, &why)) return true;
     *error = why;
@@ -112,10 +122,10 @@ bool write_output(const std::string& path, const void* data, size_t len, std::st
         }
         return write_into(fd, path, data, len, error);
     }
-    std::string target;
-    if (platform::replacement_target(path, &target, error)) {
-        const std::string base = platform::base_of(target);
-        platform::remove_stale_temporaries(platform::dir_of(target), [&](const std::string& n) { return n == base; });
+    const platform::Outcome<std::string> target = platform::replacement_target(path);
+    if (platform::said(target, error)) {
+        const std::string base = platform::base_of(*target);
+        platform::remove_stale_temporaries(platform::dir_of(*target), [&](const std::string& n) { return n == base; });
     }
     return platform::replace_file(path, data, len, error);
 }

@@ -138,20 +138,25 @@ std::string as_long(const std::vector<journal::StoredEvent>& evs) {
     return out;
 }
 
-// The events the filter takes, from the file or the server the settings name; the
-// name to show in messages.
-int load(const Settings& s, const journal::Filter& f, std::vector<journal::StoredEvent>* evs, std::string* name) {
+// The events the filter takes, from the file or the server the settings name (or
+// target); the name to show in messages, the events set aside, and the schema
+// version read.
+int load(const Settings& s, const journal::Filter& f, std::vector<journal::StoredEvent>* evs, std::string* name,
+         std::vector<journal::SetAsideEvent>* aside = nullptr, int* version = nullptr,
+         const std::string* target = nullptr) {
     std::string err;
-    *name = journal::shown_target(s.journal);
-    journal::TargetReader journal(s.journal, "iicadj journal");
+    const std::string& t = target ? *target : s.journal;
+    *name = journal::shown_target(t);
+    journal::TargetReader journal(t, "iicadj journal");
     if (journal.missing()) {
         std::fprintf(stderr, "iicadj: journal %s\n", no_journal_file(*name).c_str());
         return kBadUsage;
     }
-    if (!journal.query(f, evs, &err)) {
+    if (!journal.query(f, evs, &err) || (aside && !journal.set_aside(aside, &err))) {
         std::fprintf(stderr, "iicadj: journal %s\n", err.c_str());
         return kBadUsage;
     }
+    if (version) *version = journal.version();
     return kDone;
 }
 
@@ -169,17 +174,32 @@ int print(const std::string& out) {
 int journal_verify(const Settings& s) {
     journal::Filter all;
     all.arrival_order = true;
+    all.station = s.only_station;  // --station: that station's chain only
     std::vector<journal::StoredEvent> evs;
     std::string name;
-    if (const int rc = load(s, all, &evs, &name); rc != kDone) return rc;
-    const long long bad = journal::first_broken_link(evs);
-    if (bad < 0)
-        return print("journal " + name + ": " + std::to_string(evs.size()) +
-                     " events, each one chained to its station's event before it\n");
-    const journal::Event& e = evs[static_cast<size_t>(bad)].e;
-    print("journal " + name + ": event " + shown(e.event_id) + " (" + shown(e.time) + ", station " + shown(e.station) +
-          ", " + shown(e.event) + ") does not fit the chain: it, or the station's event before it, is not as it was "
-          "written\n");
+    int version = journal::kSchemaVersion;
+    if (const int rc = load(s, all, &evs, &name, nullptr, &version); rc != kDone) return rc;
+    const journal::ChainCheck c = journal::check_chain(evs, version < 2);
+    std::string out;
+    // The gaps the station recorded, each with its reason: not tampering.
+    for (const auto& g : c.gaps) {
+        const journal::Event& e = evs[g.at].e;
+        out += "journal " + name + ": a gap the station knows of at event " + shown(e.event_id) + " (" + shown(e.time) +
+               ", station " + shown(e.station) + "): " + shown(g.reason) + "\n";
+    }
+    if (c.unchained > 0)
+        out += "journal " + name + ": a gap the station knows of: " + std::to_string(c.unchained) +
+               " events of schema version 1, written before events were chained, are not checked\n";
+    if (c.broken < 0) {
+        out += "journal " + name + ": " + std::to_string(evs.size() - c.unchained) +
+               " events, each one chained to its station's event before it";
+        if (!c.gaps.empty()) out += " or over a gap the station knows of";
+        return print(out + "\n");
+    }
+    const journal::Event& e = evs[static_cast<size_t>(c.broken)].e;
+    print(out + "journal " + name + ": event " + shown(e.event_id) + " (" + shown(e.time) + ", station " +
+          shown(e.station) + ", " + shown(e.event) +
+          ") does not fit the chain: it, or the station's event before it, is not as it was written\n");
     return kRefused;
 }
 
@@ -194,7 +214,17 @@ int journal_list(const Settings& s) {
     f.unit = s.unit;
     std::vector<journal::StoredEvent> evs;
     std::string name;
-    if (const int rc = load(s, f, &evs, &name); rc != kDone) return rc;
+    std::vector<journal::SetAsideEvent> aside;
+    if (const int rc = load(s, f, &evs, &name, &aside); rc != kDone) return rc;
+    // The events the line's server refused, whatever the filter: they wait here.
+    if (!aside.empty())
+        std::fprintf(stderr, "iicadj: %zu event%s of %s set aside, refused by the line's server (offered again at "
+                     "the next start):\n", aside.size(), aside.size() == 1 ? "" : "s", name.c_str());
+    for (const auto& a : aside)
+        std::fprintf(stderr, "iicadj:   %s %s %s%s%s: %s (refused %s)\n", shown(a.event.e.event_id).c_str(),
+                     shown(a.event.e.time).c_str(), shown(a.event.e.event).c_str(),
+                     a.event.e.subject.empty() ? "" : " ", shown(a.event.e.subject).c_str(), shown(a.reason).c_str(),
+                     shown(a.time).c_str());
     std::string out;
     switch (s.list_format) {
         case Settings::ListFormat::kTable: out = as_table(evs, false); break;

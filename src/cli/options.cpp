@@ -30,6 +30,8 @@ std::string need_label(const std::string& value, const char* option) {
     if (value.empty() || value.size() > 64) throw UsageError{std::string(option) + " needs a name of 1 to 64 characters"};
     for (const unsigned char c : value)
         if (c < 0x20 || c == 0x7F) throw UsageError{std::string(option) + " needs a name without control characters"};
+    // The line's server keeps its texts in UTF-8 and takes nothing else.
+    if (!journal::is_storable(value)) throw UsageError{std::string(option) + " needs a name in UTF-8"};
     return value;
 }
 
@@ -67,7 +69,7 @@ void list_format(Settings& s, Settings::ListFormat f) {
 }
 
 // What --sim-fault takes, as its help says it.
-constexpr const char* kFaultKinds = "absent, nack:N, stuck-sda, stuck-scl, stretch, slow, no-2421";
+constexpr const char* kFaultKinds = "absent, nack:N, stuck-sda, stuck-scl, stretch, stretch:MS, slow, no-2421";
 
 // "06:00,14:00,22:00": the minutes after midnight at which the shifts begin,
 // ascending, each given once.
@@ -107,8 +109,7 @@ const std::vector<Option> kOptions = {
      "load the simulated monitor's memories from FILE if it\nexists, and write them back there at the end",
      [](Settings& s, const std::string& v) { s.backend.sim_state = need_name(v, "--sim-state", "a file name"); }},
     {"sim-fault", 0, "KIND", kBackendOpts | kScanOpts,
-     "switch on a fault of the simulated monitor; KIND is\nabsent, nack:N, stuck-sda, stuck-scl, stretch, slow\nor "
-     "no-2421 (repeatable)",
+     "switch on a fault of the simulated monitor; KIND is\nabsent, nack:N, stuck-sda, stuck-scl, stretch,\nstretch:MS, slow or no-2421 (repeatable)",
      [](Settings& s, const std::string& v) {
          sim::Faults probe;
          if (!sim::parse_fault(v, probe)) throw UsageError{"unknown fault \"" + v + "\" (one of " + kFaultKinds + ")"};
@@ -183,6 +184,7 @@ const std::vector<Option> kOptions = {
          if (v.size() > 500) throw UsageError{"--note needs a text of at most 500 characters"};
          for (const unsigned char c : v)
              if (c < 0x20 || c == 0x7F) throw UsageError{"--note needs a text without control characters"};
+         if (!journal::is_storable(v)) throw UsageError{"--note needs a text in UTF-8"};
          s.note = v;
      }},
     {"operator", 0, "NAME", kStationOpts,
@@ -234,6 +236,16 @@ const std::vector<Option> kOptions = {
     {"shift", 0, "HH:MM,...", kReportOpts,
      "(report) the local times the shifts begin (default\n06:00,14:00,22:00)",
      [](Settings& s, const std::string& v) { s.shift_starts = parse_shifts(v); }},
+    {"baseline", 0, "SINCE,UNTIL", kReportOpts,
+     "(report) the control limits from this period (UTC,\nas --since and --until); without it each chart's\nown",
+     [](Settings& s, const std::string& v) {
+         const size_t comma = v.find(',');
+         if (comma == std::string::npos || !journal::parse_time(v.substr(0, comma), &s.baseline_since) ||
+             !journal::parse_time(v.substr(comma + 1), &s.baseline_until) || s.baseline_since >= s.baseline_until)
+             throw UsageError{"--baseline needs two UTC times, SINCE,UNTIL, the first before the second"};
+     }},
+    {"utc", 0, nullptr, kReportOpts, "(report) shifts and times in UTC (default local time)",
+     [](Settings& s, const std::string&) { s.utc = true; }},
     {"output", 'o', "FILE", kReportOpts, "(report) the page's file (default iicadj-report.html;\n- for standard output)",
      [](Settings& s, const std::string& v) { s.output = need_name(v, "--output", "a file name or -"); }},
     {"csv", 0, "DIR", kReportOpts, "(report) also the figures as CSV files, one per\nsection, in the directory DIR",

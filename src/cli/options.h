@@ -72,6 +72,9 @@ struct Settings {
     std::vector<std::string> journals;
     std::string until, only_station, output, csv_dir;
     std::vector<int> shift_starts = {360, 840, 1320};
+    // The report's baseline period (stored-form times; both empty: none) and its zone.
+    std::string baseline_since, baseline_until;
+    bool utc = false;
     // The line's model repository: the server of a repository command (--to, --from)
     // and of the station (--models), and the note of a published version.
     std::string repo;

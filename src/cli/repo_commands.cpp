@@ -19,6 +19,7 @@
 #include "journal/model_repo.h"
 #include "model/model_files.h"
 #include "model/sfd.h"
+#include "files/atomic_file.h"
 #include "files/dosfile.h"
 #include "files/json_text.h"
 
@@ -147,9 +148,8 @@ void flatten(const nlohmann::json& j, const std::string& path, std::vector<std::
 std::vector<std::pair<std::string, std::string>> fields_of(const std::string& data) {
     SFD r{};
     std::memcpy(&r, data.data(), sizeof r);
-    nlohmann::json j;
-    std::string ignored;
-    platform::parse_json(model_to_json(r), &j, &ignored);
+    const platform::Outcome<nlohmann::json> parsed = platform::parse_json(model_to_json(r));
+    const nlohmann::json j = parsed ? *parsed : nlohmann::json();
     std::vector<std::pair<std::string, std::string>> out;
     flatten(j, "", &out);
     return out;
@@ -198,9 +198,16 @@ int pull(const Settings& s) {
     std::string err;
     if (!repo.fetch(name, version, &v, &err)) return fail(err);
     if (v.data.size() != sizeof(SFD)) return fail(repo.masked_uri() + ": " + name + " version " + std::to_string(v.version) + " is not 1253 bytes");
+    // The bytes must be those published: a row changed on the server is not written.
+    if (!v.intact())
+        return fail(repo.masked_uri() + ": " + name + " version " + std::to_string(v.version) + ": " +
+                    journal::kNotIntact + "; nothing written",
+                    kRefused);
     const std::string file = name + ".SFD";
-    if (!platform::dos_replace_file(file.c_str(), v.data.data(), v.data.size()))
-        return fail(file + ": cannot be written here");
+    // A pull (or an import) killed while it wrote here left its temporary file: it
+    // goes first, as at the program's start.
+    platform::remove_stale_temporaries(".", is_model_data_name);
+    if (!platform::dos_replace_file(file.c_str(), v.data.data(), v.data.size(), &err)) return fail(err);
     return print(file + ": version " + std::to_string(v.version) + (v.released ? " (released)" : "") + ", " +
                  v.sha256.substr(0, 12) + "\n");
 }

@@ -1,10 +1,12 @@
 // `iicadj scan`: a look at the bench before the operator starts. On the program's
 // own port lines, each line is tried first; then every address from 0x08 to 0x77 is
 // offered a transfer (a read of one byte where an EEPROM may sit, else a write of no
-// bytes; none where a kernel driver holds the address), and the ones that
-// acknowledge are shown in a grid laid out as i2cdetect -y lays it out (the
-// monitor's microcontroller answers at 37, the 24C21 at 50). Standard output only;
-// no file is written.
+// bytes; none where a kernel driver holds the address, nor where the adapter cannot
+// make that transfer), and the ones that acknowledge are shown in a grid laid out as
+// i2cdetect -y lays it out, the addresses it leaves blank left blank (the monitor's
+// microcontroller answers at 37, the 24C21 at 50). Standard output only; no file is
+// written. A port or adapter that cannot be used is said on standard error, and
+// nothing is tried.
 #include <array>
 #include <cstdio>
 #include <string>
@@ -16,7 +18,7 @@
 #include "cli/command_table.h"
 #include "cli/options.h"
 #include "link/transport.h"
-#include "link/port_lines.h"
+#include "link/line_check.h"
 
 namespace cli {
 
@@ -32,84 +34,30 @@ constexpr int kDdc = 0x50;      // 0xA0/0xA1
 // are offered a read of one byte instead, as i2cdetect does.
 bool read_to_probe(int a) { return (a >= 0x30 && a <= 0x37) || (a >= 0x50 && a <= 0x5F); }
 
-// One address offered a transfer: a read of one byte where read_to_probe says so and
-// the adapter can make it, else a write of no bytes. An adapter that fails the read
-// but makes the write cannot read: *reads is cleared and the rest go without. Returns
-// empty (*answered set) or the bus fault.
-std::string probe(int a, bool* reads, bool* answered) {
+// Whether the adapter can make an address's probe; i2cdetect leaves the others
+// blank, unprobed.
+bool probed(int a, const i2c::Transport::Probes& can) { return read_to_probe(a) ? can.read_byte : can.quick; }
+
+// One address offered a transfer: a read of one byte where read_to_probe says so,
+// else a write of no bytes. Returns empty (*answered set) or the bus fault.
+std::string probe(int a, bool* answered) {
     const auto addr = static_cast<uint8_t>(a << 1);
-    if (*reads && read_to_probe(a)) {
-        uint8_t byte = 0xFF;
-        i2c::Message r = i2c::read_msg(addr, &byte, 1, i2c::ReadAcks::Short);
-        if (!i2c::transfer(i2c::Lead::None, {&r, 1}).faulted()) {
-            *answered = r.address_acked;
-            return {};
-        }
-    }
-    i2c::Message w = i2c::write_msg(addr, nullptr, 0);
-    const std::string fault = i2c::transfer(i2c::Lead::None, {&w, 1}).fault.reason;
-    if (fault.empty() && read_to_probe(a)) *reads = false;
-    *answered = fault.empty() && w.address_acked;
+    uint8_t byte = 0xFF;
+    i2c::Message m = read_to_probe(a) ? i2c::read_msg(addr, &byte, 1, i2c::ReadAcks::Short)
+                                      : i2c::write_msg(addr, nullptr, 0);
+    const std::string fault = i2c::transfer(i2c::Lead::None, {&m, 1}).fault.reason;
+    *answered = fault.empty() && m.address_acked;
     return fault;
 }
 
-// The two lines, each released and each pulled low alone, as the status register
-// shows them.
-struct LineReadings {
-    bool scl_released_high, sda_released_high;
-    bool scl_pulled_low, sda_stays_high_for_scl;
-    bool sda_pulled_low, scl_stays_high_for_sda;
-};
-
-LineReadings read_lines() {
-    LineReadings r{};
-    SDA_HI();
-    SCL_HI();
-    r.scl_released_high = getSCL() == 1;
-    r.sda_released_high = getSDA() == 1;
-    SCL_LO();
-    r.scl_pulled_low = getSCL() == 0;
-    r.sda_stays_high_for_scl = getSDA() == 1;
-    SCL_HI();
-    SDA_LO();  // with SCL high: a start condition, ended by the stop below
-    r.sda_pulled_low = getSDA() == 0;
-    r.scl_stays_high_for_sda = getSCL() == 1;
-    SDA_HI();
-    return r;
-}
-
-// What the readings say, as far as two lines can tell; empty when both lines work.
-std::vector<std::string> line_faults(const LineReadings& r) {
-    std::vector<std::string> out;
-    if (!r.scl_released_high && !r.sda_released_high) {
-        out.push_back("both lines read low when released: no adapter, no pull-ups, or the monitor is not powered");
-        return out;
-    }
-    if (r.scl_released_high && r.sda_released_high && !r.scl_pulled_low && !r.sda_pulled_low) {
-        out.push_back("neither line goes low when the port pulls it: no adapter on the port");
-        return out;
-    }
-    const struct {
-        const char* name;
-        bool released_high, pulled_low, other_released_high, other_stays_high;
-        const char* other;
-    } lines[] = {
-        {"SCL", r.scl_released_high, r.scl_pulled_low, r.sda_released_high, r.sda_stays_high_for_scl, "SDA"},
-        {"SDA", r.sda_released_high, r.sda_pulled_low, r.scl_released_high, r.scl_stays_high_for_sda, "SCL"},
-    };
-    bool joined = false;
-    for (const auto& l : lines) {
-        const std::string n = l.name;
-        if (!l.released_high) {
-            out.push_back(n + " is held low (by the monitor, a short, or a missing pull-up)");
-        } else if (!l.pulled_low) {
-            out.push_back(n + " does not go low when the port pulls it: the adapter's " + n + " driver");
-        } else if (l.other_released_high && !l.other_stays_high && !joined) {
-            out.push_back("pulling " + n + " low pulls " + l.other + " low too: the lines are joined");
-            joined = true;
-        }
-    }
-    return out;
+// An address the grid did not probe, looked at as the program looks for the monitor
+// and the 24C21 (the address alone, or a read of one byte on an adapter without
+// that): "answers", "does not answer", or the bus fault.
+std::string look_at(int a) {
+    i2c::Message m = i2c::write_msg(static_cast<uint8_t>(a << 1), nullptr, 0);
+    const i2c::Result r = i2c::transfer(i2c::Lead::None, {&m, 1});
+    if (r.faulted()) return "bus fault: " + r.fault.reason;
+    return m.address_acked ? "answers" : "does not answer";
 }
 
 int scan(const Settings& s) {
@@ -117,10 +65,15 @@ int scan(const Settings& s) {
     Backend b(s.backend);
     std::string err;
     if (!b.prepare(&err) || !b.attach(&err)) {
-        std::printf("iicadj: %s\n", err.c_str());
+        std::fprintf(stderr, "iicadj: %s\n", err.c_str());
         return kBadUsage;
     }
-    port_chk();  // the port lines take their addresses from the backend
+    // As vcp and edid write: a port or adapter that cannot be opened, or that another
+    // program holds, is said on standard error, and nothing is asked of the bus.
+    if (const std::string p = b.problem(); !p.empty()) {
+        std::fprintf(stderr, "iicadj: %s\n", p.c_str());
+        return kBadUsage;
+    }
     std::array<std::string, 128> held;
     if (!s.backend.i2c.empty())
         held = bus::i2c_drivers_holding(bus::i2c_adapter_number(s.backend.i2c));
@@ -139,27 +92,37 @@ int scan_bus(const std::array<std::string, 128>& held) {
         std::printf("No adapter: %s\n", problem.c_str());
         usable = false;
     } else if (bus.port_lines()) {
-        const std::vector<std::string> faults = line_faults(read_lines());
+        const std::vector<std::string> faults = i2c::line_faults(i2c::read_lines());
         if (faults.empty()) std::printf("Lines: SCL and SDA high when released, each low only when pulled: good\n");
         for (const std::string& f : faults) std::printf("Lines: %s\n", f.c_str());
         usable = faults.empty();
     }
 
     bool answers[0x80] = {};
+    bool asked[0x80] = {};
     std::string fault;
     if (usable) {
-        bool reads = true;
+        // What the adapter cannot make is not probed, and said so, as i2cdetect says
+        // it (it leaves those cells blank).
+        const i2c::Transport::Probes can = bus.probes();
+        if (!can.quick)
+            std::printf("Not probed (blank): the addresses outside 30-37 and 50-5f, the adapter cannot make a write "
+                        "of no bytes (no SMBus Quick Write)\n");
+        if (!can.read_byte)
+            std::printf("Not probed (blank): 30-37 and 50-5f, the adapter cannot read one byte (no SMBus Read "
+                        "Byte)\n");
         // As i2cdetect -y lays it out: a cell of three characters per address (two
         // and a blank), the addresses below 0x08 and above 0x77 left blank.
         std::printf("     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n");
         for (int a = 0; a < 0x80; ++a) {
             if (a % 16 == 0) std::printf("%02x: ", a);
-            if (a < kFirst || a > kLast) {
+            if (a < kFirst || a > kLast || !probed(a, can)) {
                 std::printf("   ");
             } else if (!held[static_cast<size_t>(a)].empty()) {
                 std::printf("UU ");
             } else {
-                if (fault.empty()) fault = probe(a, &reads, &answers[a]);
+                asked[a] = true;
+                if (fault.empty()) fault = probe(a, &answers[a]);
                 if (!fault.empty())
                     std::printf("XX ");
                 else if (answers[a])
@@ -172,8 +135,12 @@ int scan_bus(const std::array<std::string, 128>& held) {
         // A bit-banging kernel adapter makes its start whatever SDA reads, so with SDA
         // held low every acknowledge reads as given.
         bool all = fault.empty();
-        for (int a = kFirst; a <= kLast; ++a) all = all && (answers[a] || !held[static_cast<size_t>(a)].empty());
-        if (all) {
+        int tried = 0;
+        for (int a = kFirst; a <= kLast; ++a) {
+            tried += asked[a];
+            all = all && (answers[a] || !asked[a]);
+        }
+        if (all && tried > 0) {
             fault = "every address answers: SDA held low, or the adapter does not read it";
             for (bool& a : answers) a = false;
         }
@@ -182,12 +149,18 @@ int scan_bus(const std::array<std::string, 128>& held) {
         std::printf("Addresses: not scanned, the bus cannot be used\n");
     }
 
+    // An address the grid could not probe is looked at as the program looks at it.
     const auto said = [&](int a) -> std::string {
         if (!held[static_cast<size_t>(a)].empty()) return "held by the kernel driver " + held[static_cast<size_t>(a)];
+        if (usable && fault.empty() && !asked[a]) {
+            const std::string r = look_at(a);
+            answers[a] = r == "answers";
+            return r + " (not in the grid: its address alone, as the program asks it)";
+        }
         return answers[a] ? "answers" : "does not answer";
     };
-    const bool monitor = answers[kMonitor];
     std::printf("Monitor (37, 0x6E/0x6F): %s\n", said(kMonitor).c_str());
+    const bool monitor = answers[kMonitor];
     std::printf("24C21 EEPROM (50, 0xA0/0xA1): %s\n", said(kDdc).c_str());
     std::fflush(stdout);
     return monitor && fault.empty() ? kDone : kRefused;

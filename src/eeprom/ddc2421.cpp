@@ -77,11 +77,20 @@ unsigned char Read2421(unsigned char addr) {
     return value;
 }
 
+// One sequential read from word address 0; an adapter that carries fewer bytes a
+// message (a USB bridge) gets as many random reads as it takes, each as long as it
+// carries.
 bool read_2421_chip(uint8_t out[128]) {
-    uint8_t start = 0x00;
-    i2c::Message ms[2] = {i2c::write_msg(kWrite, &start, 1),
-                          i2c::read_msg(kRead, out, kSize, i2c::ReadAcks::Sequential)};
-    return i2c::transfer(i2c::Lead::Stop, ms).ok();
+    const int most = std::max(1, i2c::transport().carries(true, kSize));
+    bool ok = true;
+    for (int from = 0; from < kSize; from += most) {
+        uint8_t start = static_cast<uint8_t>(from);
+        const int n = std::min(most, kSize - from);
+        i2c::Message ms[2] = {i2c::write_msg(kWrite, &start, 1),
+                              i2c::read_msg(kRead, out + from, n, i2c::ReadAcks::Sequential)};
+        ok = i2c::transfer(from == 0 ? i2c::Lead::Stop : i2c::Lead::EightClocks, ms).ok() && ok;
+    }
+    return ok;
 }
 
 void set_eeprom_pace(EepromPace pace) { g_pace = pace; }
@@ -181,7 +190,11 @@ int write_2421() {
 
     frame_box(1, 15, {4, 8, 73, 22});
     uint8_t checksum = 0;
-    const bool acked = g_pace == EepromPace::Fixed ? write_bytes(&checksum) : write_pages(&checksum);
+    // A page a write where the adapter carries a page's messages; else a byte a write.
+    i2c::Transport& t = i2c::transport();
+    const bool paged = g_pace == EepromPace::Paged && t.carries(false, 1 + kPage) == 1 + kPage &&
+                       t.carries(true, kPage) == kPage;
+    const bool acked = paged ? write_pages(&checksum) : write_bytes(&checksum);
     // The checksum reads 00 for a right read-back of a whole EDID block; a chip that
     // did not take every byte is said first, so no failure passes for that.
     if (!acked && !i2c::given_up()) transmission_error();

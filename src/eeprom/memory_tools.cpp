@@ -5,9 +5,11 @@
 // transmission error note.
 #include "eeprom/memory_tools.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "eeprom/edid_identity.h"
 #include "journal/journal.h"
@@ -116,6 +118,13 @@ int eeprom_dump(unsigned char low_dev, unsigned char high_dev) {
 // records the verdict as shown, with the detail given.
 int write_tool(const char* name, unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n, int vx,
                int vy, const char* ok_text, const journal::Detail& detail, bool* ok = nullptr) {
+    // An adapter whose messages are too short for the frames: said, nothing sent.
+    if (const std::string why = carry_problem(name, n); !why.empty()) {
+        journal::record("tool", name, "bus fault: " + why, detail);
+        const std::string text = " " + why + " ";
+        message2(std::max(0, (80 - static_cast<int>(text.size())) / 2), 10, text.c_str());
+        return 0;
+    }
     if (!journal::reached(wait_monitor(), "tool", name)) {
         clear_area(3, 6, 78, 21);
         return 0;
@@ -129,6 +138,18 @@ int write_tool(const char* name, unsigned char dev, unsigned char first_reg, con
 }
 
 }  // namespace
+
+std::string carry_problem(const char* tool, int read_len) {
+    // A block write after its address: 50 94 03 E8 dev reg, 16 bytes, the check byte.
+    constexpr int kBlockFrame = 23;
+    for (const auto& [read, len] : {std::pair{false, kBlockFrame}, std::pair{true, read_len}}) {
+        const int most = i2c::transport().carries(read, len);
+        if (most < len)
+            return "the adapter carries at most " + std::to_string(most) + " bytes a message; " + tool + " needs " +
+                   std::to_string(len);
+    }
+    return {};
+}
 
 WriteCheck write_read_back(unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n, uint8_t* back,
                            void (*before_block)(int first, const uint8_t* bytes)) {

@@ -1,6 +1,7 @@
 // EDID and manufacture-ID writing with read-back check, and dumps of the monitor's
 // EEPROM and RAM, all through the monitor's microcontroller.
 #pragma once
+#include <string>
 #include <cstdint>
 
 #include "model/sfd.h"
@@ -29,5 +30,10 @@ struct WriteCheck {
     // Written and read back as sent: the only outcome that may be called a success.
     bool ok() const { return errors == 0 && acked; }
 };
+// Why the adapter cannot carry a write tool's frames (its 16-byte block writes, and
+// the read phase of read_len bytes), naming its limit and the tool: "the adapter
+// carries at most 16 bytes a message; WRITE EDID needs 23". Empty when it can.
+std::string carry_problem(const char* tool, int read_len);
+
 WriteCheck write_read_back(unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n, uint8_t* back,
                            void (*before_block)(int first, const uint8_t* bytes) = nullptr);

@@ -15,18 +15,20 @@
 namespace platform {
 
 bool fail_file_writes = false;
+int fail_file_errno = 0;
 int fail_file_locks = 0;
 
 namespace {
 
 StartValues start_values(fail_file_writes);
 StartValues start_locks(fail_file_locks);
+StartValues start_errno(fail_file_errno);
 
 bool write_all(int fd, const void* data, size_t len) {
     const auto* p = static_cast<const unsigned char*>(data);
     while (len > 0) {
-        if (fail_file_writes) {
-            errno = ENOSPC;
+        if (fail_file_writes || fail_file_errno) {
+            errno = fail_file_writes ? ENOSPC : fail_file_errno;
             return false;
         }
         const ssize_t n = ::write(fd, p, len);
@@ -121,35 +123,31 @@ std::string base_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool replacement_target(const std::string& path, std::string* target, std::string* error) {
+Outcome<std::string> replacement_target(const std::string& path) {
     constexpr int kMaxLinks = 40;  // as the kernel follows them
     std::string at = path;
     for (int links = 0;; ++links) {
         struct stat st;
         if (::lstat(at.c_str(), &st) != 0) {
             if (errno == ENOENT && links > 0) {
-                if (error) *error = "cannot replace " + path + ": it is a symbolic link to " + at + ", which does not exist";
-                return false;
+                return failure("cannot replace " + path + ": it is a symbolic link to " + at + ", which does not exist");
             }
             break;  // a new file, or a reason the caller gives itself
         }
         if (!S_ISLNK(st.st_mode)) break;
         if (links == kMaxLinks) {
-            if (error) *error = "cannot replace " + path + ": its symbolic links go round in a loop";
-            return false;
+            return failure("cannot replace " + path + ": its symbolic links go round in a loop");
         }
         std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         const ssize_t n = ::readlink(at.c_str(), to.data(), to.size());
         if (n < 0 || static_cast<size_t>(n) >= to.size()) {
-            if (error) *error = "cannot replace " + path + ": cannot read the symbolic link " + at;
-            return false;
+            return failure("cannot replace " + path + ": cannot read the symbolic link " + at);
         }
         to.resize(static_cast<size_t>(n));
         // A relative link is read from the directory that holds it.
         at = (!to.empty() && to.front() == '/') || at.find('/') == std::string::npos ? to : at.substr(0, at.rfind('/') + 1) + to;
     }
-    *target = at;
-    return true;
+    return at;
 }
 
 namespace {
@@ -185,8 +183,8 @@ bool can_write_at(const std::string& path, bool regular_only, std::string* error
 }  // namespace
 
 bool can_replace(const std::string& path, std::string* error) {
-    std::string target;
-    return replacement_target(path, &target, error) && can_write_at(target, true, error);
+    const Outcome<std::string> target = replacement_target(path);
+    return said(target, error) && can_write_at(*target, true, error);
 }
 bool can_create(const std::string& path, std::string* error) { return can_write_at(path, false, error); }
 
@@ -196,8 +194,9 @@ bool replace_file(const std::string& named, const void* data, size_t len, std::s
         return false;
     };
     // A symbolic link stays: the file it names is the one replaced.
-    std::string path;
-    if (!replacement_target(named, &path, error)) return false;
+    const Outcome<std::string> target = replacement_target(named);
+    if (!said(target, error)) return false;
+    const std::string& path = *target;
     // The rename would replace a file the user may not write, or a pipe or a device
     // with a regular file: neither is a save.
     if (!can_write_at(path, true, error)) return false;

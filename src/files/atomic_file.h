@@ -4,10 +4,15 @@
 #include <functional>
 #include <string>
 
+#include "process/outcome.h"
+
 namespace platform {
 
 // Test hook: while set, every write of replace_file fails as on a full disk.
 extern bool fail_file_writes;
+// Test hook: while not 0, every write of replace_file fails with this errno (EIO as
+// a failing disk says, EPERM, ...).
+extern int fail_file_errno;
 // Test hook: while not 0, the lock on replace_file's temporary file fails with this
 // errno.
 extern int fail_file_locks;
@@ -25,9 +30,8 @@ bool replace_file(const std::string& path, const void* data, size_t len, std::st
 
 // Where replace_file puts the file named path: path itself, or, where path is a
 // symbolic link, the file at the end of its links (a relative link read from its own
-// directory). false, with the reason in *error, for a link that leads nowhere or a
-// loop of links.
-bool replacement_target(const std::string& path, std::string* target, std::string* error);
+// directory). The reason instead for a link that leads nowhere or a loop of links.
+Outcome<std::string> replacement_target(const std::string& path);
 
 // Whether replace_file could put a file at path now (at the end of its links): its
 // directory can be entered and written, and what stands there already (if anything)

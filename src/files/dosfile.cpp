@@ -160,18 +160,22 @@ FILE* dos_fopen_read(const char* name) {
     const std::string on_disk = disk_name(name);
     if (on_disk.empty()) return nullptr;
     // A pipe with no writer in its place would hold the program before it drew anything.
-    const int fd = open_regular(on_disk, nullptr);
-    if (fd < 0) return nullptr;
+    const Outcome<int> opened = open_regular(on_disk);
+    if (!opened) return nullptr;
+    const int fd = *opened;
     FILE* f = ::fdopen(fd, "r");  // text and binary are the same here
     if (f == nullptr) ::close(fd);
     return f;
 }
 
-bool dos_replace_file(const char* name, const void* data, size_t len) {
-    if (!dos_valid_name(name)) return false;
+bool dos_replace_file(const char* name, const void* data, size_t len, std::string* error) {
+    if (!dos_valid_name(name)) {
+        if (error) *error = std::string(name) + ": not a file name of this program";
+        return false;
+    }
     std::string target = disk_name(name);
     if (target.empty()) target = upper(name);
-    return replace_file(target, data, len);
+    return replace_file(target, data, len, error);
 }
 
 }  // namespace platform

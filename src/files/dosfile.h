@@ -48,6 +48,6 @@ FILE* dos_fopen_read(const char* name);
 // Replace the file name (of any case on disk; a new file is created in upper case) by
 // the len bytes at data, atomically (replace_file in atomic_file.h). false when it
 // failed; the old file is then as it was and no temporary file is left.
-bool dos_replace_file(const char* name, const void* data, size_t len);
+bool dos_replace_file(const char* name, const void* data, size_t len, std::string* error = nullptr);
 
 }  // namespace platform

@@ -14,7 +14,7 @@ struct Twice {
 
 }  // namespace
 
-bool parse_json(const std::string& text, nlohmann::json* out, std::string* error) {
+Outcome<nlohmann::json> parse_json(const std::string& text) {
     using nlohmann::json;
     // The member names seen so far in each object being read, innermost last.
     std::vector<std::set<std::string>> open;
@@ -30,25 +30,21 @@ bool parse_json(const std::string& text, nlohmann::json* out, std::string* error
         return true;
     };
     try {
-        *out = json::parse(text, watch);
+        return json::parse(text, watch);
     } catch (const json::parse_error& e) {
         // "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
         std::string what = e.what();
         const size_t at = what.find("parse error at ");
-        *error = at == std::string::npos ? what : what.substr(at + 15);
-        return false;
+        return failure(at == std::string::npos ? what : what.substr(at + 15));
     } catch (const json::exception& e) {
         // A number beyond what a double holds, and the like:
         // "[json.exception.out_of_range.406] number overflow parsing '1E400'".
         std::string what = e.what();
         const size_t at = what.find("] ");
-        *error = at == std::string::npos ? what : what.substr(at + 2);
-        return false;
+        return failure(at == std::string::npos ? what : what.substr(at + 2));
     } catch (const Twice& t) {
-        *error = "member \"" + t.key + "\" given twice";
-        return false;
+        return failure("member \"" + t.key + "\" given twice");
     }
-    return true;
 }
 
 }  // namespace platform

@@ -6,10 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "process/outcome.h"
+
 namespace platform {
 
-// Parses text into *out. False with *error saying where and what is wrong
+// The document text holds, or the reason saying where and what is wrong
 // ("line 3, column 5: ...").
-bool parse_json(const std::string& text, nlohmann::json* out, std::string* error);
+Outcome<nlohmann::json> parse_json(const std::string& text);
 
 }  // namespace platform

@@ -9,62 +9,51 @@
 
 namespace platform {
 
-int open_regular(const std::string& path, std::string* why) {
+Outcome<int> open_regular(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        if (why) *why = std::strerror(errno);
-        return -1;
-    }
+    if (fd < 0) return failure(std::strerror(errno));
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (why) *why = S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file";
+        const char* why = S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file";
         ::close(fd);
-        return -1;
+        return failure(why);
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
 
-bool read_regular(const std::string& path, size_t max_size, std::string* text, std::string* error) {
-    std::string why;
-    const int fd = open_regular(path, &why);
-    if (fd < 0) {
-        if (error) *error = (why.rfind("is ", 0) == 0 ? path + " " : "cannot read " + path + ": ") + why;
-        return false;
+Outcome<std::string> read_regular(const std::string& path, size_t max_size) {
+    const Outcome<int> opened = open_regular(path);
+    if (!opened) {
+        const std::string& why = opened.reason();
+        return failure((why.rfind("is ", 0) == 0 ? path + " " : "cannot read " + path + ": ") + why);
     }
+    const int fd = *opened;
     struct stat st;
     if (::fstat(fd, &st) == 0 && static_cast<unsigned long long>(st.st_size) > max_size) {
         ::close(fd);
-        if (error) *error = path + " is too large (" + std::to_string(st.st_size) + " bytes, at most " +
-                            std::to_string(max_size) + ")";
-        return false;
+        return failure(path + " is too large (" + std::to_string(st.st_size) + " bytes, at most " +
+                       std::to_string(max_size) + ")");
     }
-    const bool ok = read_bounded(fd, path, max_size, text, error);
+    Outcome<std::string> text = read_bounded(fd, path, max_size);
     ::close(fd);
-    return ok;
+    return text;
 }
 
-bool read_bounded(int fd, const std::string& name, size_t max_size, std::string* text, std::string* error) {
+Outcome<std::string> read_bounded(int fd, const std::string& name, size_t max_size) {
     std::string out;
     char buf[8192];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            if (error) *error = "cannot read " + name + ": " + std::strerror(errno);
-            return false;
-        }
+        if (n < 0) return failure("cannot read " + name + ": " + std::strerror(errno));
         if (n == 0) break;
         out.append(buf, static_cast<size_t>(n));
         // A file may grow while it is read; a pipe says its size only by ending.
-        if (out.size() > max_size) {
-            if (error) *error = name + " is too large (more than " + std::to_string(max_size) + " bytes)";
-            return false;
-        }
+        if (out.size() > max_size) return failure(name + " is too large (more than " + std::to_string(max_size) + " bytes)");
     }
-    *text = std::move(out);
-    return true;
+    return out;
 }
 
 }  // namespace platform

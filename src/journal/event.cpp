@@ -1,6 +1,7 @@
 // A journal event's fields and its words in the listing.
 #include "journal/event.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,13 +14,21 @@
 namespace journal {
 
 std::vector<const std::string*> fields(const Event& e) {
-    return {&e.event_id, &e.session, &e.time,    &e.station, &e.model_file, &e.work_name, &e.model_sha256, &e.backend,
-            &e.event,    &e.subject, &e.outcome, &e.detail,  &e.unit,       &e.operator_name, &e.hash};
+    return {&e.event_id,      &e.session,        &e.time,          &e.station,       &e.model_file,
+            &e.work_name,     &e.model_sha256,   &e.backend,       &e.event,         &e.subject,
+            &e.outcome,       &e.detail,         &e.unit,          &e.operator_name, &e.release_name,
+            &e.release_version, &e.release_sha256, &e.hash};
 }
 
 std::vector<std::string*> fields(Event& e) {
-    return {&e.event_id, &e.session, &e.time,    &e.station, &e.model_file, &e.work_name, &e.model_sha256, &e.backend,
-            &e.event,    &e.subject, &e.outcome, &e.detail,  &e.unit,       &e.operator_name, &e.hash};
+    return {&e.event_id,      &e.session,        &e.time,          &e.station,       &e.model_file,
+            &e.work_name,     &e.model_sha256,   &e.backend,       &e.event,         &e.subject,
+            &e.outcome,       &e.detail,         &e.unit,          &e.operator_name, &e.release_name,
+            &e.release_version, &e.release_sha256, &e.hash};
+}
+
+bool since_version_3(std::string_view column) {
+    return column == "release_name" || column == "release_version" || column == "release_sha256";
 }
 
 bool is_kind(std::string_view kind) {
@@ -28,16 +37,96 @@ bool is_kind(std::string_view kind) {
     return false;
 }
 
+namespace {
+
+// How deep the objects and arrays of a JSON text nest (outside its strings).
+int json_depth(const std::string& text) {
+    int depth = 0, deepest = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// The length of the UTF-8 character at text[i], or 0 where none begins there.
+size_t utf8_length(std::string_view text, size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    size_t n;
+    char32_t least;
+    if (c < 0x80) return c ? 1 : 0;
+    if ((c & 0xE0) == 0xC0) n = 2, least = 0x80;
+    else if ((c & 0xF0) == 0xE0) n = 3, least = 0x800;
+    else if ((c & 0xF8) == 0xF0) n = 4, least = 0x10000;
+    else return 0;
+    if (i + n > text.size()) return 0;
+    char32_t u = c & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+        const auto b = static_cast<unsigned char>(text[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        u = (u << 6) | (b & 0x3F);
+    }
+    // Overlong forms, surrogates and what lies beyond Unicode are no characters.
+    if (u < least || (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) return 0;
+    return n;
+}
+
+}  // namespace
+
+std::string canonical_json(const std::string& text) {
+    if (json_depth(text) > kMaxJsonDepth) return text;
+    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    return j.is_discarded() ? text : j.dump();
+}
+
+std::string storable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (const size_t n = utf8_length(text, i)) {
+            out.append(text, i, n);
+            i += n;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[i++]));
+            out += hex;
+        }
+    }
+    return out;
+}
+
+bool is_storable(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = utf8_length(text, i);
+        if (!n) return false;
+        i += n;
+    }
+    return true;
+}
+
 std::string chain_hash(const std::string& prev, const Event& e) {
     std::string text = std::to_string(prev.size()) + ":" + prev;
     const auto f = fields(e);
     for (int i = 0; i < kColumnCount; ++i) {
         if (std::string_view(kColumns[i]) == "hash") continue;
         std::string v = *f[static_cast<size_t>(i)];
-        if (std::string_view(kColumns[i]) == "detail") {
-            const nlohmann::json j = nlohmann::json::parse(v, nullptr, false);
-            if (!j.is_discarded()) v = j.dump();
+        if (since_version_3(kColumns[i])) {
+            if (!v.empty()) text += std::string(",") + kColumns[i] + "=" + std::to_string(v.size()) + ":" + v;
+            continue;
         }
+        if (std::string_view(kColumns[i]) == "detail") v = canonical_json(v);
         text += "," + std::to_string(v.size()) + ":" + v;
     }
     return platform::sha256_hex(text);
@@ -142,7 +231,9 @@ std::string json_string(std::string_view text) {
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
             default:
-                if (c < 0x20 || c >= 0x7F) {
+                if (c == 0) {
+                    out += "\\\\x00";
+                } else if (c < 0x20 || c >= 0x7F) {
                     // Control characters, and bytes outside ASCII (model data is code
                     // page 437, not UTF-8), as escapes of their code.
                     char buf[8];

@@ -24,26 +24,53 @@ struct Event {
     std::string detail;      // a JSON object with the values (may be "{}")
     std::string unit;        // the serial number of the monitor under work, or empty
     std::string operator_name;  // who works at the station (--operator), or empty
+    // The released model the record in use came from: its name, version and the
+    // release's SHA-256 (all empty when the model file is no published version the
+    // station knows of). model_sha256 is the record as it is now, stores included.
+    std::string release_name;
+    std::string release_version;
+    std::string release_sha256;
     std::string hash;        // SHA-256 (hex) over the station's previous event's hash and this event
 };
 
 // The columns, in the order of the schema (the local row number "id" first).
-inline constexpr const char* kColumns[] = {"event_id",  "session",      "time",    "station", "model_file",
-                                           "work_name", "model_sha256", "backend", "event",   "subject",
-                                           "outcome",   "detail",       "unit",    "operator", "hash"};
-inline constexpr int kColumnCount = 15;
+inline constexpr const char* kColumns[] = {"event_id",     "session",         "time",           "station",
+                                           "model_file",   "work_name",       "model_sha256",   "backend",
+                                           "event",        "subject",         "outcome",        "detail",
+                                           "unit",         "operator",        "release_name",   "release_version",
+                                           "release_sha256", "hash"};
+inline constexpr int kColumnCount = 18;
+// Whether a column came with schema version 3 (the release): an event without it
+// (an older one) has it empty.
+bool since_version_3(std::string_view column);
 
 // The kinds of event the program records.
 inline constexpr const char* kKinds[] = {"session-start", "session-end", "store",      "command",
                                          "tool",          "model-save",  "model-select", "editor-save",
-                                         "chip-write",    "abandoned",   "model-pull"};
+                                         "chip-write",    "abandoned",   "model-pull",   "gap"};
 bool is_kind(std::string_view kind);
 
 // The hash of e chained to prev (the hash of the station's event before it, empty
 // for its first): SHA-256 over prev and every column but the hash, each with its
 // length, the detail in its canonical JSON form (keys sorted, no blanks), so that
 // the server's JSON type, which keeps no spelling of its own, gives the same hash.
+// The columns of version 3 count only where they are not empty, each with its name,
+// so that the events of older journals keep their hashes.
 std::string chain_hash(const std::string& prev, const Event& e);
+
+// The deepest nesting of a detail's objects and arrays that the program reads as
+// JSON; a deeper one (never written here) stands as the text it is.
+inline constexpr int kMaxJsonDepth = 256;
+// A detail in its canonical JSON form (keys sorted, no blanks), or the text as it
+// is where it is no JSON or nested deeper than kMaxJsonDepth.
+std::string canonical_json(const std::string& text);
+
+// Text as every store can hold it: valid UTF-8 without NUL. A NUL byte, and a byte
+// that is no part of a UTF-8 character, become "\xNN" (text from a file or read
+// from a monitor); all else is kept as it is.
+std::string storable(std::string_view text);
+// Whether text is valid UTF-8 (what the line's server takes) without NUL.
+bool is_storable(std::string_view text);
 
 // The columns of an event in the order of kColumns.
 std::vector<const std::string*> fields(const Event& e);
@@ -72,7 +99,9 @@ inline const char* ack_outcome(bool acknowledged) { return acknowledged ? "ackno
 // shortest text that reads back the same; one that is not finite as null.
 std::string number_text(double value);
 
-// A JSON string literal (quotes included) for text.
+// A JSON string literal (quotes included) for text. Bytes outside ASCII and control
+// characters are escapes of their code; NUL, which the server's JSON type refuses,
+// is the text "\x00".
 std::string json_string(std::string_view text);
 // A CSV field for text: as it is, or quoted (with its quotes doubled) where it holds
 // a comma, a quote or a line break.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -43,7 +44,9 @@ struct State {
     std::string unit;           // the serial number of the monitor under work
     std::string local_gone;     // why the file opened before is no longer used
     std::string server_problem;
+    std::vector<std::string> refused;  // the events the server refused this session, one line each
     bool noted = false;
+    bool refusal_noted = false;
     // The session's start is queued at the first write, so that it names the model
     // the program loaded at its start; its time is the time of the start.
     bool start_pending = false;
@@ -55,6 +58,11 @@ std::unique_ptr<State> g_state = std::make_unique<State>();
 State& st() { return *g_state; }
 
 platform::StateReset reset_hook([] { g_state = std::make_unique<State>(); });
+
+// The released versions the station knows of, by the SHA-256 of their bytes: the
+// program's, not a session's.
+std::map<std::string, std::pair<std::string, int>> g_releases;
+platform::StateReset releases_reset([] { g_releases.clear(); });
 
 std::string new_session_id() {
     std::random_device rd;
@@ -122,6 +130,13 @@ void send_server(bool show_note) {
     }
     if (s.fresh) s.server->kick(std::vector<Event>(s.queue.begin(), s.queue.end()));
     s.server_problem = s.server->problem();
+    const std::vector<std::string> refused = s.server->take_refused();
+    s.refused.insert(s.refused.end(), refused.begin(), refused.end());
+    // Said once a session, whatever other note was shown: the rest goes on.
+    if (!refused.empty() && show_note && !s.refusal_noted) {
+        s.refusal_noted = true;
+        platform::say(" Journal server refused an event! Set aside here ", {.keep_screen = true});
+    }
     if (!s.server_problem.empty() && show_note) note(" Journal server unreachable! Events kept locally ");
 }
 
@@ -138,8 +153,15 @@ Event make_event(long long number, int64_t ms, std::string_view event, std::stri
     const bool screens = s.settings.command.empty();
     e.model_file = screens ? model_file_of(workname) : s.settings.model_file;
     e.work_name = screens ? workname : "";
-    // The record in use as it is now: what the monitor is being aligned with.
+    // The record in use as it is now: what the monitor is being aligned with; and the
+    // release it came from, where the bytes it was read from are one.
     e.model_sha256 = screens ? platform::sha256_hex(&FDATA, sizeof FDATA) : s.settings.model_sha256;
+    const auto release = g_releases.find(screens ? loaded_record_sha256() : s.settings.model_sha256);
+    if (release != g_releases.end()) {
+        e.release_name = release->second.first;
+        e.release_version = std::to_string(release->second.second);
+        e.release_sha256 = release->first;
+    }
     e.backend = s.settings.backend;
     e.event = event;
     e.subject = subject;
@@ -147,6 +169,11 @@ Event make_event(long long number, int64_t ms, std::string_view event, std::stri
     e.detail = detail.str();
     e.unit = s.unit;
     e.operator_name = s.settings.operator_name;
+    // Names from files (the work file, a model's file name) and texts read from the
+    // monitor go in as every store can hold them.
+    for (std::string* text : {&e.station, &e.model_file, &e.work_name, &e.backend, &e.subject, &e.outcome, &e.unit,
+                              &e.operator_name})
+        if (!is_storable(*text)) *text = storable(*text);
     return e;
 }
 
@@ -184,6 +211,24 @@ void record(std::string_view event, std::string_view subject, std::string_view o
     State& s = st();
     if (!s.active) return;
     s.queue.push_back(make_event(s.next++, wall_ms(), event, subject, outcome, detail));
+    s.fresh = true;
+}
+
+void know_release(const std::string& sha256, const std::string& name, int version) {
+    g_releases[sha256] = {name, version};
+}
+
+void record_for(const ModelNamed& model, std::string_view event, std::string_view subject, std::string_view outcome,
+                const Detail& detail) {
+    State& s = st();
+    if (!s.active) return;
+    Event e = make_event(s.next++, wall_ms(), event, subject, outcome, detail);
+    e.model_file = model.file;
+    e.model_sha256 = model.sha256;
+    e.release_name = model.release_name;
+    e.release_version = model.release_name.empty() ? "" : std::to_string(model.release_version);
+    e.release_sha256 = model.release_name.empty() ? "" : model.sha256;
+    s.queue.push_back(std::move(e));
     s.fresh = true;
 }
 
@@ -238,6 +283,12 @@ std::string finish(int exit_code, int code_if_lost) {
     } else if (s.server && !s.server_problem.empty()) {
         report += "iicadj: journal server " + s.server_problem + "; " +
                   std::to_string(unsent()) + " events kept in " + s.local_path + ", sent at the next start\n";
+    }
+    if (!s.refused.empty()) {
+        report += "iicadj: journal server refused " + std::to_string(s.refused.size()) + " event" +
+                  (s.refused.size() == 1 ? "" : "s") + ", kept aside in " + s.local_path +
+                  " and offered again at the next start:\n";
+        for (const std::string& line : s.refused) report += "iicadj:   " + line + "\n";
     }
     s.local.close();
     s.server.reset();

@@ -44,6 +44,19 @@ void start(const Settings& s);
 void record(std::string_view event, std::string_view subject, std::string_view outcome,
             const Detail& detail = Detail());
 
+// A released version of a model, as the line's repository gave it: the events of a
+// record read from bytes with this SHA-256 name that release.
+void know_release(const std::string& sha256, const std::string& name, int version);
+// An event about one model file rather than the record in use (a released file
+// brought in): its file, the SHA-256 of its bytes and, where they are a release,
+// which one (name and version; empty otherwise).
+struct ModelNamed {
+    std::string file, sha256, release_name;
+    int release_version = 0;
+};
+void record_for(const ModelNamed& model, std::string_view event, std::string_view subject,
+                std::string_view outcome, const Detail& detail = Detail());
+
 // A wait for the monitor that the operator gave up with Esc, as an event of its own
 // ("abandoned"): attempt is what would have been recorded (store, command, tool),
 // subject the screen, command or tool. Returns answered, so that a caller can write

@@ -63,6 +63,26 @@ bool ModelRepo::fail(const std::string& what, std::string* err) {
     return false;
 }
 
+bool ModelVersion::intact() const { return platform::sha256_hex(data.data(), data.size()) == sha256; }
+
+namespace {
+
+// A login the server turned down, in libpq's words (a connection has no SQLSTATE).
+bool login_refused(const std::string& why) {
+    for (const char* said : {"authentication failed", "pg_hba.conf", "permission denied", "role \"", "no password supplied"})
+        if (why.find(said) != std::string::npos) return true;
+    return false;
+}
+
+// The server's classes of "no": an insufficient privilege, an authorization refused.
+bool refusal_state(const char* sqlstate) {
+    if (!sqlstate) return false;
+    const std::string s = sqlstate;
+    return s == "42501" || s.rfind("28", 0) == 0;
+}
+
+}  // namespace
+
 bool ModelRepo::connect(std::string* err) {
     if (store_.connected()) return true;
     // Each host of a list has the budget: a silent first host leaves the second its
@@ -75,12 +95,14 @@ bool ModelRepo::connect(std::string* err) {
     // The schema's check (and its lock) count against the budget as the rest.
     if (step == PgStore::Step::kPending || past_deadline())
         return fail("no answer within " + std::to_string(budget_ms_) + " ms", err);
+    refused_ = login_refused(*err);
     return false;
 }
 
 // One statement, its parameters bound as text, its rows as text; the answer is
 // waited for until the deadline only.
 bool ModelRepo::run(const char* sql, const std::vector<std::string>& params, Rows* out, std::string* err) {
+    refused_ = false;
     if (!connect(err)) return false;
     PGconn* c = store_.connection();
     std::vector<const char*> values;
@@ -122,6 +144,7 @@ bool ModelRepo::run(const char* sql, const std::vector<std::string>& params, Row
             }
         } else if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && problem.empty()) {
             problem = one_line(PQresultErrorMessage(r));
+            refused_ = refusal_state(PQresultErrorField(r, PG_DIAG_SQLSTATE));
         }
         PQclear(r);
     }

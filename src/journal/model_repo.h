@@ -21,7 +21,13 @@ struct ModelVersion {
     std::string note;
     bool released = false;  // the version the line uses now
     std::string data;       // the 1253 bytes, where they were asked for
+    // Whether the bytes are the ones whose SHA-256 was recorded when they were
+    // published (a row changed on the server since is not).
+    bool intact() const;
 };
+
+// What is said of a version whose bytes are not intact().
+inline constexpr const char* kNotIntact = "the bytes on the server are not the ones published (their SHA-256 differs)";
 
 class ModelRepo {
 public:
@@ -51,6 +57,9 @@ public:
     bool is_published(const std::string& name, const std::string& sha256, bool* yes, std::string* err);
 
     const std::string& masked_uri() const { return masked_; }
+    // Whether the last call failed because the server said no (no right to the
+    // tables, a login refused) rather than because it could not be reached.
+    bool refused() const { return refused_; }
 
 private:
     using Rows = std::vector<std::vector<std::string>>;
@@ -61,6 +70,7 @@ private:
     std::string masked_;
     int64_t budget_ms_;
     int64_t deadline_ = 0;  // steady-clock milliseconds, set at the first connection
+    bool refused_ = false;
 };
 
 }  // namespace journal

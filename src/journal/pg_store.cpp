@@ -180,7 +180,7 @@ bool PgStore::flush(int64_t deadline, std::string* err) {
         if (f < 0) return fail(one_line(PQerrorMessage(conn_)), err);
         if (give_way_ && give_way_()) return fail("stopped", err);
         const int64_t left = deadline - steady_ms();
-        if (left <= 0) return fail("no answer within " + within(kAnswerMs), err);
+        if (left <= 0) return fail("no answer within " + within(ready_ ? kAnswerMs : connect_ms_), err);
         // The server's answers are read meanwhile, so that it is never stuck
         // writing to a station that is stuck writing to it.
         pollfd p{PQsocket(conn_), POLLIN | POLLOUT, 0};
@@ -215,14 +215,18 @@ bool PgStore::run(const char* sql, const std::vector<const char*>& params, int64
     if (!sent) return fail(one_line(PQerrorMessage(conn_)), err);
     // Every result is taken, so that the connection is ready for the next statement.
     std::string problem;
+    sqlstate_.clear();
     Result last(nullptr, PQclear);
     for (;;) {
         if (!await(deadline, err)) return false;
         Result r(PQgetResult(conn_), PQclear);
         if (!r) break;
         const ExecStatusType st = PQresultStatus(r.get());
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && problem.empty())
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && problem.empty()) {
             problem = one_line(PQresultErrorMessage(r.get()));
+            const char* code = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+            sqlstate_ = code ? code : "";
+        }
         last = std::move(r);
     }
     if (!problem.empty()) return fail(problem, err);
@@ -301,6 +305,7 @@ bool PgStore::next_host(const std::string& why, std::string* err) {
 PgStore::Step PgStore::connect(const std::function<bool()>& give_way, std::string* err) {
     if (ready_) return Step::kDone;
     if (give_way) give_way_ = give_way;
+    const std::function<bool()>& may_leave = give_way_;
     if (!conn_) {
         // Each host of a list is tried on its own with its own bound, so that a host
         // that never answers costs only that before the next one is tried (libpq's
@@ -327,7 +332,7 @@ PgStore::Step PgStore::connect(const std::function<bool()>& give_way, std::strin
         }
         pollfd p{PQsocket(conn_), static_cast<short>(polling_ == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
         const int n = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, kSliceMs)));
-        if (n == 0 && give_way && steady_ms() - called >= kPatienceMs && give_way()) return Step::kPending;
+        if (n == 0 && may_leave && steady_ms() - called >= kPatienceMs && may_leave()) return Step::kPending;
         if (n != 0) polling_ = PQconnectPoll(conn_);
     }
     {
@@ -392,7 +397,10 @@ bool PgStore::make_schema(std::string* err) {
         ok = fail("journal schema version " + std::to_string(version) + " is newer than this program's " +
                       std::to_string(kSchemaVersion),
                   err);
-    if (ok && version == 1) ok = exec(kUpgradeFrom1, err) && chain_upgraded(err);
+    // Version 1's rows are chained once they have every column of this version.
+    if (ok && version == 1) ok = exec(kUpgradeFrom1, err);
+    if (ok && (version == 1 || version == 2)) ok = exec(upgrade_from_2_sql().c_str(), err);
+    if (ok && version == 1) ok = chain_upgraded(err);
     if (ok) ok = exec(index_sql().c_str(), err);
     if (ok && version == 0) {
         const std::string v = std::to_string(kSchemaVersion);
@@ -418,7 +426,8 @@ bool PgStore::chain_upgraded(std::string* err) {
     return true;
 }
 
-bool PgStore::insert(const std::vector<Event>& events, std::string* err) {
+bool PgStore::insert(const std::vector<Event>& events, std::string* err, bool* refused) {
+    if (refused) *refused = false;
     if (!ready_ && !connect(err)) return false;
     if (events.empty()) return true;
     // One statement for the whole batch: one round trip, one transaction, nothing
@@ -436,6 +445,10 @@ bool PgStore::insert(const std::vector<Event>& events, std::string* err) {
     }
     sql += " ON CONFLICT (station, event_id) DO NOTHING";
     if (run(sql.c_str(), params, 0, nullptr, err)) return true;
+    // What the server says of an event itself: data it cannot keep (22), a rule of
+    // the table it breaks (23), a limit of the server (54).
+    const std::string cls = sqlstate_.substr(0, 2);
+    if (refused) *refused = cls == "22" || cls == "23" || cls == "54";
     disconnect();
     return false;
 }
@@ -493,8 +506,7 @@ bool PgStore::select(const Filter& f, const EachEvent& take, std::string* err) {
             for (std::string* field : fields(se.e)) *field = PQgetvalue(r.get(), 0, i++);
             // The server's JSON type spells an object its own way ("{"a": 1}"): the
             // listing shows it compact, as the station's file has it.
-            const nlohmann::json detail = nlohmann::json::parse(se.e.detail, nullptr, false);
-            if (!detail.is_discarded()) se.e.detail = detail.dump();
+            se.e.detail = canonical_json(se.e.detail);
             taking = take(se);
         } else if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && ok) {
             ok = false;

@@ -76,8 +76,10 @@ public:
 
     // The events, in order, in one transaction, on a connection made before (or one
     // made here without giving way); false (and disconnected) when the server could
-    // not take them all.
-    bool insert(const std::vector<Event>& events, std::string* err);
+    // not take them all. *refused (if given) then says whether the server refused
+    // an event itself (a text it cannot keep, a value its types cannot hold), not
+    // the connection or the station.
+    bool insert(const std::vector<Event>& events, std::string* err, bool* refused = nullptr);
     // The station's newest event on the server (by time), or empty when it has none.
     bool newest(const std::string& station, std::string* event_id, std::string* err);
     // Sessions made so far: a new one after a lost one may be on another server.
@@ -118,6 +120,7 @@ private:
     bool ready_ = false;    // connected, schema made
     int polling_ = 0;       // the last answer of the connection's state machine
     int64_t deadline_ = 0;  // of the connection, steady-clock milliseconds
+    std::string sqlstate_;  // of the last statement's error, or empty
 };
 
 }  // namespace journal

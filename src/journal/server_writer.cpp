@@ -77,6 +77,31 @@ std::string ServerWriter::problem() {
     return problem_;
 }
 
+std::vector<std::string> ServerWriter::take_refused() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return std::move(refused_);
+}
+
+void ServerWriter::refused(const Event& e, const std::string& reason) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    // Said once a session, however often it was offered.
+    if (std::find(refused_ids_.begin(), refused_ids_.end(), e.event_id) != refused_ids_.end()) return;
+    refused_ids_.push_back(e.event_id);
+    refused_.push_back(e.event_id + " (" + e.event + (e.subject.empty() ? "" : " " + e.subject) + "): " + reason);
+}
+
+std::string ServerWriter::reason_of(const std::string& err) {
+    // The server's own words without the row it quotes back (the event, in full).
+    const size_t detail = err.find(" DETAIL: ");
+    return detail == std::string::npos ? err : err.substr(0, detail);
+}
+
+bool ServerWriter::connect(std::string* err) {
+    const PgStore::Step step = server_.connect([this] { return abandoned(); }, err);
+    if (step == PgStore::Step::kPending) *err = mask_password(uri_) + ": no answer";
+    return step == PgStore::Step::kDone;
+}
+
 bool ServerWriter::abandoned() {
     const std::lock_guard<std::mutex> lock(mutex_);
     return abandon_;
@@ -122,16 +147,16 @@ bool ServerWriter::catch_up(std::string* err) {
 }
 
 bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::string>* sent_memory, std::string* err) {
-    const PgStore::Step step = server_.connect([this] { return abandoned(); }, err);
-    if (step == PgStore::Step::kPending) {
-        *err = mask_password(uri_) + ": no answer";
-        return false;
-    }
-    if (step == PgStore::Step::kFailed) return false;
+    if (!connect(err)) return false;
     // The file's queue, oldest first, in batches; each batch is taken off the queue
     // once the server has it.
     SqliteStore& file = file_store_;
     const bool file_ok = file.is_open() || file.open(file_, false, err);
+    // What the server refused before is asked again once a session.
+    if (file_ok && !requeued_) {
+        if (!file.requeue_set_aside(err)) return file.close(), false;
+        requeued_ = true;
+    }
     if (file_ok && server_.sessions() != sessions_seen_) {
         if (!catch_up(err)) return false;
         sessions_seen_ = server_.sessions();
@@ -141,9 +166,21 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
         if (!file.pending(batch_, &batch, err)) return file.close(), false;
         if (batch.empty()) break;
         const int64_t t0 = steady_ms();
-        if (!server_.insert(batch, err)) {
+        bool refused_one = false;
+        if (!connect(err) || !server_.insert(batch, err, &refused_one)) {
+            if (!refused_one) {
+                batch_ = 1;
+                return false;
+            }
+            // The server refused an event of the batch: one at a time finds it; it
+            // is set aside, with the server's reason, and the rest goes on.
+            if (batch.size() == 1) {
+                std::string why;
+                if (!file.set_aside(batch[0], reason_of(*err), &why)) return *err = why, file.close(), false;
+                refused(batch[0], reason_of(*err));
+            }
             batch_ = 1;
-            return false;
+            continue;
         }
         const int64_t took = steady_ms() - t0;
         if (first_sent_.empty()) first_sent_ = batch.front().event_id;
@@ -154,13 +191,29 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
         else if (took < kBatchMs / 2)
             batch_ = std::min(kBatch, batch_ * 2);
     }
-    // What the file could not take goes straight from memory.
-    for (size_t at = 0; at < memory.size() && !abandoned(); at += kBatch) {
-        const size_t n = std::min(memory.size() - at, static_cast<size_t>(kBatch));
-        const std::vector<Event> batch(memory.begin() + static_cast<long>(at),
-                                       memory.begin() + static_cast<long>(at + n));
-        if (!server_.insert(batch, err)) return false;
+    // What the file could not take goes straight from memory, one by one after a
+    // refusal, and what the server refused is not sent again this session.
+    std::vector<Event> left;
+    for (const Event& e : memory)
+        if (std::find(refused_memory_.begin(), refused_memory_.end(), e.event_id) == refused_memory_.end())
+            left.push_back(e);
+    size_t step = kBatch;
+    for (size_t at = 0; at < left.size() && !abandoned();) {
+        const size_t n = std::min(left.size() - at, step);
+        const std::vector<Event> batch(left.begin() + static_cast<long>(at), left.begin() + static_cast<long>(at + n));
+        bool refused_one = false;
+        if (!connect(err) || !server_.insert(batch, err, &refused_one)) {
+            if (!refused_one) return false;
+            if (n == 1) {
+                refused_memory_.push_back(batch[0].event_id);
+                refused(batch[0], reason_of(*err));
+                ++at;
+            }
+            step = 1;
+            continue;
+        }
         for (const Event& e : batch) sent_memory->push_back(e.event_id);
+        at += n;
     }
     if (abandoned()) {
         *err = mask_password(uri_) + ": stopped";

@@ -40,6 +40,10 @@ public:
     bool stop(int64_t budget_ms);
     // Why the last pass could not deliver everything; empty when it did.
     std::string problem();
+    // The events the server refused since the last call (each set aside in the
+    // file, or only kept in memory), one line each: the event and the server's
+    // reason.
+    std::vector<std::string> take_refused();
 
     // A pass that failed is tried again after this long, without a kick.
     static constexpr int64_t kRetryMs = 5000;
@@ -50,6 +54,10 @@ private:
     // the file stopped it.
     bool pass(const std::vector<Event>& memory, std::vector<std::string>* sent_memory, std::string* err);
     bool abandoned();
+    // The server refused e for the reason given.
+    void refused(const Event& e, const std::string& reason);
+    static std::string reason_of(const std::string& err);
+    bool connect(std::string* err);
 
     // After a new session: what the file holds after the station's newest event on
     // the server is queued again.
@@ -69,6 +77,10 @@ private:
     bool abandon_ = false;
     std::vector<Event> memory_;
     std::vector<std::string> sent_memory_;
+    std::vector<std::string> refused_;        // not yet taken
+    std::vector<std::string> refused_ids_;    // every event refused this session
+    std::vector<std::string> refused_memory_;  // ids of memory's events the server refused
+    bool requeued_ = false;                   // the events set aside before are queued again
     std::string problem_;
     std::thread thread_;
 };

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -19,8 +20,11 @@ namespace journal {
 namespace {
 
 // The station's file has the queue for the server besides the shared schema.
-const std::string kSchema =
-    schema_sql(Dialect::kSqlite) + "CREATE TABLE IF NOT EXISTS pending (event_id TEXT PRIMARY KEY);";
+// and the events the server refused, each with its reason.
+const std::string kSchema = schema_sql(Dialect::kSqlite) +
+                            "CREATE TABLE IF NOT EXISTS pending (event_id TEXT PRIMARY KEY);"
+                            "CREATE TABLE IF NOT EXISTS set_aside (event_id TEXT PRIMARY KEY, reason TEXT NOT NULL,"
+                            " time TEXT NOT NULL);";
 
 // The events themselves are never changed or taken away; only the queue for the
 // server is.
@@ -176,6 +180,7 @@ bool SqliteStore::open(const std::string& path, bool read_only, std::string* err
         ok = false;
     }
     if (ok && began && version == 1) ok = upgrade_from_1(err);
+    if (ok && began && (version == 1 || version == 2)) ok = exec(upgrade_from_2_sql().c_str(), err);
     // The station's file also finds a station's newest event, where the next one's
     // hash is chained from, by an index.
     if (ok && began)
@@ -211,7 +216,7 @@ bool SqliteStore::upgrade_from_1(std::string* err) {
               "ALTER TABLE events ADD COLUMN hash TEXT NOT NULL DEFAULT '';",
               err))
         return false;
-    version_ = kSchemaVersion;
+    version_ = 2;
     Filter all;
     all.arrival_order = true;
     std::vector<StoredEvent> evs;
@@ -230,17 +235,24 @@ bool SqliteStore::upgrade_from_1(std::string* err) {
     return exec("UPDATE journal_schema SET version = 2;", err);
 }
 
-// The hash of the station's latest event in the file, empty when it has none.
+// What the station's next event in the file is chained to (the hash of its latest
+// event, or a gap's resume), empty when it has none.
 bool SqliteStore::last_hash(const std::string& station, std::string* hash, std::string* err) {
     hash->clear();
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT hash FROM events WHERE station = ?1 ORDER BY id DESC LIMIT 1", -1, &raw,
-                           nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db_, "SELECT hash, event, detail FROM events WHERE station = ?1 ORDER BY id DESC LIMIT 1",
+                           -1, &raw, nullptr) != SQLITE_OK)
         return fail("cannot read", err);
     Stmt st(raw);
     sqlite3_bind_text(raw, 1, station.data(), static_cast<int>(station.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(raw);
-    if (rc == SQLITE_ROW) *hash = column_text(raw, 0);
+    if (rc == SQLITE_ROW) {
+        Event last;
+        last.hash = column_text(raw, 0);
+        last.event = column_text(raw, 1);
+        last.detail = column_text(raw, 2);
+        *hash = chained_after(last);
+    }
     return rc == SQLITE_ROW || rc == SQLITE_DONE || fail("cannot read", err);
 }
 
@@ -284,8 +296,11 @@ bool SqliteStore::append(const std::vector<Event>& events, bool pending, std::st
             if (!ok) break;
             at = newest.emplace(e.station, prev).first;
         }
-        e.hash = chain_hash(at->second, e);
-        at->second = e.hash;
+        // A gap that names the head it began at is chained to it, whatever the file
+        // holds (a file made afresh holds nothing).
+        GapLinks gap;
+        e.hash = chain_hash(gap_links(e, &gap) && gap.has_head ? gap.head : at->second, e);
+        at->second = chained_after(e);
         made.push_back(e.hash);
         sqlite3_reset(raw);
         int i = 1;
@@ -339,10 +354,12 @@ bool SqliteStore::sent(const std::vector<Event>& events, std::string* err) {
     if (!db_) return fail("not open", err);
     if (!exec("BEGIN IMMEDIATE;", err)) return false;
     bool ok = true;
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db_, "DELETE FROM pending WHERE event_id = ?1", -1, &raw, nullptr) != SQLITE_OK) {
-        ok = fail("cannot write", err);
-    } else {
+    for (const char* sql : {"DELETE FROM pending WHERE event_id = ?1", "DELETE FROM set_aside WHERE event_id = ?1"}) {
+        sqlite3_stmt* raw = nullptr;
+        if (!ok || sqlite3_prepare_v2(db_, sql, -1, &raw, nullptr) != SQLITE_OK) {
+            ok = ok && fail("cannot write", err);
+            break;
+        }
         Stmt s(raw);
         for (const Event& e : events) {
             sqlite3_reset(raw);
@@ -356,6 +373,68 @@ bool SqliteStore::sent(const std::vector<Event>& events, std::string* err) {
     return finish(ok, err);
 }
 
+bool SqliteStore::set_aside(const Event& e, const std::string& reason, std::string* err) {
+    if (!db_) return fail("not open", err);
+    if (!exec("BEGIN IMMEDIATE;", err)) return false;
+    bool ok = true;
+    const std::string when = iso_time(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
+    for (const char* sql : {"INSERT OR REPLACE INTO set_aside (event_id, reason, time) VALUES (?1, ?2, ?3)",
+                            "DELETE FROM pending WHERE event_id = ?1"}) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &raw, nullptr) != SQLITE_OK) {
+            ok = fail("cannot write", err);
+            break;
+        }
+        Stmt s(raw);
+        sqlite3_bind_text(raw, 1, e.event_id.data(), static_cast<int>(e.event_id.size()), SQLITE_TRANSIENT);
+        if (sqlite3_bind_parameter_count(raw) > 1) {
+            sqlite3_bind_text(raw, 2, reason.data(), static_cast<int>(reason.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(raw, 3, when.data(), static_cast<int>(when.size()), SQLITE_TRANSIENT);
+        }
+        if (sqlite3_step(raw) != SQLITE_DONE) {
+            ok = fail("cannot write", err);
+            break;
+        }
+    }
+    return finish(ok, err);
+}
+
+bool SqliteStore::requeue_set_aside(std::string* err) {
+    if (!db_) return fail("not open", err);
+    return exec("INSERT OR IGNORE INTO pending (event_id) SELECT event_id FROM set_aside;", err);
+}
+
+bool SqliteStore::set_aside_list(std::vector<SetAsideEvent>* out, std::string* err) {
+    out->clear();
+    if (!db_) return fail("not open", err);
+    sqlite3_stmt* raw = nullptr;
+    // A file of a program before set-aside events has none.
+    if (sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_schema WHERE name = 'set_aside'", -1, &raw, nullptr) != SQLITE_OK)
+        return fail("cannot read", err);
+    {
+        Stmt probe(raw);
+        if (sqlite3_step(raw) != SQLITE_ROW) return true;
+    }
+    std::string sql = "SELECT e.id";
+    for (int i = 0; i < kColumnCount; ++i) sql += std::string(", e.") + kColumns[i];
+    sql += ", a.reason, a.time FROM set_aside a JOIN events e ON e.event_id = a.event_id ORDER BY e.id";
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return fail("cannot read", err);
+    Stmt s(raw);
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        SetAsideEvent a;
+        a.event.id = sqlite3_column_int64(raw, 0);
+        int i = 1;
+        for (std::string* f : fields(a.event.e)) *f = column_text(raw, i++);
+        a.reason = column_text(raw, i++);
+        a.time = column_text(raw, i);
+        out->push_back(std::move(a));
+    }
+    return rc == SQLITE_DONE || fail("cannot read", err);
+}
+
 bool SqliteStore::requeue_after(const std::string& station, const std::string& after, const std::string& floor,
                                 long long* n, std::string* err) {
     *n = 0;
@@ -364,7 +443,8 @@ bool SqliteStore::requeue_after(const std::string& station, const std::string& a
     if (sqlite3_prepare_v2(db_,
                            "INSERT OR IGNORE INTO pending (event_id) SELECT event_id FROM events WHERE station = ?1 "
                            "AND id > coalesce((SELECT id FROM events WHERE event_id = ?2), "
-                           "(SELECT id - 1 FROM events WHERE event_id = ?3), (SELECT max(id) FROM events)) ORDER BY id",
+                           "(SELECT id - 1 FROM events WHERE event_id = ?3), (SELECT max(id) FROM events)) "
+                           "AND event_id NOT IN (SELECT event_id FROM set_aside) ORDER BY id",
                            -1, &raw, nullptr) != SQLITE_OK)
         return fail("cannot write", err);
     Stmt s(raw);

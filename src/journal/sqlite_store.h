@@ -24,6 +24,8 @@ public:
     // read_only, an existing file is only read (for the listing) and nothing is created.
     bool open(const std::string& path, bool read_only, std::string* err);
     bool is_open() const { return db_ != nullptr; }
+    // The schema version of the file open (one read as it stands may be older).
+    int version() const { return version_; }
     void close();
     // Whether the file at the path is still the one opened (the same device and
     // inode): a journal whose file was removed (or its directory), or replaced by
@@ -41,12 +43,21 @@ public:
     // The oldest queued events, at most limit, in the order they were written.
     bool pending(int limit, std::vector<Event>* out, std::string* err);
     bool pending_count(long long* n, std::string* err);
-    // The server has them: take them off the queue.
+    // The server has them: take them off the queue (and off the events set aside).
     bool sent(const std::vector<Event>& events, std::string* err);
+    // The server refused the event (not the connection: the event itself), for the
+    // reason given: it leaves the queue, so that the rest goes on, and is kept as
+    // set aside with the reason.
+    bool set_aside(const Event& e, const std::string& reason, std::string* err);
+    // The events set aside go back to the queue, in their places: the server is
+    // asked again (a later start; it may take them now).
+    bool requeue_set_aside(std::string* err);
+    // The events set aside, oldest first, each with the server's reason.
+    bool set_aside_list(std::vector<SetAsideEvent>* out, std::string* err);
     // Queues again the station's events after the event after (the newest a server
     // has), or when the file has no such event, from the event floor on (the first one
     // sent to that server); *n says how many were queued again. A server that failed
-    // over may have lost what its old primary had taken.
+    // over may have lost what its old primary had taken. Events set aside stay aside.
     bool requeue_after(const std::string& station, const std::string& after, const std::string& floor,
                        long long* n, std::string* err);
     bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);

@@ -25,6 +25,7 @@ struct State {
     std::string uri;
     std::string problem;  // the last reason the server could not be used
     bool noted = false;   // the unreachable server's note was shown
+    bool damage_noted = false;  // the note of a release whose bytes are not its own
 };
 
 std::unique_ptr<State> g_state = std::make_unique<State>();
@@ -58,12 +59,16 @@ void note(int x, const std::string& text, bool until_key) {
     platform::say(text, {.until_key = until_key, .keep_screen = true, .col = x});
 }
 
-void unreachable(const std::string& why) {
+// A server that answered no, and one that did not answer, are told apart.
+void unreachable(const std::string& why, bool refused) {
     State& s = *g_state;
     s.problem = why;
     if (s.noted) return;
     s.noted = true;
-    note(20, " Model server unreachable! Local model files used ", false);
+    note(20,
+         refused ? " Model server refused this station! Local model files used "
+                 : " Model server unreachable! Local model files used ",
+         false);
 }
 
 }  // namespace
@@ -77,7 +82,7 @@ bool take_released_models() {
     std::vector<ModelVersion> released;
     std::string err;
     if (!repo.released(&released, &err)) {
-        unreachable(err);
+        unreachable(err, repo.refused());
         return false;
     }
     const std::string in_use = model_file_of(workname);
@@ -88,6 +93,16 @@ bool take_released_models() {
         // A name from the server becomes a file name here only when it is a plain one.
         if (!is_model_name(v.name) || v.data.size() != sizeof(SFD)) continue;
         const std::string file = v.name + ".SFD";
+        // Bytes that are not the ones published (changed on the server behind the
+        // repository's back) never replace a file here.
+        if (!v.intact()) {
+            s.problem = v.name + " version " + std::to_string(v.version) + ": " + kNotIntact + "; " + file + " kept";
+            if (!s.damage_noted) note(14, " " + v.name + " version " + std::to_string(v.version) +
+                                              " damaged on the server! " + file + " kept ", true);
+            s.damage_noted = true;
+            continue;
+        }
+        know_release(v.sha256, v.name, v.version);
         std::string here;
         const bool exists = read_here(file, &here);
         if (exists && here == v.data) continue;
@@ -95,7 +110,7 @@ bool take_released_models() {
         if (exists) {
             bool published = false;
             if (!repo.is_published(v.name, platform::sha256_hex(here.data(), here.size()), &published, &err)) {
-                unreachable(err);
+                unreachable(err, repo.refused());
                 break;
             }
             if (!published) {
@@ -116,7 +131,8 @@ bool take_released_models() {
         Detail d;
         d.add("version", v.version).add("sha256", v.sha256);
         if (!aside.empty()) d.add("kept_as", aside);
-        record("model-pull", file, "version " + std::to_string(v.version), d);
+        record_for({.file = file, .sha256 = v.sha256, .release_name = v.name, .release_version = v.version},
+                   "model-pull", file, "version " + std::to_string(v.version), d);
     }
     if (kept.size() == 1)
         note(10, " Changed here, kept as " + kept.front() + " ", true);

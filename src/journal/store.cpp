@@ -3,6 +3,8 @@
 
 #include <cctype>
 #include <map>
+
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 namespace journal {
@@ -21,6 +23,7 @@ std::string upper(std::string s) {
 std::string column_read(std::string_view c, Dialect d, int version) {
     if (version < 2 && (c == "model_sha256" || c == "unit" || c == "operator" || c == "hash"))
         return "'' AS " + std::string(c);
+    if (version < 3 && since_version_3(c)) return "'' AS " + std::string(c);
     if (d == Dialect::kPostgres && c == "time")
         return R"(to_char(time AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"') AS time)";
     if (d == Dialect::kPostgres && c == "detail") return "detail::text AS detail";
@@ -65,7 +68,8 @@ std::string schema_sql(Dialect d) {
         sql += std::string(", ") + c + " " + type + " NOT NULL";
         // The station's file is also the queue for the server, by event id.
         if (!pg && name == "event_id") sql += " UNIQUE";
-        if (name == "model_sha256" || name == "unit" || name == "operator" || name == "hash") sql += " DEFAULT ''";
+        if (name == "model_sha256" || name == "unit" || name == "operator" || name == "hash" || since_version_3(name))
+            sql += " DEFAULT ''";
     }
     return sql + ", UNIQUE (station, event_id));";
 }
@@ -82,6 +86,13 @@ std::string models_schema_sql() {
            "time TIMESTAMPTZ NOT NULL DEFAULT now(), released_by TEXT NOT NULL, "
            "db_user TEXT NOT NULL DEFAULT session_user, "
            "FOREIGN KEY (name, version) REFERENCES models (name, version));";
+}
+
+std::string upgrade_from_2_sql() {
+    std::string sql;
+    for (const char* c : kColumns)
+        if (since_version_3(c)) sql += std::string("ALTER TABLE events ADD COLUMN ") + c + " TEXT NOT NULL DEFAULT '';";
+    return sql + "UPDATE journal_schema SET version = 3;";
 }
 
 std::string index_sql() {
@@ -102,16 +113,54 @@ std::string insert_sql(Dialect d, const char* tail) {
     return "INSERT INTO events (" + cols + ") VALUES (" + values + ")" + tail;
 }
 
-long long first_broken_link(const std::vector<StoredEvent>& evs) {
-    std::map<std::string, std::string> last;  // station: the hash of its latest event
+bool gap_links(const Event& e, GapLinks* out) {
+    *out = GapLinks();
+    if (e.event != "gap") return false;
+    const nlohmann::json j = nlohmann::json::parse(e.detail, nullptr, false);
+    if (!j.is_object()) return true;
+    auto text = [&](const char* key, std::string* v, bool* has) {
+        const auto at = j.find(key);
+        if (at == j.end() || !at->is_string()) return;
+        *v = at->get<std::string>();
+        if (has) *has = true;
+    };
+    text("reason", &out->reason, nullptr);
+    text("head", &out->head, &out->has_head);
+    text("resume", &out->resume, &out->has_resume);
+    return true;
+}
+
+std::string chained_after(const Event& e) {
+    GapLinks g;
+    return gap_links(e, &g) && g.has_resume ? g.resume : e.hash;
+}
+
+ChainCheck check_chain(const std::vector<StoredEvent>& evs, bool version_1) {
+    ChainCheck c;
+    std::map<std::string, std::string> last;  // station: what its next event is chained to
     for (size_t i = 0; i < evs.size(); ++i) {
         const Event& e = evs[i].e;
         std::string& prev = last[e.station];
-        if (e.hash != chain_hash(prev, e)) return static_cast<long long>(i);
-        prev = e.hash;
+        if (version_1 && e.hash.empty()) {
+            ++c.unchained;
+            continue;
+        }
+        GapLinks g;
+        const bool gap = gap_links(e, &g);
+        const bool linked = e.hash == chain_hash(prev, e);
+        if (!linked && !(gap && g.has_head && e.hash == chain_hash(g.head, e))) {
+            c.broken = static_cast<long long>(i);
+            return c;
+        }
+        // Something is missing here, as the station said: what came before the
+        // gap's head, or what its resume passes over.
+        if (gap && (!linked || g.has_resume)) c.gaps.push_back({i, g.reason});
+        prev = chained_after(e);
     }
-    return -1;
+    return c;
 }
+
+long long first_broken_link(const std::vector<StoredEvent>& evs) { return check_chain(evs).broken; }
 
 void chain(std::vector<StoredEvent>* evs) {
     std::map<std::string, std::string> last;

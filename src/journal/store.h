@@ -12,8 +12,9 @@ namespace journal {
 // The schema this program writes; a journal with a higher version is not touched,
 // one of version 1 is brought to this one in place. 2: times and details in the
 // server's own types, the hash chain, unit and operator, the SHA-256 of the model
-// record each event was made with, and on the server the model repository.
-inline constexpr int kSchemaVersion = 2;
+// record each event was made with, and on the server the model repository. 3: the
+// release each event's record came from.
+inline constexpr int kSchemaVersion = 3;
 
 // Which events the listing shows; empty fields do not filter.
 struct Filter {
@@ -30,6 +31,14 @@ struct Filter {
 struct StoredEvent {
     long long id = 0;
     Event e;
+};
+
+// An event of the station's file that the line's server refused, with its reason
+// and when it did.
+struct SetAsideEvent {
+    StoredEvent event;
+    std::string reason;
+    std::string time;
 };
 
 // Takes one event read back; false stops the reading.
@@ -50,6 +59,8 @@ std::string select_sql(const Filter& f, Dialect d, int version, std::vector<std:
 // (station, event_id) unique). Indexes come after an upgrade: index_sql.
 std::string schema_sql(Dialect d);
 std::string index_sql();
+// Version 2 to 3 in place: the release's columns, empty in the rows there.
+std::string upgrade_from_2_sql();
 
 // The line's model repository, on the server only (part of its version 2): every
 // published version of each model file, and each release of a version to the line
@@ -59,9 +70,38 @@ std::string models_schema_sql();
 // The INSERT of one event with its columns bound in the order of kColumns.
 std::string insert_sql(Dialect d, const char* tail);
 
-// The position of the first event, in the order given (each station's own, in the
-// order they arrived), whose hash does not follow from the station's event before
-// it; -1 when every one fits.
+// A gap in a station's chain that the station knows of and recorded as such: an
+// event of the kind "gap", whose detail says why ("reason") and how the chain goes
+// on over it. "head": the hash of the station's newest event when the gap began;
+// the gap event is chained to it, so that a store that lacks the events up to it
+// (a journal file made afresh) still has a chain that holds. "resume": the hash the
+// station's next event is chained to (the events between are in another store: the
+// server's copy of what the station's file could not take).
+struct GapLinks {
+    std::string reason, head, resume;
+    bool has_head = false, has_resume = false;
+};
+// The links of a gap event; false for any other event.
+bool gap_links(const Event& e, GapLinks* out);
+// What a station's next event is chained to after e: its hash, or a gap's resume.
+std::string chained_after(const Event& e);
+
+// What verifying a store's chains found.
+struct ChainCheck {
+    long long broken = -1;  // the first event (its position) that does not fit; -1: none
+    struct Gap {
+        size_t at;           // the gap event's position
+        std::string reason;  // as the station recorded it
+    };
+    std::vector<Gap> gaps;  // gaps the station knows of, in this store
+    size_t unchained = 0;   // events of schema version 1, made before the chain (unchecked)
+};
+// Each station's chain, in the order given (each station's own, in the order they
+// arrived): every hash must follow from the station's event before it, or from a
+// gap's links. version_1: the store was read as schema version 1 (its events have
+// no hash).
+ChainCheck check_chain(const std::vector<StoredEvent>& evs, bool version_1 = false);
+// The position of the first event that does not fit; -1 when every one fits.
 long long first_broken_link(const std::vector<StoredEvent>& evs);
 // Gives every event its hash, chained in the order given: what an upgrade from
 // version 1, whose events had none, does once.

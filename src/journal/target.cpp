@@ -91,6 +91,8 @@ bool TargetReader::open(std::string* err) {
     return false;
 }
 
+int TargetReader::version() const { return file_ ? file_->version() : kSchemaVersion; }
+
 bool TargetReader::query(const Filter& f, std::vector<StoredEvent>* out, std::string* err) {
     if (!open(err)) return false;
     return server_ ? server_->query(f, out, err) : file_->query(f, out, err);
@@ -99,6 +101,12 @@ bool TargetReader::query(const Filter& f, std::vector<StoredEvent>* out, std::st
 bool TargetReader::each(const Filter& f, const EachEvent& take, std::string* err) {
     if (!open(err)) return false;
     return server_ ? server_->each(f, take, err) : file_->each(f, take, err);
+}
+
+bool TargetReader::set_aside(std::vector<SetAsideEvent>* out, std::string* err) {
+    out->clear();
+    if (!open(err)) return false;
+    return server_ || file_->set_aside_list(out, err);
 }
 
 }  // namespace journal

@@ -56,6 +56,11 @@ public:
     bool missing() const;
     bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);
     bool each(const Filter& f, const EachEvent& take, std::string* err);
+    // The schema version of what was read (a file read as it stands may be older).
+    int version() const;
+    // The events of a station's file that the line's server refused (a server has
+    // none of its own).
+    bool set_aside(std::vector<SetAsideEvent>* out, std::string* err);
 
 private:
     bool open(std::string* err);

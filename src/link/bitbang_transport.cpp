@@ -33,7 +33,7 @@ void lead_steps(Adapter& a, Lead lead) {
 // Leaves SCL low.
 void start_message(Adapter& a, Message& m) {
     m.acked.clear();
-    m.address_acked = iic_start(a, m.address) == 0;
+    m.address_acked = acknowledged(iic_start(a, m.address));
     units(a, m.pause_units);
     if (m.pause_ms > 0) platform::delay_ms(static_cast<unsigned>(m.pause_ms));
 }
@@ -44,7 +44,7 @@ void write_message(Adapter& a, Message& m) {
     uint8_t check = m.address_acked ? m.address : 0;
     for (int i = 0; i < m.len; ++i) {
         if (m.check_over_acked && i == m.len - 1) m.data[i] = check;
-        const bool ack = iic_send(a, m.data[i]) == 0;
+        const bool ack = acknowledged(iic_send(a, m.data[i]));
         m.acked.push_back(ack);
         if (ack) check = static_cast<uint8_t>(check ^ m.data[i]);
         if (m.stop_at_nack && !ack) return;
@@ -86,6 +86,10 @@ Result BitBangTransport::transfer(Lead lead, std::span<Message> msgs) {
             write_message(adapter_, m);
     }
     iic_stop(adapter_);
+    // A slave that held the clock low past the limit (the stop above has let the
+    // lines go as far as it lets them).
+    if (adapter_.fault == FaultKind::TimedOut)
+        return Result::bus_fault(fault_of(FaultKind::TimedOut, "the clock was held low"));
     if (adapter_.fault != FaultKind::None) return Result::bus_fault(fault_of(adapter_.fault));
     return answer_of(msgs);
 }

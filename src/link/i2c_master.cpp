@@ -61,6 +61,11 @@ int iic_start(Adapter& a, unsigned char address) {
     if (dead(a)) return 1;
     sda_hi(a);
     scl_hi(a);
+    // A clock that stays low before the start is a line held low, not a slave's hold.
+    if (a.clock_held) {
+        a.faulted = false;
+        a.fault = FaultKind::None;
+    }
     delays(a, 15);
     if (const FaultKind f = fault_of_lines(a); f != FaultKind::None) {
         a.fault = f;

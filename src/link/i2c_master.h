@@ -19,6 +19,9 @@
 
 namespace i2c {
 
+// The acknowledge samples (of iic_start and iic_send): 0 acknowledged, 1 not.
+inline bool acknowledged(int sample) { return sample == 0; }
+
 int iic_start(Adapter& a, unsigned char address);
 int iic_send(Adapter& a, int data);
 int iic_receive(Adapter& a);

@@ -32,6 +32,7 @@
 //   address and the rest of a transfer: such a pause is waited after the transfer.
 #include "link/kernel_transport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -135,7 +136,7 @@ void KernelTransport::learn() {
 Transport::Probes KernelTransport::probes() {
     if (!file_ || !problem_.empty()) return {};
     learn();
-    return {(funcs_ & I2C_FUNC_SMBUS_QUICK) != 0, (funcs_ & I2C_FUNC_SMBUS_READ_BYTE) != 0};
+    return {zero_len_, (funcs_ & I2C_FUNC_SMBUS_READ_BYTE) != 0};
 }
 
 int KernelTransport::probe(uint8_t address, bool check, Message* msg) {
@@ -150,6 +151,50 @@ int KernelTransport::probe(uint8_t address, bool check, Message* msg) {
     probe_byte_ = 0xFF;
     *msg = read_msg(address, &probe_byte_, 1, ReadAcks::Sequential);
     return rdwr({msg, 1}, check);
+}
+
+bool KernelTransport::refuses_length(bool read, int len) {
+    std::vector<uint8_t> buf(static_cast<size_t>(len), 0);
+    const auto addr = static_cast<uint8_t>(kReservedAddress << 1);
+    Message m = read ? read_msg(addr, buf.data(), len, ReadAcks::Sequential) : write_msg(addr, buf.data(), len);
+    return rdwr({&m, 1}, true) == EOPNOTSUPP;
+}
+
+int KernelTransport::carries(bool read, int len) {
+    if (!file_ || !problem_.empty() || len <= 1) return len;
+    const int d = read ? 1 : 0;
+    if (limit_[d] > 0) return std::min(len, limit_[d]);
+    if (len <= carried_[d]) return len;
+    if (!refuses_length(read, len)) {
+        carried_[d] = len;
+        return len;
+    }
+    // Refused: a length limit only if a single byte goes (an adapter that refuses
+    // every such message says nothing of lengths). Then the limit, by halves.
+    if (carried_[d] < 1) {
+        if (refuses_length(read, 1)) return len;
+        carried_[d] = 1;
+    }
+    int lo = carried_[d], hi = len;
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (refuses_length(read, mid) ? hi : lo) = mid;
+    }
+    carried_[d] = lo;
+    limit_[d] = lo;
+    return lo;
+}
+
+Fault KernelTransport::too_long(std::span<const Message> msgs) {
+    for (const Message& m : msgs) {
+        const bool read = m.address & 1;
+        const int most = carries(read, m.len);
+        if (most < m.len)
+            return fault_of(FaultKind::Unsupported, "the adapter carries at most " + std::to_string(most) +
+                                                        " bytes a message; the transfer needs " +
+                                                        std::to_string(m.len));
+    }
+    return {};
 }
 
 Fault KernelTransport::check_bus(bool force) {
@@ -244,7 +289,11 @@ Result KernelTransport::transfer(Lead, std::span<Message> msgs) {
     learn();
     std::vector<Made> made;
     made_ = &made;
-    Fault fault = check_bus(false);
+    // A message longer than the adapter is known to carry is not sent.
+    Fault fault;
+    for (const Message& m : msgs)
+        if (m.len > 1 && limit_[m.address & 1] > 0 && m.len > limit_[m.address & 1]) fault = too_long(msgs);
+    if (!fault) fault = check_bus(false);
     size_t main = made.size();
     if (!fault) {
         // A look at an address alone is made as the adapter can make it.
@@ -259,10 +308,13 @@ Result KernelTransport::transfer(Lead, std::span<Message> msgs) {
             if (could_be_faked(look_only ? std::span<const Message>(&look, 1) : std::span<const Message>(msgs)))
                 fault = check_bus(true);
         } else {
-            if (refusal(err))
+            if (refusal(err)) {
                 read_refusal(msgs, err);
-            else
-                fault = fault_of_errno(err);
+            } else {
+                // A message too long for the adapter: its limit is the reason.
+                if (err == EOPNOTSUPP) fault = too_long(msgs);
+                if (!fault) fault = fault_of_errno(err);
+            }
             if (pause_ms > 0) platform::delay_ms(static_cast<unsigned>(pause_ms));
         }
         if (fault) {

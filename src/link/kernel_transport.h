@@ -51,6 +51,9 @@ public:
     std::string open_problem() const override { return open_problem_; }
     std::string recording_problem() const override { return file_ ? file_->recording_problem() : std::string(); }
     Probes probes() override;
+    // Learnt by trying lengths at the address no device may answer: the kernel checks
+    // an adapter's limits before anything goes on the bus, and answers EOPNOTSUPP.
+    int carries(bool read, int len) override;
     Result transfer(Lead lead, std::span<Message> msgs) override;
 
     // Told of every transaction made on the adapter, the link's own looks included,
@@ -73,6 +76,12 @@ private:
     // an adapter without such messages a read of one byte. 0 or the kernel's answer;
     // *msg is the message sent.
     int probe(uint8_t address, bool check, Message* msg);
+    // Whether the adapter refuses a message of len bytes (a read when read) as one it
+    // cannot make.
+    bool refuses_length(bool read, int len);
+    // A message of the list longer than the adapter carries: the fault that says so,
+    // or none.
+    Fault too_long(std::span<const Message> msgs);
     // The messages as the kernel's refusal err leaves them.
     void read_refusal(std::span<Message> msgs, int err);
     // After a monitor's frame was refused past its address: the byte, by writing
@@ -95,6 +104,10 @@ private:
     // Messages of no bytes: offered (I2C_FUNC_SMBUS_QUICK) and never refused as a
     // transfer the adapter cannot make.
     bool zero_len_ = true;
+    // Per direction (0 write, 1 read): the longest message known carried, and the
+    // adapter's limit once one is found (0 while none is).
+    int carried_[2] = {0, 0};
+    int limit_[2] = {0, 0};
     int64_t checked_ns_ = 0;
     std::vector<Made>* made_ = nullptr;  // during transfer(): what it has made so far
     std::function<void(const KernelTransaction&)> on_transaction_;

@@ -2,7 +2,6 @@
 // not answer (with the operator told why and able to cancel).
 #include "link/monitor.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -49,10 +48,9 @@ i2c::Result transfer_to_monitor(i2c::Message& m) {
 constexpr int kMaxFrame = 24;
 
 // A frame with the check byte computed from the acknowledged bytes only (bytes[0]
-// the address, the check byte not among them); returns 1 when all were
-// acknowledged. abus_cnt counts the acknowledged bytes, checksum_send is the check
-// byte sent.
-int send_acked_frame(const unsigned char* bytes, int count) {
+// the address, the check byte not among them); its answer is kept. abus_cnt counts
+// the acknowledged bytes, checksum_send is the check byte sent.
+void send_acked_frame(const unsigned char* bytes, int count) {
     uint8_t body[kMaxFrame];
     std::memcpy(body, bytes + 1, static_cast<size_t>(count - 1));
     i2c::Message m = i2c::write_msg(bytes[0], body, count);
@@ -62,7 +60,6 @@ int send_acked_frame(const unsigned char* bytes, int count) {
     for (bool a : m.acked) abus_cnt += a ? 1 : 0;
     checksum_send = body[count - 1];
     delay(5);
-    return abus_cnt == count + 1 ? 1 : 0;
 }
 
 // A frame whose check byte is the XOR of every byte before it; bytes[0] is the
@@ -80,51 +77,6 @@ bool send_plain_frame(const unsigned char* bytes, int count, bool stop_at_nack =
     return transfer_to_monitor(m).ok();
 }
 
-// The note stands at column 21 of the screen's 80: what is left for the reason.
-constexpr size_t kNoteRoom = 80 - 21 + 1;
-
-// A bus's reason in the room a note has on its row. The whole reason is on the bus
-// panel and on standard error; the note leaves out the device a kernel adapter names
-// first (the title names it too) and, where the room is short, a hint in brackets,
-// and cuts what is still too long at a word's end.
-std::string short_reason(std::string r, size_t room) {
-    const size_t colon = r.find(": ");
-    if (!r.empty() && r[0] == '/' && colon != std::string::npos) r.erase(0, colon + 2);
-    const size_t hint = r.find(" (");
-    if (r.size() > room && hint != std::string::npos) r.erase(hint);
-    if (r.size() > room) {
-        const size_t blank = r.rfind(' ', room);
-        r.erase(blank != std::string::npos && blank > 0 ? blank : room);
-    }
-    return r;
-}
-
-// The note of a wait, at the message position: why the monitor does not take what
-// it is sent, for as long as that lasts.
-std::string note_text() {
-    switch (g_answer.kind) {
-    case MonitorAnswer::kRefused: return " Monitor refuses the command - Esc cancels ";
-    case MonitorAnswer::kBusFault: {
-        const i2c::Fault& f = g_answer.fault;
-        if (f.kind == i2c::FaultKind::NoAdapter) {
-            // "no adapter on the port", "no I2C adapter": said as it is, capitalised.
-            std::string text = f.reason;
-            if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-            return " " + text + " - Esc cancels ";
-        }
-        const std::string head = " Bus fault: ", tail = " - Esc cancels ";
-        // A reason the notes word in full, however long: the note starts further
-        // left to fit (an address no device may answer acknowledging).
-        if (f.kind == i2c::FaultKind::EveryAddress) return head + f.reason + tail;
-        const size_t room = kNoteRoom - head.size() - tail.size();
-        return head + short_reason(f.reason, room) + tail;
-    }
-    case MonitorAnswer::kTaken:
-    case MonitorAnswer::kSilent: break;
-    }
-    return " Monitor does not answer - Esc cancels ";
-}
-
 constexpr int64_t kNoteAfterMs = 1000;
 
 // The note of a wait: told to the operator once the monitor has kept from answering
@@ -134,21 +86,23 @@ class SilenceNote {
 public:
     SilenceNote() : since_(platform::now_ms()) {}
     ~SilenceNote() {
-        if (!shown_.empty()) platform::wait_note({});
+        if (shown_.kind != platform::WaitCause::Kind::kNone) platform::wait_note({});
     }
     SilenceNote(const SilenceNote&) = delete;
     SilenceNote& operator=(const SilenceNote&) = delete;
     void update() {
         if (platform::now_ms() - since_ < kNoteAfterMs) return;
-        std::string text = note_text();
-        if (text == shown_) return;
-        platform::wait_note(text);
-        shown_ = std::move(text);
+        platform::WaitCause cause = wait_cause(g_answer);
+        // A wait goes on only while the monitor has not taken what it is sent.
+        if (cause.kind == platform::WaitCause::Kind::kNone) cause.kind = platform::WaitCause::Kind::kSilent;
+        if (cause == shown_) return;
+        platform::wait_note(cause);
+        shown_ = std::move(cause);
     }
 
 private:
     int64_t since_;
-    std::string shown_;
+    platform::WaitCause shown_;
 };
 
 // Takes every waiting key; true when one of them was Esc.
@@ -167,23 +121,28 @@ constexpr unsigned kProbePauseMs = 5;
 constexpr unsigned kBetweenProbesMs = 50;
 }  // namespace
 
-// Probe: the address byte alone. 0 when the monitor acknowledged it, 1 when not.
-int presence_chk() {
-    const bool answered = probe_monitor();
+MonitorAnswer probe() {
+    probe_monitor();
     delay(kProbePauseMs);
-    return answered ? 0 : 1;
+    return g_answer;
 }
 
-// 6E 50 84 03 vcp 00 vcp_val check. 1 when all eight bytes were acknowledged.
-int set_vcp(unsigned char vcp, unsigned char vcp_val) {
+MonitorAnswer send_vcp(unsigned char vcp, unsigned char vcp_val) {
     const unsigned char frame[] = {kMonitorWrite, kSource, 0x84, kOpcode, vcp, 0x00, vcp_val};
-    return send_acked_frame(frame, static_cast<int>(sizeof frame));
+    send_acked_frame(frame, static_cast<int>(sizeof frame));
+    return g_answer;
 }
 
-// 6E 50 85 03 E8 dev reg value check. 1 when all nine bytes were acknowledged.
-int Ctrl_Dev(unsigned char dev_addr, unsigned char ftn_addr, unsigned char ftn_value) {
+MonitorAnswer send_ctrl_dev(unsigned char dev_addr, unsigned char ftn_addr, unsigned char ftn_value) {
     const unsigned char frame[] = {kMonitorWrite, kSource, 0x85, kOpcode, 0xE8, dev_addr, ftn_addr, ftn_value};
-    return send_acked_frame(frame, static_cast<int>(sizeof frame));
+    send_acked_frame(frame, static_cast<int>(sizeof frame));
+    return g_answer;
+}
+
+int presence_chk() { return probe().taken() ? 0 : 1; }
+int set_vcp(unsigned char vcp, unsigned char vcp_val) { return send_vcp(vcp, vcp_val).taken() ? 1 : 0; }
+int Ctrl_Dev(unsigned char dev_addr, unsigned char ftn_addr, unsigned char ftn_value) {
+    return send_ctrl_dev(dev_addr, ftn_addr, ftn_value).taken() ? 1 : 0;
 }
 
 bool wait_monitor() {
@@ -205,7 +164,7 @@ bool wait_monitor() {
 
 bool set_vcp_until_ack(unsigned char vcp, unsigned char vcp_val) {
     SilenceNote note;
-    while (set_vcp(vcp, vcp_val) == 0) {
+    while (!send_vcp(vcp, vcp_val).taken()) {
         if (esc_pressed()) return false;
         note.update();
     }
@@ -240,10 +199,22 @@ bool read_phase(uint8_t* buf, int n) {
 
 const MonitorAnswer& monitor_answer() { return g_answer; }
 
-std::string monitor_note() { return g_answer.kind == MonitorAnswer::kTaken ? std::string() : note_text(); }
+platform::WaitCause wait_cause(const MonitorAnswer& a) {
+    using Kind = platform::WaitCause::Kind;
+    switch (a.kind) {
+    case MonitorAnswer::kTaken: return {};
+    case MonitorAnswer::kSilent: return {Kind::kSilent, {}};
+    case MonitorAnswer::kRefused: return {Kind::kRefused, {}};
+    case MonitorAnswer::kBusFault: break;
+    }
+    switch (a.fault.kind) {
+    case i2c::FaultKind::NoAdapter: return {Kind::kNoAdapter, a.fault.reason};
+    case i2c::FaultKind::EveryAddress: return {Kind::kEveryAddress, a.fault.reason};
+    default: return {Kind::kBusFault, a.fault.reason};
+    }
+}
 
-std::string answer_reason() {
-    const MonitorAnswer& a = monitor_answer();
+std::string answer_reason(const MonitorAnswer& a) {
     switch (a.kind) {
     case MonitorAnswer::kTaken: break;
     case MonitorAnswer::kSilent: return "the monitor does not answer at 0x6E";
@@ -256,3 +227,5 @@ std::string answer_reason() {
     }
     return {};
 }
+
+std::string answer_reason() { return answer_reason(monitor_answer()); }

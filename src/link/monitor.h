@@ -4,13 +4,39 @@
 #include <string>
 
 #include "link/transport.h"
+#include "process/operator.h"
 
 extern int abus_cnt;
 extern unsigned char checksum_send;
 
+// What the monitor made of the latest frame or probe: the one result of the link's
+// frames. The frames below answer with it; the names the screens were written with
+// (presence_chk, set_vcp, Ctrl_Dev) keep their own return values over it.
+struct MonitorAnswer {
+    enum Kind { kTaken, kSilent, kRefused, kBusFault };
+    Kind kind = kTaken;
+    // kRefused: the first byte not acknowledged, counted from the address (0), and
+    // its value.
+    int refused_byte = 0;
+    uint8_t refused_value = 0;
+    i2c::Fault fault;  // kBusFault: why
+
+    // Every byte acknowledged (a probe: the address).
+    bool taken() const { return kind == kTaken; }
+};
+
+// The probe: the address byte alone, then 5 ms.
+MonitorAnswer probe();
+// 6E 50 84 03 vcp 00 vcp_val check, the check byte over the acknowledged bytes.
+MonitorAnswer send_vcp(unsigned char vcp, unsigned char vcp_val);
+// 6E 50 85 03 E8 dev reg value check, the check byte over the acknowledged bytes.
+MonitorAnswer send_ctrl_dev(unsigned char dev_addr, unsigned char ftn_addr, unsigned char ftn_value);
+
 // 0 when the monitor acknowledged its address, 1 when not (then 5 ms).
 int presence_chk();
+// 1 when all eight bytes were acknowledged, else 0.
 int set_vcp(unsigned char vcp, unsigned char vcp_val);
+// 1 when all nine bytes were acknowledged, else 0.
 int Ctrl_Dev(unsigned char dev_addr, unsigned char ftn_addr, unsigned char ftn_value);
 
 // Wait for the monitor: presence_chk, with 50 ms between, until it answers (a probe
@@ -45,24 +71,15 @@ bool ram_read_request(unsigned char p);
 // its address (the bytes are its own); bytes of a phase it did not take read 0xFF.
 bool read_phase(uint8_t* buf, int n);
 
-// What the monitor made of the latest frame or probe.
-struct MonitorAnswer {
-    enum Kind { kTaken, kSilent, kRefused, kBusFault };
-    Kind kind = kTaken;
-    // kRefused: the first byte not acknowledged, counted from the address (0), and
-    // its value.
-    int refused_byte = 0;
-    uint8_t refused_value = 0;
-    i2c::Fault fault;  // kBusFault: why
-};
+// The answer of the latest frame or probe.
 const MonitorAnswer& monitor_answer();
 
-// The note the waits show for the latest answer (" Monitor refuses the command -
-// Esc cancels ", " Bus fault: SDA held low - Esc cancels ", ...), empty when the
-// monitor took it.
-std::string monitor_note();
+// Why a wait for the monitor goes on, for an answer: what the screen's note says
+// (the screen layer words it and places it). No cause when the monitor took it.
+platform::WaitCause wait_cause(const MonitorAnswer& a);
 
 // The same in the words of the journal and the command line ("the monitor does not
 // answer at 0x6E", "the monitor refused byte 2 (0x84)", "bus fault: SDA held low"),
 // empty when the monitor took it.
+std::string answer_reason(const MonitorAnswer& a);
 std::string answer_reason();

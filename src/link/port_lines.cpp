@@ -70,8 +70,11 @@ uint8_t read_status(Adapter& a) {
 bool scl_released(const Adapter& a) { return (a.wdata & kSclBit) == 0; }
 bool sda_released(const Adapter& a) { return (a.wdata & kSdaBit) == 0; }
 
-// Drive SCL to the wanted level (1 = released/high) and wait until the line shows it;
-// a slave may hold it low for a while. Gives up silently after 1000 readings.
+// Drive SCL to the wanted level (1 = released/high) and wait until the line shows it.
+// A slave may hold it low for a while after it is released: for at most
+// kClockHeldLimitNs, then the wait gives up and says so in clock_held (inside a
+// transfer that is a bus fault, TimedOut). The master's own pull that does not show
+// is given up after 1000 readings, as ever.
 void scl_set(Adapter& a, int want_high) {
     Timeline& t = a.t;
     const bool change = scl_released(a) != (want_high != 0);
@@ -87,9 +90,31 @@ void scl_set(Adapter& a, int want_high) {
         a.wdata = static_cast<int16_t>(a.wdata | kSclBit);
     int count = 0;
     int writes = 0;
+    int64_t held_since = kNever;
+    a.clock_held = false;
     for (;;) {
         if (get_scl(a) == want_high) break;
-        if (++count >= kLineRetries) break;
+        ++count;
+        if (!want_high && count >= kLineRetries) break;
+        if (want_high && count >= kLineRetries) {
+            // Held low by a slave past the first 1000 readings: a reading every
+            // microsecond for the first millisecond, then every 100 us, until the
+            // limit.
+            const int64_t n = now();
+            if (held_since == kNever) held_since = n;
+            if (n - held_since >= kClockHeldLimitNs) {
+                a.clock_held = true;
+                if (a.in_transfer && a.fault == FaultKind::None) {
+                    a.fault = FaultKind::TimedOut;
+                    a.faulted = true;
+                }
+                break;
+            }
+            if (n - held_since < 1000000)
+                platform::clock().spin_ns(1000);
+            else
+                platform::clock().sleep_ns(100000);
+        }
         write_shadow(a);
         ++writes;
     }
@@ -134,11 +159,19 @@ Adapter& adapter() { return g_adapter; }
 
 // The port base comes from the backend (there is no BIOS data area here). Always
 // 1; the caller does not look at it.
-int port_chk(Adapter& a) {
-    if (!a.port && !i2c::transport().port_lines()) return 1;  // a kernel adapter: no port of ours
+void attach_port_lines(Adapter& a) {
     const bus::Port& p = a.port ? *a.port : bus::port();
     a.wport = static_cast<int16_t>(p.base());
     a.rport = static_cast<int16_t>(a.wport + 1);
+}
+
+void attach_port_lines() {
+    if (i2c::transport().port_lines()) attach_port_lines(adapter());
+}
+
+int port_chk(Adapter& a) {
+    if (!a.port && !i2c::transport().port_lines()) return 1;  // a kernel adapter: no port of ours
+    attach_port_lines(a);
     const uint8_t status = read_status(a);
     if (status & kSelect) platform::tell("Sorry, LPT1 not installed!");
     return 1;

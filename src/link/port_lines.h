@@ -53,15 +53,25 @@ struct Adapter {
     bool in_transfer = false;       // between a start and its stop
     bool cancelled = false;         // the rest of this transfer given up (until its stop)
     bool was_cancelled = false;     // the latest transfer was given up (until the next start)
-    FaultKind fault = FaultKind::None;  // the bus was not free at a start of the latest transfer
+    // The bus was not free at a start of the latest transfer, or a slave held the
+    // clock low longer than kClockHeldLimitNs inside it (TimedOut).
+    FaultKind fault = FaultKind::None;
     bool faulted = false;           // ... and this transfer has not reached its stop
+    bool clock_held = false;        // the latest release of SCL timed out
     int64_t last_look = 0;          // start of the transfer, or the last look for an Esc
 };
 
 // The adapter of the program's parallel port.
 Adapter& adapter();
 
+// The lines take their addresses from their port (the port in use when the
+// adapter names none); nothing when the transport in use is not on the program's
+// port lines (a kernel adapter). Once, when the port is attached.
+void attach_port_lines(Adapter& a);
+void attach_port_lines();
+
 // The line operations on an adapter (the functions below are these on adapter()).
+// port_chk attaches the lines too, and says when the port does not answer.
 int port_chk(Adapter& a);
 int get_scl(Adapter& a);
 int get_sda(Adapter& a);
@@ -98,6 +108,10 @@ constexpr int64_t kStartHoldNs = 4000;   // SDA fall of a start to SCL fall
 constexpr int64_t kStartSetupNs = 4700;  // SCL rise to SDA fall of a repeated start
 constexpr int64_t kStopSetupNs = 4000;   // SCL rise to SDA rise of a stop
 constexpr int64_t kBusFreeNs = 4700;     // stop to the next start
+
+// The longest a slave may hold the clock low once the master lets it go: the SMBus
+// timeout. Longer, and the transfer is given up as timed out.
+constexpr int64_t kClockHeldLimitNs = 25000000;
 
 // The longest bus unit the program accepts: 100 us, so a byte is under 10 ms.
 constexpr int64_t kMaxUnitNs = 100000;

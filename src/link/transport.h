@@ -160,6 +160,14 @@ public:
         bool read_byte = true;
     };
     virtual Probes probes() { return {}; }
+    // The longest message up to len bytes (a read when read) that the adapter
+    // carries: len, or the adapter's limit when it is shorter (a USB bridge's). A
+    // tool asks before it begins, so that it either sends what fits or refuses naming
+    // the limit.
+    virtual int carries(bool read, int len) {
+        (void)read;
+        return len;
+    }
     // One transaction: acknowledged, refused at a byte, or a bus fault with why the
     // bus could not be used for it (a line held low, an adapter that failed); then
     // nothing counts as acknowledged. The bit-banged master finds SDA or SCL held

@@ -9,6 +9,7 @@
 
 #include "model/sfd.h"
 #include "process/clock.h"
+#include "files/digest.h"
 #include "files/dosfile.h"
 #include "process/operator.h"
 #include "process/reset.h"
@@ -19,6 +20,9 @@ unsigned work_name_changes = 0;
 namespace {
 
 platform::StartValues start_values(workname, work_name_changes);
+
+std::string g_loaded_sha256;
+platform::StateReset loaded_reset([] { g_loaded_sha256.clear(); });
 
 constexpr const char* kWorkFile = "MNT.WRK";
 constexpr size_t kWorkNameMax = sizeof workname - 1;
@@ -81,9 +85,14 @@ bool data_read(const char* file_name) {
     static_cast<void>(got);
     const bool ok = !std::ferror(f);
     std::fclose(f);
-    if (ok) FDATA = rec;
+    if (ok) {
+        FDATA = rec;
+        g_loaded_sha256 = platform::sha256_hex(&rec, sizeof rec);
+    }
     return ok;
 }
+
+const std::string& loaded_record_sha256() { return g_loaded_sha256; }
 
 void data_load(const char* file_name) {
     if (!data_read(file_name)) platform::say(" Can't Open File ");

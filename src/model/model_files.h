@@ -15,6 +15,9 @@ void data_load(const char* file_name);
 // data_load without a message: false (FDATA unchanged) when the file cannot be opened
 // or read. A file shorter than the record fills it from its start; the rest is zero.
 bool data_read(const char* file_name);
+// The SHA-256 (hex) of the record as it was last read from a model file, empty before
+// the first: what the record in use came from, whatever stores changed since.
+const std::string& loaded_record_sha256();
 // Whether name (a file name, any case) is one the program keeps model data in: a model
 // file NAME.SFD or the work file.
 bool is_model_data_name(const std::string& name);

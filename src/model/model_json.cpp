@@ -327,8 +327,9 @@ std::string model_to_json(const SFD& record) {
 }
 
 bool model_from_json(const std::string& text, SFD* record, std::string* error) {
-    json j;
-    if (!platform::parse_json(text, &j, error)) return false;
+    const platform::Outcome<json> parsed = platform::parse_json(text);
+    if (!platform::said(parsed, error)) return false;
+    const json& j = *parsed;
     SFD copy;
     std::memcpy(&copy, record, sizeof copy);
     try {

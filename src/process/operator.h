@@ -7,14 +7,31 @@
 
 namespace platform {
 
+// Why a wait goes on, as the layer that waits found it; the screen layer words the
+// note and places it. No cause: the note (if one is shown) goes.
+struct WaitCause {
+    enum class Kind {
+        kNone,
+        kSilent,        // the monitor does not answer
+        kRefused,       // the monitor refuses what it is sent
+        kNoAdapter,     // nothing carries the bus: reason says what ("no adapter on the port")
+        kBusFault,      // the bus cannot be used: reason says why ("SDA held low")
+        kEveryAddress,  // every address answers: reason says so, worded in full
+    };
+    Kind kind = Kind::kNone;
+    std::string reason;
+
+    bool operator==(const WaitCause&) const = default;
+};
+
 struct OperatorHooks {
     // Waiting, may I cancel? True when the operator asked to give up (Esc). With
     // take_keys the keys that wait are taken (all but Esc dropped); without, an Esc
     // is only looked at and stays queued for the screen to act on.
     bool (*cancel_requested)(bool take_keys) = nullptr;
-    // While a wait lasts: the note to show at the message position, or empty when
-    // the note (if one is shown) should go.
-    void (*wait_note)(const std::string& text) = nullptr;
+    // While a wait lasts: why, for the note the screen shows at the message position;
+    // no cause when the note (if one is shown) should go.
+    void (*wait_note)(const WaitCause& cause) = nullptr;
     // Say this to the operator: a message box on row 10, standing a second (or until
     // a key); with keep_screen the screen's window, colour and cursor are put back
     // after it.
@@ -41,8 +58,8 @@ const OperatorHooks& operator_hooks();
 inline bool cancel_requested(bool take_keys) {
     return operator_hooks().cancel_requested && operator_hooks().cancel_requested(take_keys);
 }
-inline void wait_note(const std::string& text) {
-    if (operator_hooks().wait_note) operator_hooks().wait_note(text);
+inline void wait_note(const WaitCause& cause) {
+    if (operator_hooks().wait_note) operator_hooks().wait_note(cause);
 }
 inline void say(const std::string& text, const OperatorHooks::Say& how = {}) {
     if (operator_hooks().say) operator_hooks().say(text, how);

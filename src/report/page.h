@@ -14,7 +14,9 @@ struct Meta {
     std::string generated;             // local time, as shown
     std::vector<std::string> sources;  // journals read (passwords masked)
     std::string since, until, station, model;  // the scope as given ("" = all)
-    std::string shifts;                // "06:00, 14:00, 22:00 (local time, CET)"
+    std::string shifts;                // "06:00, 14:00, 22:00"
+    std::string zone;                  // the local zone's name ("Europe/Berlin"), or empty
+    std::string baseline;              // the baseline period as given, or empty
 };
 
 std::string html_page(const Figures& f, const Meta& m);

@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <cstdlib>
+#include <ctime>
 
 namespace report {
 
 namespace {
 
 constexpr double kWidth = 640, kHeight = 260;
-constexpr double kLeft = 56, kRight = 16, kTop = 30, kBottom = 46;
+constexpr double kLeft = 56, kRight = 16, kTop = 16, kBottom = 46;
 constexpr double kPlotW = kWidth - kLeft - kRight, kPlotH = kHeight - kTop - kBottom;
 
 const char* const kPalette[] = {"#1f5fa8", "#e08a00", "#3b8f3b", "#8e44ad", "#7f7f7f", "#17a2b8"};
@@ -40,8 +43,7 @@ std::string label_num(double v) {
 std::string open_svg(const std::string& title, const std::string& desc, double height = kHeight) {
     return "<svg class=\"chart\" viewBox=\"0 0 " + num(kWidth) + " " + num(height) +
            "\" role=\"img\" xmlns=\"http://www.w3.org/2000/svg\"><title>" + escape(title) + "</title><desc>" +
-           escape(desc) + "</desc><text class=\"ct\" x=\"" + num(kWidth / 2) +
-           "\" y=\"18\" text-anchor=\"middle\">" + escape(title) + "</text>";
+           escape(desc) + "</desc>";
 }
 
 std::string text(double x, double y, const std::string& t, const char* anchor = "middle", const char* cls = "ax") {
@@ -95,13 +97,22 @@ std::string axes(const Scale& s, const std::string& y_label, const std::string& 
     return out;
 }
 
-// A point's tooltip: when, where and what was stored.
-std::string point_text(const Series& s, size_t i) {
-    return journal::iso_time(s.times[i]) + " " + s.station_names[s.stations[i]] + ": " + label_num(s.values[i]);
-}
-
 std::string series_name(const Series& s) {
     return s.model + " " + s.screen + (s.mode.empty() ? "" : " " + s.mode) + " " + s.item;
+}
+
+// The rules' names for a tooltip.
+std::string rules_text(unsigned rules) {
+    std::string out;
+    for (const Rule r : {kBeyond, kRun, kTrend})
+        if (rules & r) out += std::string(out.empty() ? "" : "; ") + rule_name(r);
+    return out;
+}
+
+// A chart in a figure whose caption is HTML, so that a long title wraps on a phone.
+std::string figure(const std::string& title, const std::string& svg, const std::string& id = "") {
+    return "<figure" + (id.empty() ? std::string() : " id=\"" + escape(id) + "\"") + "><figcaption>" + escape(title) +
+           "</figcaption>" + svg + "</figure>";
 }
 
 }  // namespace
@@ -139,7 +150,20 @@ std::string bar_chart(const std::string& title, const std::string& desc, const s
     constexpr size_t kLabelChars = 22;
     constexpr double kCharW = 0.6 * 15, kLineH = 16;
     size_t longest = 1;
-    for (const std::string& c : categories) longest = std::max(longest, std::min(c.size(), kLabelChars));
+    // Labels cut to their start and end; where two still read alike, a number tells
+    // them apart (every bar keeps its full name in its tooltip).
+    std::vector<std::string> labels;
+    std::map<std::string, int> taken;
+    for (const std::string& c : categories) {
+        std::string l = short_label(c, kLabelChars);
+        for (int k = 2; taken.count(l); ++k) l = short_label(c, kLabelChars - 4) + " #" + std::to_string(k);
+        taken[l] = 1;
+        labels.push_back(l);
+        longest = std::max(longest, l.size());
+    }
+    auto colour = [&](size_t b) {
+        return bars[b].colour.empty() ? std::string(kPalette[b % std::size(kPalette)]) : bars[b].colour;
+    };
     const bool upright = group < kCharW * static_cast<double>(longest) + 4;
     const size_t every = upright ? static_cast<size_t>(std::ceil(kLineH / group)) : 1;
     const double drop = upright ? kCharW * static_cast<double>(longest) : 0;
@@ -153,13 +177,12 @@ std::string bar_chart(const std::string& title, const std::string& desc, const s
             const double y = s.y(v);
             out += "<rect x=\"" + num(x0 + bar * static_cast<double>(b)) + "\" y=\"" + num(y) + "\" width=\"" +
                    num(std::max(bar - 1, 0.5)) + "\" height=\"" + num(kTop + kPlotH - y) + "\" fill=\"" +
-                   kPalette[b % std::size(kPalette)] + "\"><title>" + escape(categories[c] + ", " + bars[b].name + ": " +
+                   colour(b) + "\"><title>" + escape(categories[c] + ", " + bars[b].name + ": " +
                                                                              label_num(v)) +
                    "</title></rect>";
         }
         if (c % every) continue;
-        const std::string& full = categories[c];
-        const std::string shown = full.size() > kLabelChars ? full.substr(0, kLabelChars - 1) + "\xe2\x80\xa6" : full;
+        const std::string& shown = labels[c];
         const double cx = kLeft + group * (static_cast<double>(c) + 0.5);
         if (upright)
             out += "<text class=\"ax\" text-anchor=\"end\" transform=\"translate(" + num(cx + 4) + " " +
@@ -170,101 +193,188 @@ std::string bar_chart(const std::string& title, const std::string& desc, const s
     double lx = kLeft;
     for (size_t b = 0; b < bars.size(); ++b) {
         out += "<rect x=\"" + num(lx) + "\" y=\"" + num(height - 38) + "\" width=\"10\" height=\"10\" fill=\"" +
-               kPalette[b % std::size(kPalette)] + "\"/>";
+               colour(b) + "\"/>";
         out += text(lx + 14, height - 29, bars[b].name, "start");
         lx += 24 + kCharW * static_cast<double>(bars[b].name.size());
     }
-    return out + "</svg>";
+    return figure(title, out + "</svg>");
 }
 
-std::string control_chart(const Series& s) {
-    const Limits& l = s.limits;
-    // The scale spans the values and the limits, so that the spread shows; the
-    // item's maximum is drawn where it falls within a margin above them.
-    double lo = s.values.empty() ? 0 : s.values.front(), hi = lo;
-    for (const double v : s.values) {
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
+std::string shown_time(int64_t epoch_ms, bool utc, bool seconds, bool offset) {
+    const auto t = static_cast<std::time_t>(epoch_ms >= 0 ? epoch_ms / 1000 : (epoch_ms - 999) / 1000);
+    std::tm tm{};
+    if (utc)
+        gmtime_r(&t, &tm);
+    else
+        localtime_r(&t, &tm);
+    char b[64];
+    std::strftime(b, sizeof b, seconds ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d %H:%M", &tm);
+    std::string out = b;
+    if (offset) {
+        const long off = utc ? 0 : tm.tm_gmtoff;
+        std::snprintf(b, sizeof b, " %c%02ld:%02ld", off < 0 ? '-' : '+', std::labs(off) / 3600, std::labs(off) % 3600 / 60);
+        out += b;
     }
+    return out;
+}
+
+std::string short_label(const std::string& label, size_t max) {
+    if (label.size() <= max || max < 5) return label;
+    const size_t tail = (max - 1) / 2, head = max - 1 - tail;
+    return label.substr(0, head) + "\xe2\x80\xa6" + label.substr(label.size() - tail);
+}
+
+namespace {
+
+// The colour of a station's points: the palette in turn.
+const char* station_colour(uint16_t station) { return kPalette[station % std::size(kPalette)]; }
+
+// The y scale of a control chart: the values and the limits, kept to the item's
+// range (0 to its maximum).
+Scale item_scale(const Series& s, const Chart& c) {
+    const Limits& l = c.limits;
+    double lo = c.lo, hi = c.hi;
     if (l.has_limits()) {
         lo = std::min(lo, l.lcl);
         hi = std::max(hi, l.ucl);
+        lo = std::min(lo, l.mean);
+        hi = std::max(hi, l.mean);
     }
-    const double margin = std::max(hi - lo, 4.0);
-    const bool max_shown = static_cast<double>(s.max) <= hi + margin;
-    if (max_shown) hi = std::max(hi, static_cast<double>(s.max));
-    // Stored values are never below 0, a lower limit may be: the scale then takes it in.
-    lo = lo >= 0 ? std::max(0.0, lo - margin / 4) : lo - margin / 4;
-    hi += margin / 4;
-    const Scale sc = scale_for(lo, hi);
-    const std::string name = series_name(s);
-    std::string desc = std::to_string(s.values.size()) + " stored values from " +
-                       (s.times.empty() ? "" : journal::iso_time(s.times.front())) + " to " +
-                       (s.times.empty() ? "" : journal::iso_time(s.times.back())) + "; mean " + label_num(l.mean);
+    const double room = std::max(hi - lo, 4.0) / 4;
+    lo -= room;
+    hi += room;
+    const double top = s.max > 0 ? static_cast<double>(s.max) : std::max(hi, c.hi);
+    lo = std::max(lo, 0.0);
+    hi = std::min(hi, top);
+    if (!(hi > lo)) {
+        lo = std::max(0.0, c.lo - 1);
+        hi = c.hi + 1;
+    }
+    Scale sc = scale_for(lo, hi);
+    sc.lo = std::max(sc.lo, 0.0);
+    if (s.max > 0) sc.hi = std::min(sc.hi, std::max(static_cast<double>(s.max), c.hi));
+    if (!(sc.hi > sc.lo)) sc.hi = sc.lo + 1;
+    return sc;
+}
+
+}  // namespace
+
+std::string control_chart(const Series& s, const Chart& c, bool utc) {
+    const Limits& l = c.limits;
+    const Scale sc = item_scale(s, c);
+    const std::string who = c.station >= 0 ? " at " + s.station_names[static_cast<size_t>(c.station)] : "";
+    const std::string name = series_name(s) + who;
+    std::string desc = std::to_string(c.n) + " stored values from " + shown_time(c.first, utc) + " to " +
+                       shown_time(c.last, utc) + "; centre " + label_num(l.mean);
     if (l.has_limits()) desc += ", limits " + label_num(l.lcl) + " to " + label_num(l.ucl);
-    desc += ", maximum " + std::to_string(s.max) + "; " + std::to_string(s.outside) + " outside the limits, " +
-            std::to_string(s.in_runs) + " in runs of 8 or more on one side of the mean.";
-    std::string out = open_svg("Control chart: " + name, desc) +
-                      axes(sc, "stored value (steps)",
-                           "stores in time order (" + std::to_string(s.values.size()) + "), first and last UTC");
-    // When the first and the last store were made, at the ends of the time axis.
-    auto when = [](int64_t ms) {
-        std::string t = journal::iso_time(ms).substr(0, 16);
-        t[10] = ' ';
-        return t;
+    desc += std::string(c.baseline ? " (from the baseline)" : " (from this period)") + ", maximum " +
+            std::to_string(s.max) + "; " + std::to_string(c.marked) + " points marked.";
+    std::string out = open_svg("Individuals chart: " + name, desc) +
+                      axes(sc, "stored value (steps)", "stores in time order (" + std::to_string(c.n) + ")");
+    out += text(kLeft, kTop + kPlotH + 14, shown_time(c.first, utc), "start");
+    if (c.n > 1) out += text(kLeft + kPlotW, kTop + kPlotH + 14, shown_time(c.last, utc), "end");
+    // A line within the scale at its height; one beyond it at the edge, its tag
+    // saying where it really is.
+    std::string tags;
+    auto hline = [&](double v, const char* cls, const std::string& tag) {
+        const bool below = v < sc.lo, above = v > sc.hi;
+        const double y = sc.y(std::clamp(v, sc.lo, sc.hi));
+        out += line(kLeft, y, kLeft + kPlotW, y, cls);
+        tags += text(kLeft + kPlotW - 2, below ? y - 3 : above ? y + 11 : y - 3,
+                     tag + (below ? " (below the axis)" : above ? " (above the axis)" : ""), "end", "tag");
     };
-    if (!s.times.empty()) {
-        out += text(kLeft, kTop + kPlotH + 14, when(s.times.front()), "start");
-        if (s.times.size() > 1) out += text(kLeft + kPlotW, kTop + kPlotH + 14, when(s.times.back()), "end");
+    if (static_cast<double>(s.max) <= sc.hi && s.max > 0) hline(static_cast<double>(s.max), "max", "max " + std::to_string(s.max));
+    hline(l.mean, "mean", "centre " + label_num(l.mean));
+    if (l.has_limits() && l.sigma > 0) {
+        hline(l.ucl, "limit", "+3\xcf\x83 " + label_num(l.ucl));
+        hline(l.lcl, "limit", "-3\xcf\x83 " + label_num(l.lcl));
     }
-    // The lines' tags go on top of the points, so that no point hides them.
+    const size_t cols = c.columns.size();
+    auto x_of = [&](size_t i) {
+        return kLeft + (cols > 1 ? kPlotW * static_cast<double>(i) / static_cast<double>(cols - 1) : kPlotW / 2);
+    };
+    if (c.per == 1) {
+        std::string path;
+        for (size_t i = 0; i < cols; ++i) path += (i ? " L" : "M") + num(x_of(i)) + " " + num(sc.y(c.columns[i].lo));
+        if (cols > 1) out += "<path class=\"trace\" d=\"" + path + "\"/>";
+    }
+    for (size_t i = 0; i < cols; ++i) {
+        const Column& col = c.columns[i];
+        const double x = x_of(i);
+        const std::string where = col.one_station ? s.station_names[col.station] : "several stations";
+        if (c.per == 1) {
+            std::string tip = shown_time(col.time, utc, true) + " " + where + ": " + label_num(col.lo);
+            if (i > 0) tip += ", moving range " + label_num(col.mr_hi);
+            if (col.rules) tip += " \xe2\x80\x94 " + rules_text(col.rules);
+            out += "<circle class=\"" + std::string(col.rules ? "pt bad" : "pt") + "\" cx=\"" + num(x) + "\" cy=\"" +
+                   num(sc.y(col.lo)) + "\" r=\"2.5\"" +
+                   (col.rules ? std::string() : " style=\"fill:" + std::string(station_colour(col.station)) + "\"") +
+                   "><title>" + escape(tip) + "</title></circle>";
+            continue;
+        }
+        out += "<line class=\"band\" x1=\"" + num(x) + "\" y1=\"" + num(sc.y(col.lo)) + "\" x2=\"" + num(x) + "\" y2=\"" +
+               num(sc.y(col.hi) - 0.5) + "\"" +
+               (col.one_station ? " style=\"stroke:" + std::string(station_colour(col.station)) + "\"" : std::string()) +
+               "><title>" +
+               escape(std::to_string(col.count) + " stores from " + shown_time(col.time, utc) + ", " + where + ": " +
+                      label_num(col.lo) + " to " + label_num(col.hi)) +
+               "</title></line>";
+        if (col.marked)
+            out += "<circle class=\"pt bad\" cx=\"" + num(x) + "\" cy=\"" + num(sc.y((col.marked_lo + col.marked_hi) / 2)) +
+                   "\" r=\"2.5\"><title>" +
+                   escape(std::to_string(col.marked) + " of " + std::to_string(col.count) + " stores from " +
+                          shown_time(col.time, utc) + " marked (" + label_num(col.marked_lo) + " to " +
+                          label_num(col.marked_hi) + ") \xe2\x80\x94 " + rules_text(col.rules)) +
+                   "</title></circle>";
+    }
+    // Which colour is which station, where there are several.
+    if (c.station < 0 && s.station_names.size() > 1) {
+        double lx = kLeft + 4;
+        for (size_t st = 0; st < s.station_names.size() && st < std::size(kPalette); ++st) {
+            const std::string label = short_label(s.station_names[st], 14);
+            tags += "<circle cx=\"" + num(lx + 3) + "\" cy=\"" + num(kTop + 6) + "\" r=\"3\" style=\"fill:" +
+                    station_colour(static_cast<uint16_t>(st)) + "\"/>" + text(lx + 9, kTop + 10, label, "start", "tag");
+            lx += 20 + 6.0 * static_cast<double>(label.size());
+        }
+    }
+    return figure("Individuals: " + name, out + tags + "</svg>", s.anchor(c.station));
+}
+
+std::string moving_range_chart(const Series& s, const Chart& c) {
+    const Limits& l = c.limits;
+    double hi = std::max(l.mr_ucl, 1.0);
+    for (const Column& col : c.columns) hi = std::max(hi, static_cast<double>(col.mr_hi));
+    const Scale sc = scale_for(0, hi * 1.05);
+    const std::string who = c.station >= 0 ? " at " + s.station_names[static_cast<size_t>(c.station)] : "";
+    std::string out = open_svg("Moving range: " + series_name(s) + who,
+                               "The range between each stored value and the one before; average " +
+                                   label_num(l.mr_bar) + ", upper limit " + label_num(l.mr_ucl) + ".") +
+                      axes(sc, "moving range (steps)", "stores in time order");
     std::string tags;
     auto hline = [&](double v, const char* cls, const std::string& tag) {
         out += line(kLeft, sc.y(v), kLeft + kPlotW, sc.y(v), cls);
         tags += text(kLeft + kPlotW - 2, sc.y(v) - 3, tag, "end", "tag");
     };
-    if (max_shown)
-        hline(static_cast<double>(s.max), "max", "max " + std::to_string(s.max));
-    else
-        tags += text(kLeft + kPlotW - 2, kTop - 2, "max " + std::to_string(s.max) + " (above)", "end", "tag");
-    hline(l.mean, "mean", "mean " + label_num(l.mean));
-    if (l.has_limits() && l.sd > 0) {
-        hline(l.ucl, "limit", "+3\xcf\x83 " + label_num(l.ucl));
-        hline(l.lcl, "limit", "-3\xcf\x83 " + label_num(l.lcl));
-    }
-    const size_t n = s.values.size();
-    auto x_of = [&](size_t i) { return kLeft + (n > 1 ? kPlotW * static_cast<double>(i) / static_cast<double>(n - 1) : kPlotW / 2); };
-    constexpr size_t kDrawn = 400;
-    if (n <= kDrawn) {
-        std::string path;
-        for (size_t i = 0; i < n; ++i) path += (i ? " L" : "M") + num(x_of(i)) + " " + num(sc.y(s.values[i]));
-        if (n > 1) out += "<path class=\"trace\" d=\"" + path + "\"/>";
-        for (size_t i = 0; i < n; ++i)
-            out += "<circle class=\"" + std::string(s.signals[i] ? "pt bad" : "pt") + "\" cx=\"" + num(x_of(i)) +
-                   "\" cy=\"" + num(sc.y(s.values[i])) + "\" r=\"2.5\"><title>" +
-                   escape(point_text(s, i)) + "</title></circle>";
-    } else {
-        // The range of each stretch, then every marked point on top.
-        const size_t per = (n + kDrawn - 1) / kDrawn;
-        for (size_t i = 0; i < n; i += per) {
-            double a = s.values[i], b = s.values[i];
-            for (size_t j = i; j < std::min(n, i + per); ++j) {
-                a = std::min(a, s.values[j]);
-                b = std::max(b, s.values[j]);
-            }
-            out += line(x_of(i), sc.y(a), x_of(i), sc.y(b) - 0.5, "band");
-        }
-        for (size_t i = 0; i < n; ++i)
-            if (s.signals[i])
-                out += "<circle class=\"pt bad\" cx=\"" + num(x_of(i)) + "\" cy=\"" + num(sc.y(s.values[i])) +
-                       "\" r=\"2.5\"><title>" + escape(point_text(s, i)) +
-                       "</title></circle>";
-    }
-    return out + tags + "</svg>";
+    hline(l.mr_bar, "mean", "MR-bar " + label_num(l.mr_bar));
+    if (l.mr_bar > 0) hline(l.mr_ucl, "limit", "limit " + label_num(l.mr_ucl));
+    const size_t cols = c.columns.size();
+    auto x_of = [&](size_t i) {
+        return kLeft + (cols > 1 ? kPlotW * static_cast<double>(i) / static_cast<double>(cols - 1) : kPlotW / 2);
+    };
+    std::string path;
+    for (size_t i = c.per == 1 ? 1 : 0; i < cols; ++i)
+        path += (path.empty() ? "M" : " L") + num(x_of(i)) + " " + num(sc.y(c.columns[i].mr_hi));
+    if (!path.empty()) out += "<path class=\"trace\" d=\"" + path + "\"/>";
+    for (size_t i = 0; i < cols; ++i)
+        if (c.columns[i].mr_high)
+            out += "<circle class=\"pt bad\" cx=\"" + num(x_of(i)) + "\" cy=\"" + num(sc.y(c.columns[i].mr_hi)) +
+                   "\" r=\"2.5\"><title>" + escape("moving range " + label_num(c.columns[i].mr_hi) + " above its limit") +
+                   "</title></circle>";
+    return figure("Moving range: " + series_name(s) + who, out + tags + "</svg>");
 }
 
 std::string histogram_chart(const Series& s) {
-    const Histogram h = histogram(s.values, 30);
+    const Histogram& h = s.all.histogram;
     size_t top = 1;
     for (const size_t c : h.counts) top = std::max(top, c);
     const Scale sc = scale_for(0, static_cast<double>(top), true);
@@ -287,7 +397,7 @@ std::string histogram_chart(const Series& s) {
     for (size_t i = 0; i < h.counts.size(); i += every)
         out += text(kLeft + w * (static_cast<double>(i) + 0.5), kTop + kPlotH + 14,
                     std::to_string(h.lo + static_cast<long long>(i) * h.width));
-    return out + "</svg>";
+    return figure("Histogram: " + name, out + "</svg>");
 }
 
 std::string spread_chart(const std::string& title, const std::string& desc, const std::vector<UnitTimes>& rows,
@@ -310,7 +420,7 @@ std::string spread_chart(const std::string& title, const std::string& desc, cons
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto& s = rows[i].seconds;
         const double y = kTop + kRow * static_cast<double>(i) + kRow / 2;
-        out += text(104, y + 4, rows[i].station, "end");
+        out += text(104, y + 4, short_label(rows[i].station, 16), "end");
         if (s.empty()) continue;
         const double q1 = quantile(s, 0.25), med = quantile(s, 0.5), q3 = quantile(s, 0.75);
         out += line(x(s.front()), y, x(s.back()), y, "whisker");
@@ -320,7 +430,7 @@ std::string spread_chart(const std::string& title, const std::string& desc, cons
                "</title></rect>";
         out += line(x(med), y - 8, x(med), y + 8, "median");
     }
-    return out + "</svg>";
+    return figure(title, out + "</svg>");
 }
 
 }  // namespace report

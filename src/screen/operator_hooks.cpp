@@ -2,6 +2,7 @@
 // put back, Esc looked for or taken, message boxes, plain words at the cursor.
 #include "screen/operator_hooks.h"
 
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -26,9 +27,28 @@ constexpr int kBoxRow = 10;
 std::optional<RowNote> g_note;
 const platform::StateReset note_reset([] { g_note.reset(); });
 
-void wait_note(const std::string& text) {
+// The note stands at column 21 of the screen's 80: what is left for the reason.
+constexpr size_t kNoteRoom = 80 - kNoteCol + 1;
+
+// A bus's reason in the room a note has on its row. The whole reason is on the bus
+// panel and on standard error; the note leaves out the device a kernel adapter names
+// first (the title names it too) and, where the room is short, a hint in brackets,
+// and cuts what is still too long at a word's end.
+std::string short_reason(std::string r, size_t room) {
+    const size_t colon = r.find(": ");
+    if (!r.empty() && r[0] == '/' && colon != std::string::npos) r.erase(0, colon + 2);
+    const size_t hint = r.find(" (");
+    if (r.size() > room && hint != std::string::npos) r.erase(hint);
+    if (r.size() > room) {
+        const size_t blank = r.rfind(' ', room);
+        r.erase(blank != std::string::npos && blank > 0 ? blank : room);
+    }
+    return r;
+}
+
+void wait_note(const platform::WaitCause& cause) {
     if (!g_note) g_note.emplace(kNoteCol, kNoteRow);
-    g_note->show(text);
+    g_note->show(wait_note_text(cause));
 }
 
 // An Esc: looked at without taking it, or every waiting key taken (an extended key
@@ -77,6 +97,30 @@ void work_name(const std::string& name) {
 bool key_waiting() { return platform::key_available(); }
 
 }  // namespace
+
+std::string wait_note_text(const platform::WaitCause& cause) {
+    using Kind = platform::WaitCause::Kind;
+    const std::string tail = " - Esc cancels ";
+    switch (cause.kind) {
+    case Kind::kNone: return {};
+    case Kind::kSilent: break;
+    case Kind::kRefused: return " Monitor refuses the command" + tail;
+    case Kind::kNoAdapter: {
+        // "no adapter on the port", "no I2C adapter": said as it is, capitalised.
+        std::string text = cause.reason;
+        if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        return " " + text + tail;
+    }
+    // A reason the notes word in full, however long: the note starts further left to
+    // fit.
+    case Kind::kEveryAddress: return " Bus fault: " + cause.reason + tail;
+    case Kind::kBusFault: {
+        const std::string head = " Bus fault: ";
+        return head + short_reason(cause.reason, kNoteRoom - head.size() - tail.size()) + tail;
+    }
+    }
+    return " Monitor does not answer" + tail;
+}
 
 void install_operator_hooks() {
     platform::OperatorHooks h;

@@ -8,6 +8,7 @@
 #include "eeprom/edid_identity.h"
 #include "journal/journal.h"
 #include "console/conio.h"
+#include "console/cp437.h"
 #include "console/keys.h"
 #include "screen/screen.h"
 #include "screen/widgets.h"
@@ -30,6 +31,26 @@ std::string operator_check(std::string_view text) {
     for (const char c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "Refused: printable characters only";
     return {};
+}
+
+// A name typed on the screen (code page 437, as the console has it) in UTF-8, as
+// the journal keeps its texts: "L\x82a" typed as Léa is "Léa".
+std::string utf8_of_typed(std::string_view typed) {
+    std::string out;
+    for (const char c : typed) {
+        const char32_t u = platform::cp437_unicode(static_cast<uint8_t>(c));
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else if (u < 0x800) {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -87,5 +108,5 @@ void ask_operator() {
     // The events need a name: the prompt stays until one is given.
     std::string name;
     text_prompt(10, 12, " Operator :", 64, operator_check, false, &name);
-    journal::set_operator(name);
+    journal::set_operator(utf8_of_typed(name));
 }

@@ -293,9 +293,9 @@ bool SimMonitor::trace_to(const std::string& path, std::string* error) {
 bool SimMonitor::vcd_to(const std::string& path, std::string* error) { return impl_->recorder.vcd_to(path, error); }
 
 bool SimMonitor::load_state(const std::string& path, std::string* error) {
-    MonitorMemory m;
-    if (!read_state_file(path, m, error)) return false;
-    impl_->mem = m;
+    const platform::Outcome<MonitorMemory> m = read_state_file(path);
+    if (!platform::said(m, error)) return false;
+    impl_->mem = *m;
     return true;
 }
 

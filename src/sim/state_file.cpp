@@ -133,17 +133,12 @@ std::string state_to_json(const MonitorMemory& m) {
     return o.dump(2) + "\n";
 }
 
-bool state_from_json(const std::string& text, MonitorMemory& out, std::string* error) {
-    json root;
+platform::Outcome<MonitorMemory> state_from_json(const std::string& text) {
+    const platform::Outcome<json> parsed = platform::parse_json(text);
+    if (!parsed) return platform::failure("not valid JSON: " + parsed.reason());
+    const json& root = *parsed;
     std::string err;
-    if (!platform::parse_json(text, &root, &err)) {
-        if (error) *error = "not valid JSON: " + err;
-        return false;
-    }
-    if (!root.is_object()) {
-        if (error) *error = "not a state file (no object at the top)";
-        return false;
-    }
+    if (!root.is_object()) return platform::failure("not a state file (no object at the top)");
     MonitorMemory m;
     Fields f(root, &err);
     const json* kind = f.member(root, "kind");
@@ -180,23 +175,16 @@ bool state_from_json(const std::string& text, MonitorMemory& out, std::string* e
          f.count("eeprom_erase_count", m.eeprom_erase_count, 0, 1000000000) &&
          f.count("degauss_count", m.degauss_count, 0, 1000000000) && f.flag("tv_mode", m.tv_mode) &&
          f.flag("full_scan", m.full_scan) && f.flag("mode_info", m.mode_info);
-    if (!ok) {
-        if (error) *error = err.empty() ? "not a state file" : err;
-        return false;
-    }
-    out = m;
-    return true;
+    if (!ok) return platform::failure(err.empty() ? "not a state file" : err);
+    return m;
 }
 
-bool read_state_file(const std::string& path, MonitorMemory& mem, std::string* error) {
-    std::string text;
-    if (!platform::read_regular(path, kStateFileMax, &text, error)) return false;
-    std::string why;
-    if (!state_from_json(text, mem, &why)) {
-        if (error) *error = path + ": " + why;
-        return false;
-    }
-    return true;
+platform::Outcome<MonitorMemory> read_state_file(const std::string& path) {
+    const platform::Outcome<std::string> text = platform::read_regular(path, kStateFileMax);
+    if (!text) return platform::failure(text.reason());
+    platform::Outcome<MonitorMemory> mem = state_from_json(*text);
+    if (!mem) return platform::failure(path + ": " + mem.reason());
+    return mem;
 }
 
 bool write_state_file(const std::string& path, const MonitorMemory& mem, std::string* error) {

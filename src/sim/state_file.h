@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "process/outcome.h"
 #include "sim/devices.h"
 
 namespace sim {
@@ -10,9 +11,9 @@ namespace sim {
 // A state file is a few kilobytes; a larger one is refused before it is read.
 constexpr size_t kStateFileMax = 1024 * 1024;
 
-// Reads the whole file (a regular file of at most kStateFileMax bytes) into mem; on any problem leaves mem as it was, says why in
-// *error and returns false.
-bool read_state_file(const std::string& path, MonitorMemory& mem, std::string* error);
+// The memories the whole file holds (a regular file of at most kStateFileMax
+// bytes), or why it cannot be read.
+platform::Outcome<MonitorMemory> read_state_file(const std::string& path);
 
 // Writes atomically: a temporary file in the same directory, every write checked,
 // flushed to disk, then renamed over the old file.
@@ -20,6 +21,6 @@ bool write_state_file(const std::string& path, const MonitorMemory& mem, std::st
 
 // The file's text, and its reading from text (for the tests of the format).
 std::string state_to_json(const MonitorMemory& mem);
-bool state_from_json(const std::string& text, MonitorMemory& mem, std::string* error);
+platform::Outcome<MonitorMemory> state_from_json(const std::string& text);
 
 }  // namespace sim

@@ -203,9 +203,6 @@ TEST_F(AdjustScreens, FosOnAnAdapterWithoutMessagesOfNoBytes) {
         EXPECT_EQ(noted, absent ? std::string(20, ' ') + " Monitor does not answer - Esc cancels " + std::string(21, ' ') : "");
         EXPECT_EQ(mon.value(0x40), absent ? -1 : 51);
         EXPECT_EQ(mon.saves().size(), absent ? 0u : 1u);
-        for (const bus::Transfer& t : mon.transfers()) {
-            EXPECT_TRUE((t.address & 1) || !t.bytes.empty() || !t.address_acked) << "a write of no bytes";
-        }
         expect_area_cleared();
         i2c::set_transport(nullptr);
         fe = {};

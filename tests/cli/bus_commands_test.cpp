@@ -13,6 +13,7 @@
 #include "cli/command_table.h"
 #include "eeprom/memory_tools.h"
 #include "link/kernel_transport.h"
+#include "link/monitor.h"
 #include "model/demo_model.h"
 #include "process/clock.h"
 #include "sim/sim.h"
@@ -94,6 +95,10 @@ TEST_F(BusCommandsTest, EveryFaultIsNamedOnThePort) {
         {"stuck-sda", 1, "not sent", "bus fault: SDA held low", "", "bus fault: SDA held low"},
         {"stuck-scl", 1, "not sent", "bus fault: SCL held low", "", "bus fault: SCL held low"},
         {"stretch", 0, "acknowledged", "", "EDID Write OK !!", ""},
+        // A device holding the clock low after every rise: just under the SMBus
+        // timeout of 25 ms it is waited for, just over it the transfer is given up.
+        {"stretch:24", 0, "acknowledged", "", "EDID Write OK !!", ""},
+        {"stretch:26", 1, "not sent", "bus fault: the clock was held low", "", "bus fault: the clock was held low"},
         {"slow", -1, "acknowledged", "", "Error bytes = 121", ""},
         {"no-2421", 0, "acknowledged", "", "EDID Write OK !!", ""},
     };
@@ -197,6 +202,31 @@ TEST_F(BusCommandsTest, AnAdapterWithoutMessagesOfNoBytesGivesTheSameVerdicts) {
             EXPECT_EQ(dev.given, says_so ? 0 : 1) << "messages of no bytes";
             i2c::set_transport(nullptr);
         }
+}
+
+// A USB bridge that carries at most 16 bytes a message (the kernel refuses a longer
+// one with EOPNOTSUPP before anything goes on the bus): a set-value frame goes
+// through; WRITE EDID, whose block writes need 23, is refused naming the limit before
+// anything is written; any other transfer too long for it says the same.
+TEST_F(BusCommandsTest, ABridgeThatRefusesLongMessagesIsNamedItsLimit) {
+    sim::SimMonitor mon;
+    mon.adapter.max_len = 16;
+    i2c::KernelTransport bus("/dev/i2c-3", mon.i2c_dev());
+    i2c::set_transport(&bus);
+    const Said v = capture([] { return cli::vcp_on_bus(0x10, 50); });
+    EXPECT_EQ(v.code, 0);
+    EXPECT_EQ(v.out, "set value 0x10 = 0x32: acknowledged\n");
+    mon.clear_log();
+    const Said e = capture([this] { return cli::edid_write_on_bus(edid, 1000); });
+    EXPECT_EQ(e.code, 1);
+    EXPECT_EQ(e.out, "");
+    EXPECT_EQ(e.err, "iicadj: bus fault: the adapter carries at most 16 bytes a message; WRITE EDID needs 23\n");
+    EXPECT_TRUE(mon.frames().empty());
+    const uint8_t block[16] = {};
+    EXPECT_FALSE(block_write(0xAE, 0x80, block));
+    EXPECT_EQ(answer_reason(), "bus fault: the adapter carries at most 16 bytes a message; the transfer needs 23");
+    EXPECT_TRUE(mon.frames().empty());
+    i2c::set_transport(nullptr);
 }
 
 }  // namespace

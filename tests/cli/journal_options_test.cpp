@@ -12,6 +12,7 @@
 #include "model/demo_model.h"
 #include "model/sfd.h"
 #include "support/harness.h"
+#include "support/pg.h"
 
 namespace {
 
@@ -39,6 +40,10 @@ TEST(JournalOptions, ValuesThatCannotBeUsedAreRefused) {
     EXPECT_EQ(refusal({"--station", "line1\x1b[2J"}, program), "--station needs a name without control characters");
     EXPECT_EQ(refusal({"--station", std::string(65, 's')}, program), "--station needs a name of 1 to 64 characters");
     EXPECT_EQ(refusal({"--station", "line 1/st 4"}, program), "(accepted) line 1/st 4");
+    // What the line's server cannot keep: bytes that are no UTF-8.
+    EXPECT_EQ(refusal({"--station", "L\xe9"}, program), "--station needs a name in UTF-8");
+    EXPECT_EQ(refusal({"--operator", "\xff\xfe"}, program), "--operator needs a name in UTF-8");
+    EXPECT_EQ(refusal({"--station", "L\xc3\xa9" "a"}, program), "(accepted) L\xc3\xa9" "a");
     EXPECT_EQ(refusal({"--journal="}, program), "--journal needs a file name or a URI");
     EXPECT_EQ(refusal({"--since", "2026-12-24 06:05"}, listing), "(accepted) 2026-12-24T06:05:00.000Z");
     EXPECT_EQ(refusal({"--since", "today"}, listing).rfind("--since needs a UTC time", 0), 0u);
@@ -49,7 +54,7 @@ TEST(JournalOptions, ValuesThatCannotBeUsedAreRefused) {
     // A kind that does not exist is said, with the kinds that do.
     EXPECT_EQ(refusal({"--event", "stor"}, listing),
               "--event stor: no such kind; the kinds are session-start, session-end, store, command, tool, "
-              "model-save, model-select, editor-save, chip-write, abandoned, model-pull");
+              "model-save, model-select, editor-save, chip-write, abandoned, model-pull, gap");
     EXPECT_EQ(refusal({"--event", "abandoned"}, listing), "(accepted) ");
     EXPECT_EQ(refusal({"--csv", "--csv"}, listing), "(accepted) ");
     // The listing's options are not the program's.
@@ -122,6 +127,44 @@ TEST_F(JournalFiles, ALineScriptsStationStepsAreInTheJournal) {
                    }));
     ASSERT_GE(evs.size(), 2u);
     EXPECT_NE(evs[1].e.detail.find(R"("vendor":"ZQX")"), std::string::npos) << evs[1].e.detail;
+}
+
+// A station with a name the server cannot keep and a good one on one server.
+class JournalFilesServerTest : public AppTest {};
+
+TEST_F(JournalFilesServerTest, AnUnstorableNameIsRefusedAndTheGoodStationsEventsAllArrive) {
+    REQUIRE_PG();
+    testing_support::PgDatabase db(testing_support::pg_uri(), "iicadj_t_names");
+    EXPECT_EQ(run({"vcp", "0x20", "1", "--sim", "--journal", db.uri(), "--station", "L\xe9"}), cli::kBadUsage);
+    EXPECT_EQ(run({"vcp", "0x20", "1", "--sim", "--journal", db.uri(), "--operator", "\xff\xfe"}), cli::kBadUsage);
+    // An EDID whose serial number descriptor is padded with NUL bytes, and a byte
+    // that is no UTF-8 in it: written to the monitor as it is, journalled as text
+    // every store can keep.
+    SFD demo = make_demo_model();
+    uint8_t* desc = reinterpret_cast<uint8_t*>(&demo.DDC_Data) + 72;
+    const uint8_t serial[18] = {0, 0, 0, 0xFF, 0, 'S', 'N', 0xE9, '7', 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::memcpy(desc, serial, sizeof serial);
+    std::vector<uint8_t> bytes(sizeof demo);
+    std::memcpy(bytes.data(), &demo, sizeof demo);
+    write_file("NUL.SFD", bytes);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"edid", "write", "NUL.SFD", "--sim", "--journal", db.uri(), "--station", "st9"}), cli::kDone);
+    EXPECT_EQ(run({"vcp", "0x10", "5", "--sim", "--journal", db.uri(), "--station", "L\xc3\xa9" "a"}), cli::kDone);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("EDID Write OK !!"), std::string::npos) << out;
+    journal::SqliteStore file;
+    std::string err;
+    std::vector<journal::StoredEvent> local;
+    ASSERT_TRUE(file.open(journal::kDefaultFile, true, &err)) << err;
+    ASSERT_TRUE(file.query({}, &local, &err)) << err;
+    ASSERT_EQ(local.size(), 6u);
+    std::vector<std::string> ids;
+    for (const auto& se : local) ids.push_back(se.e.event_id);
+    EXPECT_EQ(db.ids(), ids);
+    EXPECT_EQ(db.column("SELECT detail->>'serial_text' FROM events WHERE subject = 'WRITE EDID'"),
+              (std::vector<std::string>{"SN\u00e97\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00"}));
+    EXPECT_EQ(db.column("SELECT DISTINCT station FROM events ORDER BY 1"),
+              (std::vector<std::string>{"L\xc3\xa9" "a", "st9"}));
 }
 
 }  // namespace

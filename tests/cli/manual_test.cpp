@@ -205,6 +205,7 @@ TEST(Completion, OffersEveryFaultKindOfTheHelp) {
     for (std::string kind; kinds >> kind;) {
         if (kind == "or") continue;
         if (kind == "nack:N") kind = "nack:";
+        if (kind == "stretch:MS") kind = "stretch:";
         ++seen;
         EXPECT_NE(words.find(" " + kind + " "), std::string::npos) << "the completion does not offer " << kind;
     }

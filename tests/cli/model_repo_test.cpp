@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "model/demo_model.h"
 #include "model/sfd.h"
+#include "files/atomic_file.h"
 #include "files/digest.h"
 #include "support/harness.h"
 #include "support/pg.h"
@@ -81,6 +83,29 @@ TEST_F(ModelRepoServerTest, PublishReleaseAndPullRoundTripByteForByte) {
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("released  first"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(platform::sha256_hex(&v2, sizeof v2).substr(0, 12)), std::string::npos) << r.out;
+}
+
+TEST_F(ModelRepoServerTest, APullNamesWhyItCouldNotWriteAndSweepsWhatAKilledOneLeft) {
+    REQUIRE_PG();
+    PgDatabase db(pg_uri(), "iicadj_t_repo_pull");
+    const SFD v1 = make_demo_model();
+    write_file("DC17.SFD", bytes_of(v1));
+    ASSERT_EQ(run_cli({"model", "publish", "DC17.SFD", "--to", db.uri()}), 0);
+    ASSERT_EQ(run_cli({"model", "release", "DC17", "1", "--to", db.uri()}), 0);
+    std::filesystem::remove("DC17.SFD");
+    for (const int e : {ENOSPC, EIO, EXDEV, EPERM, EMFILE}) {
+        platform::fail_file_errno = e;
+        const Ran r = run_captured({"model", "pull", "DC17", "--from", db.uri()});
+        platform::fail_file_errno = 0;
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(std::string("cannot write DC17.SFD: ") + std::strerror(e)), std::string::npos) << r.err;
+        EXPECT_FALSE(file_exists("DC17.SFD"));
+    }
+    // What a pull killed while it wrote left behind (its lock went with it).
+    write_file(".DC17.SFD.Ab12Cd", {1, 2, 3});
+    ASSERT_EQ(run_cli({"model", "pull", "DC17", "--from", db.uri()}), 0);
+    EXPECT_FALSE(file_exists(".DC17.SFD.Ab12Cd"));
+    EXPECT_EQ(read_file("DC17.SFD"), bytes_of(v1));
 }
 
 TEST_F(ModelRepoServerTest, WhatCannotBePublishedOrFetchedIsRefused) {

@@ -65,7 +65,7 @@ TEST(Options, EveryRefusalIsOneLineNamingTheOption) {
         {{"--sim=1"}, "option '--sim' takes no value"},
         {{"-x"}, "invalid option -- 'x'"},
         {{"--sim-fault", "bogus"},
-         "unknown fault \"bogus\" (one of absent, nack:N, stuck-sda, stuck-scl, stretch, slow, no-2421)"},
+         "unknown fault \"bogus\" (one of absent, nack:N, stuck-sda, stuck-scl, stretch, stretch:MS, slow, no-2421)"},
         {{"--bus-unit-ns", "0"}, "--bus-unit-ns needs a whole number of nanoseconds from 1 to 100000"},
         {{"--bus-unit-ns", "12x"}, "--bus-unit-ns needs a whole number of nanoseconds from 1 to 100000"},
         {{"--bus-unit-ns", "100001"}, "--bus-unit-ns needs a whole number of nanoseconds from 1 to 100000"},

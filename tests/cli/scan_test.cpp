@@ -13,6 +13,7 @@
 #include "cli/cli.h"
 #include "cli/command_table.h"
 #include "link/kernel_transport.h"
+#include "sim/sim.h"
 #include "support/harness.h"
 
 namespace {
@@ -54,7 +55,10 @@ protected:
 // The grid as i2cdetect -y prints it for a bus where only the given addresses
 // acknowledge (and the held ones show UU): every cell three characters wide, the
 // addresses below 0x08 and above 0x77 blank.
-std::string i2cdetect_grid(std::vector<int> answering, std::vector<int> held = {}) {
+// Without quick, only 0x30-0x37 and 0x50-0x5F are probed; without read_byte, those
+// are not: i2cdetect leaves what it does not probe blank.
+std::string i2cdetect_grid(std::vector<int> answering, std::vector<int> held = {}, bool quick = true,
+                           bool read_byte = true) {
     std::string g = "     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n";
     for (int a = 0; a < 0x80; ++a) {
         char cell[8];
@@ -62,7 +66,8 @@ std::string i2cdetect_grid(std::vector<int> answering, std::vector<int> held = {
             std::snprintf(cell, sizeof cell, "%02x: ", a);
             g += cell;
         }
-        if (a < 0x08 || a > 0x77) {
+        const bool eeprom = (a >= 0x30 && a <= 0x37) || (a >= 0x50 && a <= 0x5F);
+        if (a < 0x08 || a > 0x77 || !(eeprom ? read_byte : quick)) {
             g += "   ";
         } else if (std::find(held.begin(), held.end(), a) != held.end()) {
             g += "UU ";
@@ -125,12 +130,13 @@ TEST_F(ScanTest, TheSimulatedBenchWithAndWithoutFaults) {
 
 // A kernel adapter with the monitor at 0x37 and a 24C21 at 0x50 that refuses the
 // other addresses with the code it is given, and keeps each message it was handed.
-// With cannot_read it fails every read as an adapter without reads does.
+// With cannot_read it offers no reads of one byte (I2C_FUNC_SMBUS_READ_BYTE) and
+// fails every read as an adapter without reads does.
 class Bench final : public bus::I2cDevFile {
 public:
     explicit Bench(int refusal, bool cannot_read = false) : refusal_(refusal), cannot_read_(cannot_read) {}
     int funcs(unsigned long* mask) override {
-        *mask = I2C_FUNC_I2C | I2C_FUNC_SMBUS_QUICK;
+        *mask = I2C_FUNC_I2C | I2C_FUNC_SMBUS_QUICK | (cannot_read_ ? 0 : I2C_FUNC_SMBUS_READ_BYTE);
         return 0;
     }
     int rdwr(i2c_rdwr_ioctl_data* d) override {
@@ -181,14 +187,52 @@ TEST_F(ScanTest, EepromAddressesAreReadAndHeldOnesLeftAloneWhateverCodeTheAdapte
     }
 }
 
-TEST_F(ScanTest, AnAdapterThatCannotReadIsOfferedWritesOfNoBytes) {
+// An adapter that cannot read one byte: as i2cdetect, 0x30-0x37 and 0x50-0x5F (the
+// EEPROM range, which a write of no bytes can upset) are not probed, left blank and
+// said so; the monitor and the 24C21 are looked at as the program looks at them.
+TEST_F(ScanTest, AnAdapterThatCannotReadLeavesTheEepromRowsUnprobed) {
     Bench dev(ENXIO, true);
     EXPECT_EQ(scan_on(dev), 0) << out;
-    EXPECT_EQ(grid_of(out), i2cdetect_grid({0x37, 0x50}));
+    EXPECT_EQ(grid_of(out), i2cdetect_grid({}, {}, true, false));
+    EXPECT_TRUE(has("Not probed (blank): 30-37 and 50-5f, the adapter cannot read one byte")) << out;
     EXPECT_FALSE(has("Bus fault")) << out;
-    int reads = 0;
-    for (const Bench::Sent& m : dev.sent) reads += m.read;
-    EXPECT_EQ(reads, 1) << "one failed read is enough to know";
+    for (const Bench::Sent& m : dev.sent) {
+        const bool eeprom = (m.addr >= 0x30 && m.addr <= 0x37) || (m.addr >= 0x50 && m.addr <= 0x5F);
+        if (eeprom) {
+            EXPECT_TRUE(m.addr == 0x37 || m.addr == 0x50) << m.addr;
+        }
+        EXPECT_FALSE(m.read) << m.addr;
+    }
+    EXPECT_TRUE(has("Monitor (37, 0x6E/0x6F): answers (not in the grid")) << out;
+    EXPECT_TRUE(has("24C21 EEPROM (50, 0xA0/0xA1): answers (not in the grid")) << out;
+}
+
+// The simulated monitor behind kernel adapters that cannot do everything: a
+// designware-like one (no writes of no bytes, EREMOTEIO for every refusal) probes only
+// the rows i2cdetect reads, one without reads of one byte only the others; the
+// verdicts are the same with the monitor there and without it.
+TEST_F(ScanTest, KernelAdaptersThatCannotMakeEveryProbe) {
+    const struct {
+        const char* name;
+        sim::KernelAdapter a;
+        bool quick, read_byte;
+    } adapters[] = {{"designware", {EREMOTEIO, EREMOTEIO, false, false, true}, false, true},
+                    {"no reads of one byte", {ENXIO, EIO, true, true, false}, true, false}};
+    for (const auto& ad : adapters)
+        for (const bool absent : {false, true}) {
+            SCOPED_TRACE(std::string(ad.name) + (absent ? ", absent" : ", present"));
+            sim::SimMonitor mon;
+            mon.adapter = ad.a;
+            mon.faults.absent = absent;
+            EXPECT_EQ(scan_on(mon.i2c_dev()), absent ? 1 : 0) << out;
+            std::vector<int> in_grid;
+            if (!absent && ad.read_byte) in_grid = {0x37, 0x50};
+            EXPECT_EQ(grid_of(out), i2cdetect_grid(in_grid, {}, ad.quick, ad.read_byte));
+            EXPECT_FALSE(has("Bus fault")) << out;
+            const std::string said = absent ? "does not answer" : "answers";
+            EXPECT_TRUE(has("Monitor (37, 0x6E/0x6F): " + said)) << out;
+            EXPECT_TRUE(has("24C21 EEPROM (50, 0xA0/0xA1): " + said)) << out;
+        }
 }
 
 TEST_F(ScanTest, TheAddressesAKernelDriverHoldsComeFromSysfs) {
@@ -216,11 +260,18 @@ TEST_F(ScanTest, AStuckDataLineIsNamedAndNoAddressIsTried) {
     EXPECT_TRUE(has("Monitor (37, 0x6E/0x6F): does not answer\n"));
 }
 
+// A port or adapter that cannot be opened: exit 2, the reason and its remedy on
+// standard error with the program's name, nothing probed, as vcp and edid write.
 TEST_F(ScanTest, AnAdapterThatCannotBeOpenedIsSaidWithItsRemedy) {
-    EXPECT_EQ(scan({"--i2c", "no-such-i2c"}), 1);
-    EXPECT_TRUE(has("Bus: kernel I2C adapter no-such-i2c\n")) << out;
-    EXPECT_TRUE(has("No adapter: cannot open no-such-i2c: No such file or directory")) << out;
-    EXPECT_TRUE(has("modprobe i2c-dev")) << out;
+    for (const char* what : {"--i2c", "--port"}) {
+        SCOPED_TRACE(what);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(scan({what, "no-such-device"}), 2);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err.rfind("iicadj: cannot open no-such-device: No such file or directory (", 0), 0u) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    }
     EXPECT_TRUE(std::filesystem::is_empty(dir)) << "scan writes no file";
 }
 
@@ -239,7 +290,7 @@ TEST_F(ScanTest, FileOptionsAndABackendPairAreBadUsage) {
 class TakesEverything final : public bus::I2cDevFile {
 public:
     int funcs(unsigned long* mask) override {
-        *mask = I2C_FUNC_I2C;
+        *mask = I2C_FUNC_I2C | I2C_FUNC_SMBUS_QUICK | I2C_FUNC_SMBUS_READ_BYTE;
         return 0;
     }
     int rdwr(i2c_rdwr_ioctl_data*) override { return 0; }

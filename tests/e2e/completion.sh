@@ -41,7 +41,7 @@ expect() {
     fi
 }
 
-expect "stretch stuck-scl stuck-sda" --sim --sim-fault st
+expect "stretch stretch: stuck-scl stuck-sda" --sim --sim-fault st
 expect "slow" scan --sim --sim-fault sl
 expect "fixed" --eeprom-pace f
 expect "--eeprom-pace" --eep

@@ -2,7 +2,8 @@
 # A kernel I2C adapter that cannot be used (/dev/null is a device, but no adapter):
 # the title names the device, the note at start gives the reason and the remedy and
 # waits for a key, the wait for the monitor says there is no adapter, and standard
-# error says it again at the end. The bus scan says the same and ends with 1.
+# error says it again at the end. The bus scan says it on standard error, probes
+# nothing and ends with 2.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib/tmux.bash" "$@"
 
@@ -38,11 +39,12 @@ grep -qF "iicadj: /dev/null is not an I2C adapter (give the bus's /dev/i2c-N dev
     "$E2E_WORK/stderr.txt" || e2e_fail "standard error: $(cat "$E2E_WORK/stderr.txt")"
 
 set +e
-"$E2E_BIN" scan --i2c /dev/null >"$E2E_WORK/scan.txt" 2>&1
+"$E2E_BIN" scan --i2c /dev/null >"$E2E_WORK/scan.txt" 2>"$E2E_WORK/scan.err"
 rc=$?
 set -e
-[ "$rc" -eq 1 ] || e2e_fail "scan exit code $rc, not 1"
-grep -qF "No adapter: /dev/null is not an I2C adapter" "$E2E_WORK/scan.txt" || e2e_fail "scan: $(cat "$E2E_WORK/scan.txt")"
+[ "$rc" -eq 2 ] || e2e_fail "scan exit code $rc, not 2"
+[ ! -s "$E2E_WORK/scan.txt" ] || e2e_fail "scan probed: $(cat "$E2E_WORK/scan.txt")"
+grep -qF "iicadj: /dev/null is not an I2C adapter" "$E2E_WORK/scan.err" || e2e_fail "scan: $(cat "$E2E_WORK/scan.err")"
 
 # Two programs on one adapter: while another holds the device's lock, the program
 # says who, instead of sending frames between the other's.
@@ -52,13 +54,14 @@ flock -o "$E2E_WORK/i2c-9" sleep 30 >/dev/null 2>&1 &
 holder=$!
 for _ in $(seq 50); do [ -n "$(cat "/proc/$holder/task/$holder/children" 2>/dev/null)" ] && break; sleep 0.1; done
 set +e
-"$E2E_BIN" scan --i2c "$E2E_WORK/i2c-9" >"$E2E_WORK/scan.txt" 2>&1
+"$E2E_BIN" scan --i2c "$E2E_WORK/i2c-9" >"$E2E_WORK/scan.txt" 2>"$E2E_WORK/scan.err"
 rc=$?
 set -e
 # shellcheck disable=SC2046
 kill $(cat "/proc/$holder/task/$holder/children" 2>/dev/null) "$holder" 2>/dev/null || true
 wait "$holder" 2>/dev/null || true
-[ "$rc" -eq 1 ] || e2e_fail "scan of an adapter in use: exit code $rc, not 1"
-grep -qE "^No adapter: $E2E_WORK/i2c-9 is in use by flock \(process [0-9]+\) \(end it, or name another adapter with --i2c\)$" \
-    "$E2E_WORK/scan.txt" || e2e_fail "scan of an adapter in use: $(cat "$E2E_WORK/scan.txt")"
+[ "$rc" -eq 2 ] || e2e_fail "scan of an adapter in use: exit code $rc, not 2"
+[ ! -s "$E2E_WORK/scan.txt" ] || e2e_fail "scan of an adapter in use probed: $(cat "$E2E_WORK/scan.txt")"
+grep -qE "^iicadj: $E2E_WORK/i2c-9 is in use by flock \(process [0-9]+\) \(end it, or name another adapter with --i2c\)$" \
+    "$E2E_WORK/scan.err" || e2e_fail "scan of an adapter in use: $(cat "$E2E_WORK/scan.err")"
 echo "PASS: i2c adapter"

@@ -44,14 +44,14 @@ printf '%s\n' "$table" | sed -n 3p | grep -q 'store  *FOS ADJUSTMENT  *stored  *
 
 # CSV: a header and one quoted line per event; JSON: one object per line.
 csv=$("$E2E_BIN" journal --csv)
-[ "$(printf '%s\n' "$csv" | head -1 | tr -d '\r')" = "id,event_id,session,time,station,model_file,work_name,model_sha256,backend,event,subject,outcome,detail,unit,operator,hash" ] ||
+[ "$(printf '%s\n' "$csv" | head -1 | tr -d '\r')" = "id,event_id,session,time,station,model_file,work_name,model_sha256,backend,event,subject,outcome,detail,unit,operator,release_name,release_version,release_sha256,hash" ] ||
     e2e_fail "the CSV header: $csv"
 printf '%s\n' "$csv" | sed -n 3p | grep -q ",DEMO.SFD,DEMO.DAT,$(sha256sum DEMO.SFD | cut -c1-64),simulated,store,FOS ADJUSTMENT,stored,\"{\"\"mode\"\":1," ||
     e2e_fail "the CSV store line: $csv"
 json=$("$E2E_BIN" journal --json --event store --model demo)
 [ "$(printf '%s\n' "$json" | wc -l)" -eq 1 ] || e2e_fail "the JSON lines: $json"
 case $json in
-    '{"id":2,"event_id":"'*'"station":"e2e-st4","model_file":"DEMO.SFD","work_name":"DEMO.DAT","model_sha256":"'*'","backend":"simulated","event":"store","subject":"FOS ADJUSTMENT","outcome":"stored","detail":{"mode":1,"values":[{"item":"H-POSI",'*'}],"model_file":"saved"},"unit":"","operator":"","hash":"'*'"}') ;;
+    '{"id":2,"event_id":"'*'"station":"e2e-st4","model_file":"DEMO.SFD","work_name":"DEMO.DAT","model_sha256":"'*'","backend":"simulated","event":"store","subject":"FOS ADJUSTMENT","outcome":"stored","detail":{"mode":1,"values":[{"item":"H-POSI",'*'}],"model_file":"saved"},"unit":"","operator":"","release_name":"","release_version":"","release_sha256":"","hash":"'*'"}') ;;
     *) e2e_fail "the JSON store: $json" ;;
 esac
 [ "$("$E2E_BIN" journal --since 2099-01-01 | wc -l)" -eq 1 ] || e2e_fail "--since in the future is not just the header"

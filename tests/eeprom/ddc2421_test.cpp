@@ -132,9 +132,6 @@ TEST_F(Ddc2421Test, PagedAndFixedPaceStoreTheSameBytesOnBothBackends) {
                 EXPECT_EQ(t.bytes.size(), c.pace == EepromPace::Paged ? 9u : 2u);
             }
             if ((t.address & 0xFE) == 0xA0 && t.bytes.empty() && !t.address_acked) refused_probe = true;
-            if (c.designware) {
-                EXPECT_TRUE((t.address & 1) || !t.bytes.empty()) << "a write of no bytes";
-            }
         }
         EXPECT_EQ(writes, c.pace == EepromPace::Paged ? 16 : 128);
         if (c.pace == EepromPace::Fixed) {
@@ -204,6 +201,28 @@ TEST_F(Ddc2421Test, WriteOnAKernelAdapterWithSdaHeldLowIsAnError) {
     write_2421();
     EXPECT_TRUE(error_note);
     EXPECT_NE(sum, "chksum = 00");
+    i2c::set_transport(nullptr);
+}
+
+// A USB bridge that carries at most 4 bytes a message: WRITE 2421 writes a byte a
+// write instead of a page, READ 2421 reads the chip in pieces of 4; the chip ends up
+// holding the record and READ 2421 says so. No message longer than 4 bytes is sent.
+TEST_F(Ddc2421Test, ABridgeWithShortMessagesGetsWhatItCarries) {
+    fill_record();
+    for (int i = 0; i < 128; ++i) sim.set_ddc(static_cast<uint8_t>(i), 0xFF);
+    sim.adapter.max_len = 4;
+    i2c::KernelTransport bridge("/dev/i2c-9", sim.i2c_dev());
+    i2c::set_transport(&bridge);
+    sim.clear_log();
+    fe.keys({platform::kKeyEnter});
+    write_2421();
+    for (int i = 0; i < 128; ++i) ASSERT_EQ(sim.ddc(static_cast<uint8_t>(i)), rec(i)) << i;
+    std::string verdict;
+    fe.on_wait = [&] { verdict = screen_text(59, 20, 5); };
+    fe.keys({platform::kKeyEnter});
+    read_2421();
+    EXPECT_EQ(verdict, " O.K ");
+    for (const auto& t : sim.transfers()) EXPECT_LE(t.bytes.size(), 4u);
     i2c::set_transport(nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "eeprom/memory_tools.h"
+#include "link/kernel_transport.h"
 #include "model/sfd.h"
 #include "console/keys.h"
 #include "support/sim_test.h"
@@ -177,4 +178,18 @@ TEST_F(MemoryToolsTest, RamDumpSeparatesBytesAndLabels000To0F0) {
     for (int j = 0; j < 16; ++j) row0 += hex(sim.ram(static_cast<uint8_t>(j))) + (j < 15 ? " " : "");
     EXPECT_EQ(shot_text(7, 6, 47), row0);
     EXPECT_EQ(shot_text(55, 6, 20), std::string(20, ' ')) << "the right half stays empty";
+}
+
+// A USB bridge that carries at most 16 bytes a message: WRITE EDID sends nothing and
+// says why on the screen, naming the limit, until a key.
+TEST_F(MemoryToolsTest, WriteEdidOnABridgeTooShortForItsFramesSaysTheLimit) {
+    sim.adapter.max_len = 16;
+    i2c::KernelTransport bridge("/dev/i2c-5", sim.i2c_dev());
+    i2c::set_transport(&bridge);
+    run_and_capture(kt5_edid);
+    EXPECT_NE(shot.find(" the adapter carries at most 16 bytes a message; WRITE EDID needs 23 "), std::string::npos)
+        << shot;
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(sim.eeprom(0xAE, 0x80), 0xFF);
+    i2c::set_transport(nullptr);
 }

@@ -99,6 +99,24 @@ TEST_F(JournalChain, TheFileRefusesChangesToItsEventsAndVerifyFindsWhatWasAltere
     }
 }
 
+TEST_F(JournalChain, ADetailNestedBeyondAnyBoundIsNamedNotACrash) {
+    write_events("deep.sqlite", {ev("d-1", "st1", "stored"), ev("d-2", "st1", "stored")});
+    // A row put in behind the program's back, its detail 100 000 deep.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    ASSERT_EQ(sql_on("deep.sqlite", "DROP TRIGGER events_no_update; UPDATE events SET detail = '" + deep +
+                                        "' WHERE id = 2"),
+              "");
+    std::string out;
+    EXPECT_EQ(run({"journal", "--verify", "--journal", "deep.sqlite"}, &out), cli::kRefused);
+    EXPECT_EQ(out.rfind("journal deep.sqlite: event d-2 (", 0), 0u) << out.substr(0, 200);
+    // The program's own writing of such a detail chains it as the text it is.
+    write_events("deep2.sqlite", {ev("e-1", "st1", "stored")});
+    Event e = ev("e-2", "st1", "stored");
+    e.detail = deep;
+    write_events("deep2.sqlite", {e});
+    EXPECT_EQ(run({"journal", "--verify", "--journal", "deep2.sqlite"}, &out), cli::kDone) << out.substr(0, 200);
+}
+
 // The schema as the program's version 1 made it, in the file and on the server.
 std::string v1_schema(bool server) {
     std::string sql = "CREATE TABLE journal_schema (version INTEGER NOT NULL);";
@@ -166,6 +184,74 @@ TEST_F(JournalChain, AFileOfTheSchemaBeforeIsUpgradedInPlaceWithEveryRowKept) {
     EXPECT_EQ(sql_on("j.sqlite", "UPDATE events SET outcome = '' WHERE id = 1"), "journal events are never changed");
 }
 
+// A file of version 2 (no release columns) comes to version 3 in place; its events
+// keep their hashes and the new ones chain on from them.
+TEST_F(JournalChain, AFileOfVersionTwoGetsTheReleaseColumnsAndKeepsItsChain) {
+    write_events("j.sqlite", {ev("a-1", "st1", "stored"), ev("a-2", "st1", "stored")});
+    ASSERT_EQ(sql_on("j.sqlite", "DROP TRIGGER events_no_update; DROP TRIGGER events_no_delete;"
+                                 "ALTER TABLE events DROP COLUMN release_name; ALTER TABLE events DROP COLUMN release_version;"
+                                 "ALTER TABLE events DROP COLUMN release_sha256; UPDATE journal_schema SET version = 2;"),
+              "");
+    std::string out;
+    EXPECT_EQ(run({"journal", "--verify", "--journal", "j.sqlite"}, &out), cli::kDone) << out;  // read as it stands
+    Event next = ev("a-3", "st1", "stored");
+    next.release_name = "DEMO";
+    next.release_version = "2";
+    next.release_sha256 = std::string(64, 'b');
+    write_events("j.sqlite", {next});
+    // (json('x') fails: the check's way of saying no.)
+    EXPECT_EQ(sql_on("j.sqlite", "SELECT CASE WHEN (SELECT group_concat(version) FROM journal_schema) = '3' THEN 1 "
+                                 "ELSE json('x') END"),
+              "");
+    EXPECT_EQ(run({"journal", "--verify", "--journal", "j.sqlite"}, &out), cli::kDone) << out;
+    EXPECT_NE(out.find(": 3 events, each one chained"), std::string::npos) << out;
+    // The release is part of the chain like every other column.
+    ASSERT_EQ(sql_on("j.sqlite", "DROP TRIGGER events_no_update; UPDATE events SET release_version = '1' WHERE event_id = 'a-3'"), "");
+    EXPECT_EQ(run({"journal", "--verify", "--journal", "j.sqlite"}, &out), cli::kRefused) << out;
+}
+
+// --verify --station checks that station's chain alone; an archived file of version
+// 1, read where it stands, has no chain to check and says so, not as tampering.
+TEST_F(JournalChain, VerifyTakesOneStationAndAnOldFileAsItStands) {
+    write_events("j.sqlite", {ev("a-1", "st1", "stored"), ev("a-2", "st2", "stored"), ev("a-3", "st1", "stored")});
+    ASSERT_EQ(sql_on("j.sqlite", "DROP TRIGGER events_no_update; UPDATE events SET outcome = 'x' WHERE event_id = 'a-2'"),
+              "");
+    std::string out;
+    EXPECT_EQ(run({"journal", "--verify", "--journal", "j.sqlite"}, &out), cli::kRefused) << out;
+    EXPECT_EQ(run({"journal", "--verify", "--station", "st1", "--journal", "j.sqlite"}, &out), cli::kDone) << out;
+    EXPECT_EQ(out, "journal j.sqlite: 2 events, each one chained to its station's event before it\n");
+    EXPECT_EQ(run({"journal", "--verify", "--station", "st2", "--journal", "j.sqlite"}, &out), cli::kRefused) << out;
+
+    ASSERT_EQ(sql_on("v1.sqlite", v1_schema(false)), "");
+    EXPECT_EQ(run({"journal", "--verify", "--journal", "v1.sqlite"}, &out), cli::kDone) << out;
+    EXPECT_NE(out.find("a gap the station knows of: 3 events of schema version 1, written before events were chained"),
+              std::string::npos)
+        << out;
+}
+
+// A gap the station recorded (a journal file made afresh, chained to the head it
+// knew) verifies and is named with its reason; the same events with one taken away
+// and no gap recorded are tampering.
+TEST_F(JournalChain, AGapTheStationRecordedIsToldFromTampering) {
+    Event a = ev("a-1", "st1", "stored"), b = ev("a-2", "st1", "stored");
+    a.hash = journal::chain_hash("", a);
+    b.hash = journal::chain_hash(a.hash, b);
+    Event gap = ev("a-3", "st1", "");
+    gap.event = "gap";
+    gap.subject = "journal file";
+    gap.detail = journal::Detail().add("reason", "the file was removed").add("head", b.hash).str();
+    write_events("new.sqlite", {gap, ev("a-4", "st1", "stored")});
+    std::string out;
+    EXPECT_EQ(run({"journal", "--verify", "--journal", "new.sqlite"}, &out), cli::kDone) << out;
+    EXPECT_NE(out.find("a gap the station knows of at event a-3 ("), std::string::npos) << out;
+    EXPECT_NE(out.find("): the file was removed\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("2 events, each one chained to its station's event before it or over a gap"), std::string::npos)
+        << out;
+    ASSERT_EQ(sql_on("new.sqlite", "DROP TRIGGER events_no_delete; DELETE FROM events WHERE event_id = 'a-3'"), "");
+    EXPECT_EQ(run({"journal", "--verify", "--journal", "new.sqlite"}, &out), cli::kRefused) << out;
+    EXPECT_EQ(out.find("a gap the station knows of"), std::string::npos) << out;
+}
+
 class JournalUpgradeServerTest : public AppTest {};
 
 TEST_F(JournalUpgradeServerTest, AServerOfTheSchemaBeforeIsUpgradedInPlaceWithEveryRowKept) {
@@ -179,7 +265,7 @@ TEST_F(JournalUpgradeServerTest, AServerOfTheSchemaBeforeIsUpgradedInPlaceWithEv
     all.arrival_order = true;
     ASSERT_TRUE(server.query(all, &evs, &err)) << err;
     EXPECT_EQ(rows_of(evs), kV1Rows);
-    EXPECT_EQ(db.column("SELECT version FROM journal_schema"), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(db.column("SELECT version FROM journal_schema"), (std::vector<std::string>{"3"}));
     EXPECT_EQ(db.column("SELECT data_type FROM information_schema.columns WHERE table_name = 'events' AND "
                         "column_name IN ('time', 'detail') ORDER BY column_name"),
               (std::vector<std::string>{"jsonb", "timestamp with time zone"}));

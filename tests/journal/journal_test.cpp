@@ -232,7 +232,7 @@ TEST_F(JournalServerTest, ALineServerGetsEveryEventOnceAndTheStationKeepsItsCopy
     const auto local = read_file_journal();
     EXPECT_EQ(kinds(local), (std::vector<std::string>{"session-start", "store DRIVE ADJ", "session-end"}));
     EXPECT_EQ(db.ids(), ids_of(local));
-    EXPECT_EQ(db.column("SELECT version FROM journal_schema"), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(db.column("SELECT version FROM journal_schema"), (std::vector<std::string>{"3"}));
     EXPECT_EQ(db.column("SELECT station || ' ' || model_file || ' ' || outcome FROM events WHERE event = 'store'"),
               (std::vector<std::string>{"line1-st04 .SFD stored"}));
     EXPECT_TRUE(notes.empty());
@@ -394,6 +394,71 @@ TEST_F(JournalServerTest, AServerFrozenInTheSessionHoldsTheEndNoLongerThanItsBud
     journal::start(settings(db.uri()));
     EXPECT_EQ(journal::finish(0), "");
     EXPECT_EQ(db.ids(), ids_of(read_file_journal()));
+}
+
+TEST_F(JournalServerTest, AnEventTheServerRefusesIsSetAsideAndTheRestGoesOn) {
+    REQUIRE_PG();
+    PgDatabase db(pg_uri(), "iicadj_t_refused");
+    {
+        journal::PgStore schema(db.uri());
+        std::string err;
+        ASSERT_TRUE(schema.connect(&err)) << err;
+    }
+    // A rule of the server's own that one event breaks.
+    db.exec("ALTER TABLE events ADD CONSTRAINT no_degauss CHECK (subject <> 'DEGAUSS')");
+    journal::start(settings(db.uri()));
+    journal::record("store", "BIAS ADJ", "stored");
+    journal::record("command", "DEGAUSS", "acknowledged");
+    journal::record("tool", "WRITE 2421", "chksum = 00");
+    wait_once();
+    ASSERT_TRUE(journal::settle(10000));
+    wait_once();  // the refusal shows at the next wait, once
+    journal::record("command", "DEGAUSS", "acknowledged");
+    wait_once();
+    ASSERT_TRUE(journal::settle(10000));
+    wait_once();
+    EXPECT_EQ(notes, (std::vector<std::string>{" Journal server refused an event! Set aside here "}));
+    const std::string report = journal::finish(1);
+    EXPECT_NE(report.find("iicadj: journal server refused 2 events, kept aside in iicadj.journal.sqlite and offered "
+                          "again at the next start:\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("-000003 (command DEGAUSS): postgresql:///"), std::string::npos) << report;
+    EXPECT_NE(report.find("violates check constraint \"no_degauss\""), std::string::npos) << report;
+    const auto local = read_file_journal();
+    ASSERT_EQ(local.size(), 6u);
+    // Every other event is on the server, in order.
+    std::vector<std::string> others;
+    for (const auto& se : local)
+        if (se.e.subject != "DEGAUSS") others.push_back(se.e.event_id);
+    EXPECT_EQ(db.ids(), others);
+    // The file says which were set aside and why; the listing names them.
+    journal::SqliteStore file;
+    std::string err;
+    std::vector<journal::SetAsideEvent> aside;
+    ASSERT_TRUE(file.open(journal::kDefaultFile, true, &err)) << err;
+    ASSERT_TRUE(file.set_aside_list(&aside, &err)) << err;
+    ASSERT_EQ(aside.size(), 2u);
+    EXPECT_EQ(aside[0].event.e.event_id, local[2].e.event_id);
+    EXPECT_NE(aside[0].reason.find("no_degauss"), std::string::npos) << aside[0].reason;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_cli({"journal"}), 0);
+    testing::internal::GetCapturedStdout();
+    const std::string listed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(listed.find("iicadj: 2 events of iicadj.journal.sqlite set aside, refused by the line's server"),
+              std::string::npos)
+        << listed;
+    EXPECT_NE(listed.find(local[2].e.event_id + " " + local[2].e.time + " command DEGAUSS: "), std::string::npos)
+        << listed;
+
+    // The server takes them now: the next start offers them again, and they arrive.
+    db.exec("ALTER TABLE events DROP CONSTRAINT no_degauss");
+    journal::start(settings(db.uri()));
+    EXPECT_EQ(journal::finish(0), "");
+    EXPECT_EQ(db.column("SELECT count(*) FROM events"), (std::vector<std::string>{"8"}));
+    ASSERT_TRUE(file.set_aside_list(&aside, &err)) << err;
+    EXPECT_TRUE(aside.empty());
 }
 
 TEST_F(JournalServerTest, TheSchemasLockCountsAgainstTheConnectionsBudget) {

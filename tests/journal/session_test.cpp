@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +18,7 @@
 #include "eeprom/ddc2421.h"
 #include "eeprom/maintenance.h"
 #include "eeprom/memory_tools.h"
+#include "journal/station_models.h"
 #include "journal_fixture.h"
 #include "model/demo_model.h"
 #include "model/model_files.h"
@@ -221,6 +225,18 @@ TEST_F(SessionTest, TheLongFormHasEveryStoredValueAsTheModelFileHasIt) {
     EXPECT_EQ(file[save], make_demo_model().SaveADJData[0] + 1);
 }
 
+// The operator's name as typed on the screen (code page 437) goes into the journal
+// in UTF-8, as the line's server keeps it.
+TEST_F(SessionTest, AnOperatorsNameTypedWithAnAccentIsJournalledInUtf8) {
+    journal::Settings st = settings();
+    st.units = true;
+    journal::start(st);
+    fe.type("L\x82" "a\r");  // the PC's é
+    ask_operator();
+    EXPECT_EQ(journal::operator_name(), "L\xc3\xa9" "a");
+    journal::finish(0);
+}
+
 // With --units: the operator asked once, each monitor's serial number typed as a
 // scanner types it, every event naming its unit, and WRITE EDID writing the unit's
 // serial number into the monitor's EDID (the model file keeps its own).
@@ -424,6 +440,92 @@ TEST_F(SessionServerTest, TheSameSessionReachesALineServer) {
         EXPECT_EQ(remote[i].e.hash, local[i].e.hash);
         EXPECT_EQ(remote[i].e.time, local[i].e.time);
     }
+}
+
+// The README's two queries on a line's server, for three units aligned under two
+// releases: one row for each unit, with the release its record came from.
+TEST_F(SessionServerTest, TheReadmeQueriesGiveEachUnitItsRelease) {
+    REQUIRE_PG();
+    PgDatabase db(pg_uri(), "iicadj_t_session_units");
+    auto release = [&](const SFD& r, const char* version) {
+        std::filesystem::create_directory("eng");
+        const auto* p = reinterpret_cast<const uint8_t*>(&r);
+        write_file("eng/DC17.SFD", std::vector<uint8_t>(p, p + sizeof r));
+        ASSERT_EQ(run_cli({"model", "publish", "eng/DC17.SFD", "--to", db.uri()}), 0);
+        ASSERT_EQ(run_cli({"model", "release", "DC17", version, "--to", db.uri()}), 0);
+    };
+    SFD v1 = make_demo_model(), v2 = v1;
+    v2.SaveADJData[3] = static_cast<uint8_t>(v1.SaveADJData[3] + 5);
+    release(v1, "1");
+    journal::Settings st = settings(db.uri());
+    st.units = true;
+    st.operator_name = "Ana Lind";
+    journal::start(st);
+    journal::set_model_server(db.uri());
+    journal::take_released_models();  // the start
+    write_text("MNT.WRK", "DC17.DAT");
+    model_set(0);
+    auto unit = [&](const std::string& serial) {
+        fe.type(serial + "\r");
+        fe.type("Y");
+        dispatch(3, 8);  // DEGAUSS
+        fe.keys({platform::kKeyEsc});
+        dispatch(5, 4);  // WRITE EDID
+    };
+    unit("U-1");
+    unit("U-2");
+    release(v2, "2");
+    fe.key(platform::kKeyEsc);
+    dispatch(4, 1);  // MODEL SEL.: the new release comes in, the list is left
+    unit("U-3");
+    EXPECT_EQ(journal::finish(1), "");
+
+    std::ifstream in(std::string(IICADJ_SOURCE_DIR) + "/README.md");
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The indented SQL after the line that begins with lead, to its semicolon.
+    auto query = [&](const std::string& lead) {
+        const size_t at = readme.find(lead);
+        const size_t from = readme.find("    SELECT", at);
+        return at == std::string::npos ? std::string() : readme.substr(from, readme.find(';', from) - from + 1);
+    };
+    auto rows = [&](const std::string& sql, int columns) {
+        std::vector<std::string> out;
+        PGconn* c = PQconnectdb(db.uri().c_str());
+        PGresult* r = PQexec(c, sql.c_str());
+        EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << sql << PQerrorMessage(c);
+        for (int i = 0; i < PQntuples(r); ++i) {
+            std::string row;
+            for (int col = 0; col < columns; ++col) row += (col ? " | " : "") + std::string(PQgetvalue(r, i, col));
+            out.push_back(row);
+        }
+        PQclear(r);
+        PQfinish(c);
+        return out;
+    };
+    const std::string verdicts = query("The last verdict of WRITE EDID for each unit");
+    ASSERT_FALSE(verdicts.empty());
+    std::vector<std::string> got = rows(verdicts, 1);
+    EXPECT_EQ(got, (std::vector<std::string>{"U-1", "U-2", "U-3"})) << verdicts;
+    const std::string releases = query("Which released model version aligned each unit");
+    ASSERT_FALSE(releases.empty());
+    std::vector<std::string> versions;
+    PGconn* c = PQconnectdb(db.uri().c_str());
+    PGresult* r = PQexec(c, releases.c_str());
+    for (int i = 0; i < PQntuples(r); ++i)
+        versions.push_back(std::string(PQgetvalue(r, i, PQfnumber(r, "unit"))) + " " +
+                           PQgetvalue(r, i, PQfnumber(r, "release_name")) + " " +
+                           PQgetvalue(r, i, PQfnumber(r, "release_version")) + " " +
+                           (PQgetisnull(r, i, PQfnumber(r, "published")) ? "unpublished" : "published"));
+    PQclear(r);
+    PQfinish(c);
+    EXPECT_EQ(versions, (std::vector<std::string>{"U-1 DC17 1 published", "U-2 DC17 1 published", "U-3 DC17 2 published"}))
+        << releases;
+    // The pulls name the file brought in, its version and its hash.
+    EXPECT_EQ(rows("SELECT model_file, release_version, model_sha256 = release_sha256, model_sha256 = "
+                   "(SELECT sha256 FROM models m WHERE m.version::text = e.release_version) FROM events e "
+                   "WHERE event = 'model-pull' ORDER BY id",
+                   4),
+              (std::vector<std::string>{"DC17.SFD | 1 | t | t", "DC17.SFD | 2 | t | t"}));
 }
 
 }  // namespace

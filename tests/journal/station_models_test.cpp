@@ -3,6 +3,8 @@
 // server that cannot be reached leaves the station on its own files.
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,91 @@ TEST_F(StationModelsServerTest, AFileChangedHereIsKeptAsideNotOverwritten) {
         if (se.e.event == "model-pull") pulls.push_back(se.e.detail);
     ASSERT_EQ(pulls.size(), 1u);
     EXPECT_NE(pulls[0].find("\"kept_as\":\"" + kept[0] + "\""), std::string::npos) << pulls[0];
+}
+
+// The station role of the README takes releases; a role with the journal's rights
+// only is refused, and the station says so as a refusal, not as an unreachable server.
+TEST_F(StationModelsServerTest, TheReadmeStationRoleTakesReleasesAndARefusalIsSaidAsOne) {
+    REQUIRE_PG();
+    PgDatabase db(pg_uri(), "iicadj_t_station_role");
+    const SFD v1 = make_demo_model();
+    release(db.uri(), v1, "1");
+    // The README's recipe, from its text, for two roles: one without its last grant.
+    std::ifstream in(std::string(IICADJ_SOURCE_DIR) + "/README.md");
+    std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> grants;
+    for (size_t at = readme.find("    GRANT "); at != std::string::npos; at = readme.find("    GRANT ", at + 1))
+        grants.push_back(readme.substr(at + 4, readme.find('\n', at) - at - 4));
+    ASSERT_GE(grants.size(), 5u);
+    ASSERT_NE(grants.back().find("models"), std::string::npos) << grants.back();
+    for (const std::string role : {"iicadj_t_role_line", "iicadj_t_role_journal"}) {
+        SCOPED_TRACE(role);
+        db.exec("DROP ROLE IF EXISTS " + role);
+        db.exec("CREATE ROLE " + role + " LOGIN");
+        const bool full = role == std::string("iicadj_t_role_line");
+        for (size_t i = 0; i < grants.size() - (full ? 0 : 1); ++i) {
+            std::string g = grants[i];
+            if (const size_t d = g.find("DATABASE journal"); d != std::string::npos)
+                g.replace(d, 16, "DATABASE iicadj_t_station_role");
+            g.replace(g.rfind(" TO station;"), 12, " TO " + role + ";");
+            db.exec(g);
+        }
+        std::filesystem::remove("DC17.SFD");
+        notes.clear();
+        journal::start(settings());
+        journal::set_model_server(db.uri() + "&user=" + role);
+        journal::take_released_models();
+        journal::finish(0);
+        if (full) {
+            EXPECT_EQ(read_file("DC17.SFD"), bytes_of(v1));
+            EXPECT_TRUE(notes.empty()) << notes.front();
+        } else {
+            EXPECT_FALSE(file_exists("DC17.SFD"));
+            EXPECT_EQ(notes, (std::vector<std::string>{" Model server refused this station! Local model f"}));
+            EXPECT_NE(journal::model_server_report().find("permission denied"), std::string::npos)
+                << journal::model_server_report();
+        }
+        db.exec("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM " + role);
+        db.exec("REVOKE ALL ON SCHEMA public FROM " + role);
+        db.exec("REVOKE ALL ON DATABASE iicadj_t_station_role FROM " + role);
+        db.exec("DROP ROLE " + role);
+    }
+}
+
+// Bytes changed on the server behind the repository (their SHA-256 is no longer the
+// one recorded) are never taken: the station keeps its file and says so once, and
+// `model pull` refuses them naming the version.
+TEST_F(StationModelsServerTest, AReleaseWhoseBytesWereAlteredOnTheServerIsNotTaken) {
+    REQUIRE_PG();
+    PgDatabase db(pg_uri(), "iicadj_t_station_altered");
+    const SFD v1 = make_demo_model();
+    release(db.uri(), v1, "1");
+    SFD mine = v1;
+    mine.Cal_Mnt[0][0] = 7;
+    write_file("DC17.SFD", bytes_of(mine));
+    db.exec("UPDATE models SET data = set_byte(data, 100, get_byte(data, 100) # 1) WHERE name = 'DC17'");
+
+    journal::start(settings());
+    journal::set_model_server(db.uri());
+    fe.key(platform::kKeyEnter);  // the operator takes the note
+    journal::take_released_models();
+    journal::take_released_models();  // MODEL SEL.: not again
+    EXPECT_FALSE(platform::key_available());
+    EXPECT_EQ(fe.keys_left(), 0u);
+    EXPECT_EQ(read_file("DC17.SFD"), bytes_of(mine));
+    EXPECT_TRUE(kept_aside().empty());
+    EXPECT_NE(journal::model_server_report().find("DC17 version 1: the bytes on the server are not the ones published"),
+              std::string::npos)
+        << journal::model_server_report();
+    journal::finish(0);
+    for (const auto& se : read_file_journal()) EXPECT_NE(se.e.event, "model-pull");
+
+    std::filesystem::remove("DC17.SFD");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_cli({"model", "pull", "DC17", "--from", db.uri()}), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("DC17 version 1: the bytes on the server are not the ones published"), std::string::npos) << err;
+    EXPECT_FALSE(file_exists("DC17.SFD"));
 }
 
 // The server gone: the station starts on the files it has, says so once, and the

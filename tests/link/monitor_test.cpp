@@ -285,6 +285,8 @@ TEST_F(MonitorTest, TheNoteOfAWaitNamesWhyNothingIsTaken) {
         {"no monitor", [this] { sim.faults.absent = true; }, &sim, " Monitor does not answer - Esc cancels "},
         {"SDA held low", [this] { sim.faults.stuck_sda = true; }, &sim, " Bus fault: SDA held low - Esc cancels "},
         {"SCL held low", [this] { sim.faults.stuck_scl = true; }, &sim, " Bus fault: SCL held low - Esc cancels "},
+        {"the clock held past the limit", [this] { sim::parse_fault("stretch:26", sim.faults); }, &sim,
+         " Bus fault: the clock was held low - Esc cancels "},
         {"no adapter", [] {}, &no_port, " No adapter on the port - Esc cancels "},
     };
     for (const Case& c : cases) {

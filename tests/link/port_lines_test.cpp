@@ -56,19 +56,28 @@ TEST_F(PortLinesTest, LineOperationsMakeExactlyTheseAccesses) {
     }
 }
 
-TEST_F(PortLinesTest, SclGivesUpSilentlyAfterAThousandReadings) {
+// A clock that stays low once released is read until the SMBus timeout, 25 ms, and
+// then given up (the released level rewritten after every reading); outside a
+// transfer that is no fault, only said in clock_held.
+TEST_F(PortLinesTest, SclHeldLowIsGivenUpAtTheLimit) {
     ScriptedPort port({kSclLow});
     bus::set_port(&port);
     wport = 0x378;
     rport = 0x379;
     wdata = 0x01;
+    const int64_t t0 = clk.now_ns();
     SCL_HI();
+    const int64_t took = clk.now_ns() - t0;
+    EXPECT_GE(took, bus_timing::kClockHeldLimitNs);
+    EXPECT_LT(took, bus_timing::kClockHeldLimitNs + 200000);
     int reads = 0, writes = 0;
     for (const Access& a : port.log) (a.kind == 'R' ? reads : writes)++;
-    EXPECT_EQ(reads, 1000);
-    EXPECT_EQ(writes, 999);
+    EXPECT_GT(reads, 1000);
+    EXPECT_EQ(writes, reads - 1);
     EXPECT_EQ(port.log.back().kind, 'R');
     EXPECT_EQ(wdata, 0);
+    EXPECT_TRUE(i2c::adapter().clock_held);
+    EXPECT_EQ(bus_fault(), i2c::FaultKind::None);
 }
 
 TEST_F(PortLinesTest, ReadingsKeepTheStatusByte) {

@@ -3,16 +3,22 @@
 // itself in a real browser.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
+#include "journal/details.h"
+#include "files/atomic_file.h"
 #include "journal/pg_store.h"
 #include "journal/sqlite_store.h"
 #include "report/figures.h"
@@ -42,12 +48,12 @@ std::vector<std::vector<std::string>> table_cells(const std::string& html, const
     const size_t from = html.find("<table id=\"" + id + "\">");
     if (from == std::string::npos) return rows;
     const std::string t = html.substr(from, html.find("</table>", from) - from);
-    const std::regex row("<tr>(.*?)</tr>"), cell("<td[^>]*>([^<]*)</td>");
+    const std::regex row("<tr>(.*?)</tr>"), cell("<td[^>]*>(.*?)</td>"), tag("<[^>]*>");
     for (auto r = std::sregex_iterator(t.begin(), t.end(), row); r != std::sregex_iterator(); ++r) {
         const std::string inner = (*r)[1];
         std::vector<std::string> cells;
         for (auto c = std::sregex_iterator(inner.begin(), inner.end(), cell); c != std::sregex_iterator(); ++c)
-            cells.push_back((*c)[1]);
+            cells.push_back(std::regex_replace(std::string((*c)[1]), tag, ""));
         if (!cells.empty()) rows.push_back(cells);
     }
     return rows;
@@ -96,30 +102,37 @@ TEST_F(ReportTest, TheScriptedLineGivesItsFiguresPerStationShiftModelAndTool) {
     write_journal("st.sqlite", line_day());
     ASSERT_EQ(run({"report", "--journal", "st.sqlite", "-o", "r.html", "--csv", "csv"}), 0);
     const std::string page = slurp("r.html");
-    // station, shift, units, stores, commands, tool runs, tool failures
-    EXPECT_EQ(table_cells(page, "stations_shifts"), (Rows{{"st01", "2026-12-24 06:00", "1", "1", "0", "1", "0"},
-                                                        {"st01", "2026-12-24 14:00", "1", "1", "1", "1", "1"},
-                                                        {"st02", "2026-12-24 22:00", "1", "1", "1", "1", "1"}}));
+    // station, shift, units, stores, commands, tool runs, tool failures, given up
+    EXPECT_EQ(table_cells(page, "stations_shifts"), (Rows{{"st01", "2026-12-24 06:00", "1", "1", "0", "1", "0", "0"},
+                                                        {"st01", "2026-12-24 14:00", "1", "1", "1", "1", "1", "0"},
+                                                        {"st02", "2026-12-24 22:00", "1", "1", "1", "1", "1", "0"}}));
     EXPECT_EQ(table_cells(page, "tools"),
-              (Rows{{"DEMO", "READ 2421", "0", "1", "0"}, {"DEMO", "WRITE EDID", "1", "1", "50"}}));
-    EXPECT_EQ(table_cells(page, "commands"), (Rows{{"DEMO", "DEGAUSS", "2", "1"}}));
+              (Rows{{"DEMO", "READ 2421", "0", "1", "0", "0"}, {"DEMO", "WRITE EDID", "1", "1", "0", "50"}}));
+    // Failures per station and tool: failed, then runs.
+    EXPECT_EQ(table_cells(page, "station_tools"), (Rows{{"st01", "1", "2", "0", "0", "0"}, {"st02", "0", "0", "1", "1", "0"}}));
+    EXPECT_EQ(table_cells(page, "commands"), (Rows{{"DEMO", "DEGAUSS", "2", "1", "0"}}));
+    // Failures are red wherever they are counted.
+    EXPECT_NE(page.find("<td class=\"n fail\" data-v=\"1\">1</td>"), std::string::npos);
     EXPECT_EQ(table_cells(page, "unit_times"),
               (Rows{{"st01", "2", "120", "210", "282", "300"}, {"st02", "1", "60", "60", "60", "60"}}));
     const Rows failures = table_cells(page, "failures");
     ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(failures[0], (std::vector<std::string>{"2026-12-24T23:00:30.000Z", "st02", "", "DEMO", "READ 2421", "N.G"}));
+    EXPECT_EQ(failures[0], (std::vector<std::string>{"2026-12-24 23:00:30", "st02", "", "DEMO", "READ 2421", "N.G"}));
     EXPECT_EQ(failures[1][4], "WRITE EDID");
-    // H-POSI stored 120, 122, 121: mean 121, sd 1.
+    // H-POSI stored 120, 122, 121: mean 121, sd 1, moving ranges 2 and 1: sigma 1.5 / 1.128.
     const Rows values = table_cells(page, "values");
     ASSERT_EQ(values.size(), 2u);
-    EXPECT_EQ(values[0], (std::vector<std::string>{"DEMO", "FOS ADJUSTMENT", "mode 1", "H-POSI", "3", "121", "1", "118",
-                                                   "124", "255", "0", "0"}));
+    EXPECT_EQ(std::vector<std::string>(values[0].begin(), values[0].begin() + 14),
+              (std::vector<std::string>{"DEMO", "FOS ADJUSTMENT", "mode 1", "H-POSI", "3", "121", "1", "1.33", "117.01",
+                                        "124.99", "255", "this period", "0", "0"}));
+    EXPECT_NE(page.find("Control limits are this period's own"), std::string::npos);
     EXPECT_NE(page.find("The journal names no units: a unit here is a session with at least one store."),
               std::string::npos);
     EXPECT_NE(page.find("No stored value drifts in this period."), std::string::npos);
 
     // The CSV files hold the page's numbers.
-    for (const char* id : {"stations_shifts", "tools", "commands", "values", "unit_times", "failures"})
+    for (const char* id : {"stations_shifts", "tools", "station_tools", "operators", "commands", "values", "unit_times",
+                           "failures"})
         EXPECT_EQ(csv_cells(slurp(std::string("csv/") + id + ".csv")), table_cells(page, id)) << id;
 }
 
@@ -168,10 +181,11 @@ TEST_F(ReportTest, PeriodStationAndShiftsNarrowAndRegroupTheFigures) {
     EXPECT_EQ(s.shifts[1].shift, "2026-12-25 00:00");
     EXPECT_EQ(s.shifts[1].units, 0);  // the session without a store
 
-    // The same events from two journals (a station's file and the line's server)
-    // count once.
+    // The same events from two journals (a station's file and the line's server),
+    // merged in time order as the program reads them, count once.
     auto twice = evs;
     twice.insert(twice.end(), evs.begin(), evs.end());
+    std::stable_sort(twice.begin(), twice.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
     EXPECT_EQ(figures_of(twice).events, static_cast<long long>(evs.size()));
 }
 
@@ -187,16 +201,155 @@ TEST_F(ReportTest, ADriftingValueIsListedFirstAndASteadyOneIsNot) {
     const auto f = figures_of(s.events);
     ASSERT_EQ(f.series.size(), 2u);
     ASSERT_EQ(f.drift.size(), 1u);
-    EXPECT_EQ(f.series[f.drift[0]].item, "H-POSI");
-    EXPECT_GT(f.series[f.drift[0]].in_runs, 0u);
-    EXPECT_FALSE(f.series[1].drifting());
+    EXPECT_EQ(f.series[f.drift[0].series].item, "H-POSI");
+    EXPECT_GT(f.series[f.drift[0].series].all.marked, 0u);
+    EXPECT_EQ(f.series[1].all.marked, 0u);
 
     const std::string page = report::html_page(f, {});
     const Rows drift = table_cells(page, "drift");
     ASSERT_EQ(drift.size(), 1u);
-    EXPECT_EQ(drift[0][3], "H-POSI");
+    EXPECT_EQ(drift[0][1], "DEMO / FOS ADJUSTMENT / mode 1 / H-POSI");
+    // The row leads to its chart.
+    const std::string anchor = f.series[0].anchor();
+    EXPECT_NE(page.find("<a href=\"#" + anchor + "\">"), std::string::npos);
+    EXPECT_NE(page.find("<figure id=\"" + anchor + "\">"), std::string::npos);
     EXPECT_LT(page.find("id=\"drift\""), page.find("id=\"stations_shifts\""));
     EXPECT_NE(page.find("class=\"pt bad\""), std::string::npos);
+}
+
+TEST_F(ReportTest, OneDriftingStationAmongThreeIsFoundAndNamed) {
+    // Three stations store the same item in turn; st02 goes from 64 to 70 halfway,
+    // the others stay at 64 and 65.
+    LineScript s;
+    const char* const stations[] = {"st01", "st02", "st03"};
+    for (int i = 0; i < 60; ++i) {
+        const int st = i % 3, k = i / 3;
+        char t[32];
+        std::snprintf(t, sizeof t, "2026-12-20T%02d:%02d:00", 8 + i / 60, i % 60);
+        s.session(stations[st], "5e55" + std::to_string(1000000000000 + i), t);
+        const int v = st == 1 ? (k < 10 ? 64 : 70) + k % 2 : 64 + k % 2;
+        s.store(v, 60 + k % 2).end();
+    }
+    const auto f = figures_of(s.events);
+    ASSERT_EQ(f.series.size(), 2u);
+    const report::Series& h = f.series[0];
+    ASSERT_EQ(h.item, "H-POSI");
+    ASSERT_EQ(h.station_names, (std::vector<std::string>{"st01", "st02", "st03"}));
+    ASSERT_EQ(h.stations.size(), 3u);
+    EXPECT_EQ(h.stations[0].marked, 0u);
+    EXPECT_EQ(h.stations[1].n, 20u);
+    EXPECT_EQ(h.stations[1].marked, 20u);  // every one of its points
+    EXPECT_EQ(h.stations[2].marked, 0u);
+    // The drift list names the station, first.
+    ASSERT_FALSE(f.drift.empty());
+    EXPECT_EQ(f.drift[0].series, 0u);
+    EXPECT_EQ(f.drift[0].station, 1);
+    for (const report::DriftRow& d : f.drift) EXPECT_TRUE(d.station == 1 || d.station == -1) << d.station;
+    const std::string page = report::html_page(f, {});
+    const Rows drift = table_cells(page, "drift");
+    ASSERT_FALSE(drift.empty());
+    EXPECT_EQ(drift[0][2], "st02");
+    EXPECT_EQ(drift[0][4], "20");
+    EXPECT_EQ(drift[0][5], "100");
+    // Its own charts are on the page, linked from the row; the line's chart
+    // colours the stations apart and names them.
+    EXPECT_NE(page.find("<a href=\"#" + h.anchor(1) + "\">"), std::string::npos);
+    EXPECT_NE(page.find("<figure id=\"" + h.anchor(1) + "\">"), std::string::npos);
+    EXPECT_NE(page.find(">st03</text>"), std::string::npos);
+    // With --station the same: its 20 points all marked.
+    report::Scope only;
+    only.station = "st02";
+    const auto g = figures_of(s.events, only);
+    EXPECT_EQ(g.series[0].all.marked, 20u);
+}
+
+TEST_F(ReportTest, ABaselineJudgesTheReportedPeriodByItsLimits) {
+    // A calm first day; on the second, H-POSI sits 4 steps higher, alternating as
+    // calmly: its own limits see nothing, the first day's see a run.
+    LineScript s;
+    for (int day = 0; day < 2; ++day)
+        for (int i = 0; i < 20; ++i) {
+            char t[32];
+            std::snprintf(t, sizeof t, "2026-12-%02dT08:%02d:00", 20 + day, i);
+            s.session("st01", "ba5e" + std::to_string(1000000000000 + day * 100 + i), t);
+            s.store((day ? 124 : 120) + i % 2, 60 + i % 2).end();
+        }
+    write_journal("st.sqlite", s.events);
+    ASSERT_EQ(run({"report", "--journal", "st.sqlite", "--since", "2026-12-21", "-o", "own.html"}), 0);
+    EXPECT_TRUE(table_cells(slurp("own.html"), "drift").empty());
+    EXPECT_NE(slurp("own.html").find("Control limits are this period's own"), std::string::npos);
+    ASSERT_EQ(run({"report", "--journal", "st.sqlite", "--since", "2026-12-21", "--baseline",
+                   "2026-12-20,2026-12-21", "-o", "base.html"}),
+              0);
+    const std::string page = slurp("base.html");
+    const Rows drift = table_cells(page, "drift");
+    ASSERT_EQ(drift.size(), 1u);
+    EXPECT_EQ(drift[0][1], "DEMO / FOS ADJUSTMENT / mode 1 / H-POSI");
+    EXPECT_EQ(drift[0][4], "20");
+    EXPECT_NE(page.find("Control limits from the baseline"), std::string::npos);
+    // The period's stores only are counted; the baseline gives the limits.
+    EXPECT_EQ(table_cells(page, "values")[0][4], "20");
+    EXPECT_EQ(table_cells(page, "values")[0][11], "baseline");
+    EXPECT_EQ(run({"report", "--journal", "st.sqlite", "--baseline", "2026-12-21,2026-12-20"}), 2);
+}
+
+TEST_F(ReportTest, ShiftsFollowTheLocalCalendarOverBothClockChanges) {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    struct Case {
+        const char* utc;
+        const char* shift;
+    } cases[] = {
+        {"2027-03-27T23:30:00", "2027-03-27 22:00"},  // 00:30 CET, the night before the spring change
+        {"2027-03-28T22:30:00", "2027-03-28 22:00"},  // 00:30 CEST, the day after it
+        {"2027-03-28T04:30:00", "2027-03-28 06:00"},  // 06:30 CEST, the morning of the change
+        {"2027-10-30T22:30:00", "2027-10-30 22:00"},  // 00:30 CEST, before the autumn change
+        {"2027-10-31T23:30:00", "2027-10-31 22:00"},  // 00:30 CET, the day after it
+        {"2027-10-31T05:30:00", "2027-10-31 06:00"},  // 06:30 CET, the morning of the change
+    };
+    LineScript s;
+    for (const Case& c : cases) s.session("st01", std::string("c10c") + c.utc + "0", c.utc);
+    std::stable_sort(s.events.begin(), s.events.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+    const auto f = figures_of(s.events);
+    std::vector<std::string> shifts;
+    for (const report::ShiftRow& r : f.shifts) shifts.push_back(r.shift);
+    for (const Case& c : cases)
+        EXPECT_NE(std::find(shifts.begin(), shifts.end(), c.shift), shifts.end()) << c.utc << " in " << c.shift;
+    EXPECT_EQ(shifts.size(), std::size(cases));
+    EXPECT_EQ(f.offsets, (std::set<long>{3600, 7200}));
+    const std::string page = report::html_page(f, {});
+    EXPECT_NE(page.find("UTC+01:00 and UTC+02:00"), std::string::npos);
+    // Times carry their offset where the period has two.
+    report::Scope utc;
+    utc.utc = true;
+    const auto u = figures_of(s.events, utc);
+    EXPECT_EQ(u.offsets, (std::set<long>{0}));
+    EXPECT_EQ(u.shifts.front().shift, "2027-03-27 22:00");
+    use_utc();
+}
+
+TEST_F(ReportTest, AWaitGivenUpIsCountedBesidePassesAndFailures) {
+    // WRITE EDID with no monitor, left with Esc; then a command given up.
+    LineScript s;
+    s.session("st01", "abad000000000001", "2026-12-24T07:00:00")
+        .add("abandoned", "WRITE EDID", "given up with Esc", journal::AbandonedDetail{"tool"}.detail().str())
+        .add("tool", "WRITE EDID", "EDID Write OK !!", "{}")
+        .add("abandoned", "DEGAUSS", "given up with Esc", journal::AbandonedDetail{"command"}.detail().str())
+        .end();
+    const auto f = figures_of(s.events);
+    ASSERT_EQ(f.shifts.size(), 1u);
+    EXPECT_EQ(f.shifts[0].abandoned, 2);
+    EXPECT_EQ(f.shifts[0].tools, 1);
+    ASSERT_EQ(f.tools.size(), 1u);
+    EXPECT_EQ(f.tools[0].passed, 1);
+    EXPECT_EQ(f.tools[0].failed, 0);
+    EXPECT_EQ(f.tools[0].abandoned, 1);
+    ASSERT_EQ(f.commands.size(), 1u);
+    EXPECT_EQ(f.commands[0].sent, 0);
+    EXPECT_EQ(f.commands[0].abandoned, 1);
+    const std::string page = report::html_page(f, {});
+    EXPECT_EQ(table_cells(page, "station_tools"), (Rows{{"st01", "0", "1", "1"}}));
+    EXPECT_EQ(table_cells(page, "operators"), (Rows{{"(not named)", "06:00", "0", "1", "0", "2"}}));
 }
 
 TEST_F(ReportTest, AnEmptyPeriodAndASingleStoreGiveAPageThatSaysSo) {
@@ -229,7 +382,9 @@ TEST_F(ReportTest, StoreDetailsInAnyJsonFormCountAndBrokenOnesAreSkipped) {
     ASSERT_EQ(f.series.size(), 1u);
     EXPECT_EQ(f.series[0].item, "R-BAL");
     EXPECT_EQ(f.series[0].mode, "");
-    EXPECT_EQ(f.series[0].values, (std::vector<double>{10, 12}));
+    EXPECT_EQ(f.series[0].all.n, 2u);
+    EXPECT_EQ(f.series[0].all.lo, 10);
+    EXPECT_EQ(f.series[0].all.hi, 12);
     EXPECT_EQ(f.series[0].max, 63);
     EXPECT_EQ(f.shifts.at(0).stores, 4);
 }
@@ -255,12 +410,32 @@ TEST_F(ReportTest, AValueNoItemCanHoldIsNamedAndLeftOutOfTheFigures) {
         const auto f = figures_of(s.events);
         ASSERT_EQ(f.series.size(), 2u);
         EXPECT_EQ(f.series[0].item, "H-POSI");
-        EXPECT_EQ(f.series[0].values, (std::vector<double>{100, 102}));
-        EXPECT_EQ(f.series[0].limits.mean, 101);
+        EXPECT_EQ(f.series[0].all.n, 2u);
+        EXPECT_EQ(f.series[0].all.limits.mean, 101);
     }
     // The histogram of any series stays within its bins.
     EXPECT_TRUE(report::histogram({1e308, -1e19}, 40).counts.empty());
     EXPECT_EQ(report::histogram({0, 255}, 40).counts.size(), 37u);
+}
+
+TEST_F(ReportTest, APageThatCannotBeWrittenSaysWhyAndAKilledOnesTemporaryIsSwept) {
+    write_journal("st.sqlite", line_day());
+    for (const int e : {ENOSPC, EIO, EPERM}) {
+        platform::fail_file_errno = e;
+        testing::internal::CaptureStderr();
+        const int code = run({"report", "--journal", "st.sqlite", "-o", "day.html"});
+        const std::string err = testing::internal::GetCapturedStderr();
+        platform::fail_file_errno = 0;
+        EXPECT_EQ(code, 2);
+        EXPECT_NE(err.find(std::string("cannot write day.html: ") + std::strerror(e)), std::string::npos) << err;
+    }
+    // A report killed while it wrote: the next one takes its temporary file away,
+    // and no other file.
+    for (const char* left : {".day.html.Xy12Zw", ".other.html.Xy12Zw"}) std::ofstream(left) << "<html>";
+    ASSERT_EQ(run({"report", "--journal", "st.sqlite", "-o", "day.html"}), 0);
+    EXPECT_FALSE(std::filesystem::exists(".day.html.Xy12Zw"));
+    EXPECT_TRUE(std::filesystem::exists(".other.html.Xy12Zw"));
+    EXPECT_TRUE(std::filesystem::exists("day.html"));
 }
 
 TEST_F(ReportTest, BadUsageAndMissingJournalsAreRefused) {

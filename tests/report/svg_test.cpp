@@ -1,6 +1,8 @@
 // The report's charts: what a reader needs to find on them, whatever the data.
 #include "report/svg.h"
 
+#include "journal/details.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -25,23 +27,27 @@ double view_height(const std::string& svg) {
     return std::regex_search(svg, m, vb) ? std::stod(m[1]) : 0;
 }
 
-// One station's stores of an item, a minute apart from 2026-01-01 00:00, with their
-// limits and signals as the report works them out.
-report::Series series_of(const std::string& screen, const std::string& item, int max, std::vector<double> values) {
-    report::Series s;
-    s.model = "DEMO";
-    s.screen = screen;
-    s.item = item;
-    s.max = max;
-    s.station_names = {"st01"};
-    s.values = std::move(values);
-    for (size_t i = 0; i < s.values.size(); ++i) {
-        s.times.push_back(1767225600000 + static_cast<int64_t>(i) * 60000);
-        s.stations.push_back(0);
+// One station's stores of an item, a minute apart from 2026-01-01 00:00, judged as
+// the report judges them.
+report::Series series_of(const std::string& screen, const std::string& item, int max, const std::vector<double>& values) {
+    report::Scope scope;
+    scope.utc = true;
+    report::Collector c(scope);
+    for (size_t i = 0; i < values.size(); ++i) {
+        journal::Event e;
+        e.session = "0000000000000001";
+        e.event_id = e.session + "-" + std::to_string(i + 1);
+        e.time = journal::iso_time(1767225600000 + static_cast<int64_t>(i) * 60000);
+        e.station = "st01";
+        e.model_file = "DEMO.SFD";
+        e.event = "store";
+        e.subject = screen;
+        journal::StoreDetail d;
+        d.values = {{item, values[i], max}};
+        e.detail = d.detail().str();
+        c.add(e);
     }
-    s.limits = report::limits_of(s.values);
-    s.signals = report::signals(s.values, s.limits);
-    return s;
+    return c.finish().series.at(0);
 }
 
 TEST(ReportCharts, BarChartsLabelEveryCategoryAndTheirAxes) {
@@ -68,7 +74,7 @@ TEST(ReportCharts, BarChartsLabelEveryCategoryAndTheirAxes) {
 TEST(ReportCharts, AStoredOnceValueGetsDistinctAxisLabels) {
     // One store of 210: the scale runs 209 to 211 in half steps, each labelled as it is.
     const report::Series s = series_of("DRIVE ADJUSTMENT", "R-DRIVE", 255, {210});
-    const std::string svg = report::control_chart(s);
+    const std::string svg = report::control_chart(s, s.all, true);
     std::vector<std::string> ticks;
     const std::regex tick("<text class=\"ax\" x=\"50.0\" y=\"[0-9.]+\" text-anchor=\"end\">([^<]*)</text>");
     for (auto m = std::sregex_iterator(svg.begin(), svg.end(), tick); m != std::sregex_iterator(); ++m)
@@ -76,21 +82,41 @@ TEST(ReportCharts, AStoredOnceValueGetsDistinctAxisLabels) {
     EXPECT_EQ(ticks, (std::vector<std::string>{"209", "209.5", "210", "210.5", "211"}));
 }
 
-TEST(ReportCharts, AControlChartKeepsANegativeLowerLimitOnItsPlot) {
-    // Values near 0 with one far off: the lower limit falls below 0 and must still
-    // be drawn within the plot, above the time axis and its labels.
+TEST(ReportCharts, TheYAxisKeepsToTheItemsRangeAndLimitsBeyondAreLabelledAtTheEdge) {
+    // Values near 0 with one far off: the lower limit falls below 0, the item's
+    // lowest value. The axis stops at 0 and the limit is drawn there, saying so.
     const report::Series s = series_of("BALANCE", "R-BAL", 63, {0, 1, 0, 1, 0, 9, 0, 1});
-    ASSERT_LT(s.limits.lcl, 0);
-    const std::string svg = report::control_chart(s);
-    const std::regex lcl("<text class=\"tag\" x=\"[0-9.]+\" y=\"([-0-9.]+)\" text-anchor=\"end\">-3");
+    ASSERT_LT(s.all.limits.lcl, 0);
+    const std::string svg = report::control_chart(s, s.all, true);
+    const std::regex lcl("<text class=\"tag\" x=\"[0-9.]+\" y=\"([-0-9.]+)\" text-anchor=\"end\">-3[^<]*\\(below the axis\\)");
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(svg, m, lcl));
+    ASSERT_TRUE(std::regex_search(svg, m, lcl)) << svg;
     const double axis = 260 - 46;  // the plot's bottom
     EXPECT_LE(std::stod(m[1]), axis);
     for (const double y : text_ys(svg, "tag")) EXPECT_GE(y, 0);
+    const std::regex tick("<text class=\"ax\" x=\"50.0\" y=\"[0-9.]+\" text-anchor=\"end\">(-[^<]*)</text>");
+    EXPECT_FALSE(std::regex_search(svg, m, tick)) << "a tick below 0: " << m[1];
     // The first and the last store's time at the ends of the time axis.
     EXPECT_NE(svg.find(">2026-01-01 00:00</text>"), std::string::npos);
     EXPECT_NE(svg.find(">2026-01-01 00:07</text>"), std::string::npos);
+    // The moving-range chart beside it has its average and limit.
+    const std::string mr = report::moving_range_chart(s, s.all);
+    EXPECT_NE(mr.find(">MR-bar "), std::string::npos);
+    EXPECT_NE(mr.find(">limit "), std::string::npos);
+}
+
+TEST(ReportCharts, BarLabelsCutAlikeAreToldApart) {
+    const std::vector<std::string> cats = {"line1-station-long-name-01 06:00", "line1-station-long-name-01 14:00",
+                                           "line1-station-long-name-02 06:00", "line1-station-long-name-02 06:00 "};
+    report::Bars b{"units", {1, 2, 3, 4}};
+    const std::string svg = report::bar_chart("T", "D", cats, {b}, "y", "x");
+    std::vector<std::string> labels;
+    const std::regex label("rotate\\(-90\\)\">([^<]*)</text>");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it)
+        labels.push_back((*it)[1]);
+    ASSERT_EQ(labels.size(), cats.size()) << svg;
+    for (size_t i = 0; i < labels.size(); ++i)
+        for (size_t j = i + 1; j < labels.size(); ++j) EXPECT_NE(labels[i], labels[j]);
 }
 
 }  // namespace
