@@ -187,11 +187,23 @@ start_pg() {  # number
         -l "$(pgdir "$1")/server.log" -w start >/dev/null
 }
 start_pg 1
+# Every station of the line by name, with the host (namespace) it runs on: the
+# stations that run commands, and on the first and on a delayed host a second
+# station whose screens are timed from key to frame (a station of its own: one
+# program per journal file, as on the line).
+n_delay=$(awk -v n="$stations" -v f="$delay_share" 'BEGIN { k = int(n * f + 0.5); if (f > 0 && k < 1) k = 1; print k }')
+n_part=$(awk -v n="$stations" -v f="$partition_share" 'BEGIN { k = int(n * f + 0.5); if (f > 0 && k < 1) k = 1; print k }')
+probes=(1)
+[ "$n_delay" -ge 1 ] && [ "$stations" -gt 1 ] && probes+=("$stations")
+declare -A host_of st_pw
+names=()
+for i in $(seq 1 "$stations"); do names+=("$(st_name "$i")"); host_of[$(st_name "$i")]=$i; done
+for i in "${probes[@]}"; do names+=("$(st_name "$i")k"); host_of[$(st_name "$i")k]=$i; done
+
 admin() { as_postgres psql -h "$work/pg1/socket" -p 5432 -d "${2:-journal}" -v ON_ERROR_STOP=1 -qAtc "$1"; }
 admin "CREATE DATABASE journal" postgres
 # The schema, made once by the owner as the first station would.
 "$iicadj" journal --journal "host=$work/pg1/socket port=5432 dbname=journal user=postgres" >/dev/null
-st_pw=()
 sql="CREATE ROLE station NOLOGIN;
 GRANT CONNECT ON DATABASE journal TO station;
 GRANT USAGE ON SCHEMA public TO station;
@@ -205,13 +217,13 @@ CREATE ROLE qa LOGIN PASSWORD '$owner_pw';
 GRANT SELECT ON ALL TABLES IN SCHEMA public TO qa;
 CREATE POLICY qa_reads ON events FOR SELECT TO qa USING (true);
 ALTER TABLE events ADD COLUMN arrived TIMESTAMPTZ NOT NULL DEFAULT clock_timestamp();"
-for i in $(seq 1 "$stations"); do
-    st_pw[$i]=$(openssl rand -hex 16)
+for s in "${names[@]}"; do
+    st_pw[$s]=$(openssl rand -hex 16)
     sql+="
-CREATE ROLE $(st_name "$i") LOGIN PASSWORD '${st_pw[$i]}' IN ROLE station;"
+CREATE ROLE $s LOGIN PASSWORD '${st_pw[$s]}' IN ROLE station;"
 done
 admin "$sql"
-say "primary up: TLS, scram-sha-256, $stations station roles"
+say "primary up: TLS, scram-sha-256, ${#names[@]} station roles"
 
 # ---- the standby, from a base backup over the network (TLS, its own role)
 printf '*:*:*:replicator:%s\n' "$repl_pw" >"$work/pg2/pgpass"
@@ -227,27 +239,25 @@ say "standby up (streaming, asynchronous)"
 # ---- the stations: a directory each, with the model files, a service file and a
 # password file (mode 0600), the journal file made at the first command.
 service="host=pg1.line,pg2.line hostaddr=${pg_ip[1]},${pg_ip[2]} port=5432,5432 dbname=journal target_session_attrs=read-write sslmode=verify-full connect_timeout=3"
-for i in $(seq 1 "$stations"); do
-    s=$(st_name "$i")
+for s in "${names[@]}"; do
     d=$work/$s
     mkdir -p "$d"
     cp "$build"/demo/* "$d"/
     printf '[line]\n' >"$d/pg_service.conf"
     for kv in $service "user=$s" "sslrootcert=$pki/ca.crt" "passfile=$d/pgpass"; do printf '%s\n' "$kv"; done >>"$d/pg_service.conf"
-    printf '*:5432:journal:%s:%s\n' "$s" "${st_pw[$i]}" >"$d/pgpass"
+    printf '*:5432:journal:%s:%s\n' "$s" "${st_pw[$s]}" >"$d/pgpass"
     chmod 600 "$d/pgpass"
 done
-station_env() { echo "PGSERVICEFILE=$work/$(st_name "$1")/pg_service.conf"; }
-in_station() {  # number, command...
-    local i=$1; shift
-    (cd "$work/$(st_name "$i")" && in_ns "${host_ns[$(( 10 + i ))]}" env "$(station_env "$i")" "$@")
+in_station() {  # station name, command...: in its directory, on its host, with its service file
+    local s=$1; shift
+    (cd "$work/$s" && in_ns "${host_ns[$(( 10 + ${host_of[$s]} ))]}" env "PGSERVICEFILE=$work/$s/pg_service.conf" "$@")
 }
 
 # ---- least privilege: what a station's role may not do
 failures=0
 role_check() {  # what, sql, expected: "denied" or a value
     local out
-    out=$(in_station 1 psql "service=line" -v ON_ERROR_STOP=1 -qAtc "$2" 2>&1) && out="allowed: $out" || out=denied
+    out=$(in_station s001 psql "service=line" -v ON_ERROR_STOP=1 -qAtc "$2" 2>&1) && out="allowed: $out" || out=denied
     if [ "$out" = "$3" ] || { [ "$3" != denied ] && [ "$out" = "allowed: $3" ]; }; then
         say "role: $1: as it should ($out)"
     else
@@ -271,8 +281,6 @@ fi
 # ---- delay and jitter on a share of the links: the station's link moves to a
 # bridge of its own with tap A; vde_switch on A, wirefilter between it and tap B,
 # which is on the line's bridge.
-n_delay=$(awk -v n="$stations" -v f="$delay_share" 'BEGIN { k = int(n * f + 0.5); if (f > 0 && k < 1) k = 1; print k }')
-n_part=$(awk -v n="$stations" -v f="$partition_share" 'BEGIN { k = int(n * f + 0.5); if (f > 0 && k < 1) k = 1; print k }')
 delayed=()
 for k in $(seq 1 "$n_delay"); do
     i=$(( stations - k + 1 ))
@@ -295,10 +303,6 @@ done
 partitioned=$(seq 1 "$n_part" | tr '\n' ' ')
 say "delay $delay ms each way on stations ${delayed[*]:-none}; partition of stations $partitioned at ${partition_at} s for ${partition_s} s"
 
-# The key-to-frame probes: a station's screens on the line, and beside them, in the
-# same namespace and at the same time (the same machine's load), the same station
-# with its file only.
-probes=(1 "${delayed[0]:-}")
 
 # ---- the shift
 say "shift: $stations stations, $commands commands each, one every $pace_ms ms"
@@ -307,30 +311,37 @@ pids=()
 for i in $(seq 1 "$stations"); do
     (
         s=$(st_name "$i")
-        for c in $(seq 1 "$commands"); do
-            in_station "$i" "$iicadj" vcp 0x10 $(( c % 64 )) --sim --journal service=line --station "$s" \
+        # The commands, and on at the same pace until the failover is over: a station
+        # works through the whole shift.
+        c=0
+        while [ "$c" -lt "$commands" ] || [ ! -e "$work/failover.done" ]; do
+            c=$(( c + 1 ))
+            in_station "$s" "$iicadj" vcp 0x10 $(( c % 64 )) --sim --journal service=line --station "$s" \
                 >>"$work/$s/run.log" 2>&1 || true
-            sleep "$(awk -v ms="$pace_ms" 'BEGIN { printf "%.3f", ms * (0.5 + rand()) / 1000 }')"
+            sleep "$(awk -v ms="$pace_ms" -v seed="$RANDOM" 'BEGIN { srand(seed); printf "%.3f", ms * (0.5 + rand()) / 1000 }')"
         done
         # The station's next start sends what it kept; one that could not give the
         # server everything in its time leaves the rest for the one after.
         for _ in 1 2 3 4 5 6; do
-            in_station "$i" "$iicadj" vcp 0x10 0 --sim --journal service=line --station "$s" >"$work/$s/last.log" 2>&1 || true
+            in_station "$s" "$iicadj" vcp 0x10 0 --sim --journal service=line --station "$s" >"$work/$s/last.log" 2>&1 || true
             cat "$work/$s/last.log" >>"$work/$s/run.log"
             grep -q "kept in" "$work/$s/last.log" || break
         done
     ) &
     pids+=($!)
 done
+# The key-to-frame probes: a station's screens on the line, and beside them, on the
+# same host and at the same time (the same machine's load), the same screens with
+# a journal file only.
 probe_pids=()
 for i in "${probes[@]}"; do
-    [ -n "$i" ] || continue
-    in_station "$i" "$probe" --only service=line --station "$(st_name "$i")" --keys "$probe_keys" \
-        --dir "$work/$(st_name "$i")" >"$work/probe-line-$i.txt" 2>&1 &
+    k=$(st_name "$i")k
+    in_station "$k" "$probe" --only service=line --station "$k" --keys "$probe_keys" --dir "$work/$k" \
+        >"$work/probe-line-$i.txt" 2>&1 &
     probe_pids+=($!)
     mkdir -p "$work/alone-$i"
-    in_station "$i" "$probe" --only "" --station "$(st_name "$i")-alone" --keys "$probe_keys" \
-        --dir "$work/alone-$i" >"$work/probe-alone-$i.txt" 2>&1 &
+    in_station "$k" "$probe" --only "" --station "$k-alone" --keys "$probe_keys" --dir "$work/alone-$i" \
+        >"$work/probe-alone-$i.txt" 2>&1 &
     probe_pids+=($!)
 done
 
@@ -422,6 +433,8 @@ for _ in $(seq 1 150); do
     [ -n "$first_after" ] && break
     sleep 0.2
 done
+sleep 5
+touch "$work/failover.done"
 
 wait "${pids[@]}" "${probe_pids[@]}" 2>/dev/null || true
 t_end=$(date +%s.%N)
@@ -432,8 +445,7 @@ cpu2=$(cpu_of "$(pm_pid 2)")
 hz=$(getconf CLK_TCK)
 printf '\n%-6s %8s %8s %6s %8s %12s %s\n' station written server lost doubled longest_wait verify
 tot_w=0; tot_s=0; tot_l=0; tot_d=0; worst=0; bad_verify=0
-for i in $(seq 1 "$stations"); do
-    s=$(st_name "$i")
+for s in "${names[@]}"; do
     d=$work/$s
     "$iicadj" journal --journal "$d/iicadj.journal.sqlite" --csv --station "$s" | tail -n +2 | cut -d, -f2 | sort >"$d/ids.file"
     admin2 "SELECT event_id FROM events WHERE station = '$s'" | sort >"$d/ids.server"
@@ -442,7 +454,7 @@ for i in $(seq 1 "$stations"); do
     lost=$(comm -23 "$d/ids.file" "$d/ids.server" | wc -l)
     dbl=$(( on - $(sort -u "$d/ids.server" | wc -l) ))
     wait_s=$(admin2 "SELECT coalesce(round(extract(epoch FROM max(arrived - time))::numeric, 1), 0) FROM events WHERE station = '$s'")
-    if in_station "$i" "$iicadj" journal --journal service=line --verify >"$d/verify.txt" 2>&1; then v=holds; else v=BROKEN; bad_verify=$(( bad_verify + 1 )); fi
+    if in_station "$s" "$iicadj" journal --journal service=line --verify >"$d/verify.txt" 2>&1; then v=holds; else v=BROKEN; bad_verify=$(( bad_verify + 1 )); fi
     printf '%-6s %8d %8d %6d %8d %11ss %s\n' "$s" "$w" "$on" "$lost" "$dbl" "$wait_s" "$v"
     tot_w=$(( tot_w + w )); tot_s=$(( tot_s + on )); tot_l=$(( tot_l + lost )); tot_d=$(( tot_d + dbl ))
     worst=$(awk -v a="$worst" -v b="$wait_s" 'BEGIN { print (b > a) ? b : a }')
@@ -460,7 +472,6 @@ echo "servers' CPU: $cpu_s s in all ($(awk -v c="$cpu_s" -v t="$shift_s" 'BEGIN 
 echo "half-open link: the probe station's silent session given up after $noticed s"
 echo "failover: first event on the promoted standby $(awk -v a="${first_after:-0}" -v b="$promoted_t" 'BEGIN { if (a == 0) print "never"; else printf "%.1f s", a - b }') after the promotion"
 for i in "${probes[@]}"; do
-    [ -n "$i" ] || continue
     alone=$(sed -n 's/^probe: //p' "$work/probe-alone-$i.txt")
     line=$(sed -n 's/^probe: //p' "$work/probe-line-$i.txt")
     echo "key to frame, $(st_name "$i") on the line:    ${line%% problem=*}"
@@ -469,7 +480,7 @@ done
 
 # The line report over the new primary, as QA reads it.
 t_r0=$(date +%s.%N)
-if in_station 1 env PGPASSFILE= "$iicadj" report --journal "host=pg2.line hostaddr=${pg_ip[2]} dbname=journal user=qa sslmode=verify-full sslrootcert=$pki/ca.crt password=$owner_pw" \
+if in_station s001 env PGPASSFILE= "$iicadj" report --journal "host=pg2.line hostaddr=${pg_ip[2]} dbname=journal user=qa sslmode=verify-full sslrootcert=$pki/ca.crt password=$owner_pw" \
     -o "$work/report.html" >"$work/report.log" 2>&1; then
     echo "iicadj report over the line: $(awk -v a="$(date +%s.%N)" -v b="$t_r0" 'BEGIN { printf "%.2f", a - b }') s, $(stat -c %s "$work/report.html") bytes"
 else
