@@ -65,8 +65,7 @@ bool write_demo_if_empty(const BackendSettings& s) {
     while (const dirent* e = ::readdir(d))
         if (platform::dos_match("*.SFD", e->d_name) || platform::dos_match("MNT.WRK", e->d_name)) empty = false;
     ::closedir(d);
-    std::string failed;
-    return empty && write_demo_files(&failed);
+    return empty && write_demo_files().ok();
 }
 
 }  // namespace cli

@@ -105,8 +105,15 @@ public:
             if (q < end_ && (*q == '+' || *q == '-')) ++q;
             while (q < end_ && *q >= '0' && *q <= '9') ++q;
         }
-        const std::string text(p_, q);
-        *v = std::strtod(text.c_str(), nullptr);
+        if (w && q - digits <= 15) {
+            // A whole number as the program writes it: no conversion by the C library.
+            long long n = 0;
+            for (const char* d = digits; d < q; ++d) n = n * 10 + (*d - '0');
+            *v = static_cast<double>(*p_ == '-' ? -n : n);
+        } else {
+            const std::string text(p_, q);
+            *v = std::strtod(text.c_str(), nullptr);
+        }
         if (whole) *whole = w;
         p_ = q;
         return true;

@@ -2,7 +2,10 @@
 // file in the waits, the server fed from there, the notes when either fails.
 #include "journal/journal.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -43,6 +46,7 @@ struct State {
     std::string last_hash;      // of the station's latest event written
     std::string unit;           // the serial number of the monitor under work
     std::string local_gone;     // why the file opened before is no longer used
+    std::string identity;       // the station's, from the file removed under it
     std::string server_problem;
     std::vector<std::string> refused;  // the events the server refused this session, one line each
     bool noted = false;
@@ -78,12 +82,15 @@ int64_t wall_ms() {
 
 // The note, once a session, drawn over whatever the screen shows; the screen's own
 // window, colour and cursor are put back after it.
-void note(const char* text) {
+void note(const char* text, int col = 20) {
     State& s = st();
     if (s.noted) return;
     s.noted = true;
-    platform::say(text, {.gives_way = true, .keep_screen = true});
+    platform::say(text, {.gives_way = true, .keep_screen = true, .col = col});
 }
+
+Event make_event(long long number, int64_t ms, std::string_view event, std::string_view subject,
+                 std::string_view outcome, const Detail& detail);
 
 // Queued events into the station's file.
 void write_local(bool show_note) {
@@ -93,10 +100,32 @@ void write_local(bool show_note) {
     // A file removed under the program (or its directory), or replaced, takes no
     // more events: they would be lost with it. The file at the path now takes them,
     // when one can be opened or made there.
-    if (s.local.is_open() && !s.local.in_place(&s.local_gone)) s.local.close();
+    if (s.local.is_open() && !s.local.in_place(&s.local_gone)) {
+        // The station stays who it was in the file made in its place.
+        std::string ignored;
+        if (!s.local.identity(&s.identity, &ignored)) s.identity.clear();
+        s.local.close();
+        // The write-ahead log and its index beside a removed file are the old
+        // file's (the server's writer may still be reading it through them): a file
+        // made at the path must not take them for its own.
+        if (::access(s.local_path.c_str(), F_OK) != 0 && errno == ENOENT)
+            for (const char* side : {"-wal", "-shm"}) ::unlink((s.local_path + side).c_str());
+    }
     if (!s.local.is_open() && !s.local.open(s.local_path, false, &err)) {
         s.local_problem = s.local_gone.empty() ? err : s.local_gone + "; " + err;
     } else {
+        // A file made (or found) in the place of the one removed does not hold the
+        // events before: the place is recorded as a gap, chained to the newest event
+        // the old file took, so that this file's chain, and the server's, hold.
+        if (!s.local_gone.empty() && !s.identity.empty()) s.local.adopt_identity(s.identity, &err);
+        if (!s.local_gone.empty() && !s.last_hash.empty()) {
+            const std::string reason = s.local_gone + "; the events before are in that file (and on the line's "
+                                       "server), the station went on in this one";
+            Event gap = make_event(s.next++, wall_ms(), "gap", "journal file", "",
+                                   Detail().add("reason", reason).add("head", s.last_hash));
+            gap.time = s.queue.front().time;  // where it is: before what it precedes
+            s.queue.push_front(std::move(gap));
+        }
         s.local_gone.clear();
         while (!s.queue.empty()) {
             if (!s.local.append(s.queue.front(), s.server != nullptr, &err, &s.last_hash)) {
@@ -137,7 +166,10 @@ void send_server(bool show_note) {
         s.refusal_noted = true;
         platform::say(" Journal server refused an event! Set aside here ", {.keep_screen = true});
     }
-    if (!s.server_problem.empty() && show_note) note(" Journal server unreachable! Events kept locally ");
+    if (s.server->name_refused() && show_note)
+        note(" Station name held by another station! Start with --station NAME ", 7);
+    else if (!s.server_problem.empty() && show_note)
+        note(" Journal server unreachable! Events kept locally ");
 }
 
 Event make_event(long long number, int64_t ms, std::string_view event, std::string_view subject,

@@ -23,7 +23,7 @@ namespace journal {
 namespace {
 
 // The line's server holds the journal and the model repository, under one version.
-const std::string kSchema = schema_sql(Dialect::kPostgres) + models_schema_sql();
+const std::string kSchema = schema_sql(Dialect::kPostgres) + models_schema_sql() + identity_schema_sql(Dialect::kPostgres);
 
 // Version 1 kept the time and the detail as text, and event ids unique over all
 // stations; the rows stay, in their new types.
@@ -401,6 +401,7 @@ bool PgStore::make_schema(std::string* err) {
     if (ok && version == 1) ok = exec(kUpgradeFrom1, err);
     if (ok && (version == 1 || version == 2)) ok = exec(upgrade_from_2_sql().c_str(), err);
     if (ok && version == 1) ok = chain_upgraded(err);
+    if (ok && version >= 1 && version < kSchemaVersion) ok = exec(upgraded_sql().c_str(), err);
     if (ok) ok = exec(index_sql().c_str(), err);
     if (ok && version == 0) {
         const std::string v = std::to_string(kSchemaVersion);
@@ -453,6 +454,20 @@ bool PgStore::insert(const std::vector<Event>& events, std::string* err, bool* r
     return false;
 }
 
+bool PgStore::claim_station(const std::string& name, const std::string& identity, std::string* holder,
+                            std::string* err) {
+    if (!ready_ && !connect(err)) return false;
+    Result r(nullptr, PQclear);
+    if (!run("INSERT INTO stations (name, identity) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING", {name.c_str(), identity.c_str()},
+             0, nullptr, err) ||
+        !run("SELECT identity FROM stations WHERE name = $1", {name.c_str()}, 0, &r, err)) {
+        disconnect();
+        return false;
+    }
+    *holder = PQntuples(r.get()) ? PQgetvalue(r.get(), 0, 0) : "";
+    return true;
+}
+
 bool PgStore::newest(const std::string& station, std::string* event_id, std::string* err) {
     if (!ready_ && !connect(err)) return false;
     Result r(nullptr, PQclear);
@@ -483,37 +498,45 @@ bool PgStore::select(const Filter& f, const EachEvent& take, std::string* err) {
     const std::string sql = select_sql(f, Dialect::kPostgres, kSchemaVersion, &params);
     std::vector<const char*> values;
     for (const std::string& p : params) values.push_back(p.c_str());
-    if (!PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                           nullptr, 0) ||
-        !PQsetSingleRowMode(conn_))
-        return fail(one_line(PQerrorMessage(conn_)), err);
-    // Every result is taken to the end, also after the reader stopped, so that the
-    // connection is ready for the next statement.
-    bool ok = true, taking = true;
-    std::string why;
+    // A cursor read in large fetches: a year of events comes in a few hundred
+    // results instead of one a row, and memory holds one fetch at a time. It lives
+    // in a transaction: the statement's own, or the one the caller is in.
+    constexpr int kFetch = 5000;
+    const int64_t deadline = ready_ ? 0 : deadline_;
+    const bool own = PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    if (own && !run("BEGIN READ ONLY", {}, deadline, nullptr, err)) {
+        disconnect();
+        return false;
+    }
+    bool ok = run(("DECLARE iicadj_events NO SCROLL CURSOR FOR " + sql).c_str(), values, deadline, nullptr, err);
+    bool taking = true;
     StoredEvent se;
-    for (;;) {
-        if (!await(ready_ ? 0 : deadline_, err)) {
-            disconnect();
-            return false;
-        }
-        Result r(PQgetResult(conn_), PQclear);
-        if (!r.get()) break;
-        const ExecStatusType st = PQresultStatus(r.get());
-        if (st == PGRES_SINGLE_TUPLE && taking) {
-            se.id = std::atoll(PQgetvalue(r.get(), 0, 0));
+    while (ok && taking) {
+        Result r(nullptr, PQclear);
+        ok = run(("FETCH " + std::to_string(kFetch) + " FROM iicadj_events").c_str(), {}, deadline, &r, err);
+        if (!ok) break;
+        const int rows = PQntuples(r.get());
+        for (int row = 0; row < rows && taking; ++row) {
+            se.id = std::atoll(PQgetvalue(r.get(), row, 0));
             int i = 1;
-            for (std::string* field : fields(se.e)) *field = PQgetvalue(r.get(), 0, i++);
+            for (std::string* field : fields(se.e)) field->assign(PQgetvalue(r.get(), row, i), PQgetlength(r.get(), row, i)), ++i;
             // The server's JSON type spells an object its own way ("{"a": 1}"): the
             // listing shows it compact, as the station's file has it.
-            se.e.detail = canonical_json(se.e.detail);
+            if (!f.server_detail) se.e.detail = canonical_json(se.e.detail);
             taking = take(se);
-        } else if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && ok) {
-            ok = false;
-            why = one_line(PQerrorMessage(conn_));
         }
+        if (rows < kFetch) break;
     }
-    return ok || fail(why, err);
+    // The cursor goes with the transaction, or is closed in the caller's; a failed
+    // statement's transaction is rolled back, so the connection is ready again.
+    std::string ignored;
+    if (own) {
+        if (!run(ok ? "COMMIT" : "ROLLBACK", {}, deadline, nullptr, ok ? err : &ignored)) ok = false;
+    } else if (ok) {
+        ok = run("CLOSE iicadj_events", {}, deadline, nullptr, err);
+    }
+    if (!ok) disconnect();
+    return ok;
 }
 
 }  // namespace journal

@@ -80,6 +80,10 @@ public:
     // an event itself (a text it cannot keep, a value its types cannot hold), not
     // the connection or the station.
     bool insert(const std::vector<Event>& events, std::string* err, bool* refused = nullptr);
+    // Claims the station name for the identity (a station's file's own): the first
+    // identity to claim a name holds it. *holder: the identity that holds it now.
+    bool claim_station(const std::string& name, const std::string& identity, std::string* holder,
+                       std::string* err);
     // The station's newest event on the server (by time), or empty when it has none.
     bool newest(const std::string& station, std::string* event_id, std::string* err);
     // Sessions made so far: a new one after a lost one may be on another server.

@@ -146,12 +146,45 @@ bool ServerWriter::catch_up(std::string* err) {
     return true;
 }
 
+std::string ServerWriter::name_refusal() const {
+    return mask_password(uri_) + ": the station name " + station_ +
+           " is held there by another station (another journal file); give this station its own --station NAME";
+}
+
+bool ServerWriter::name_refused() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return name_refused_;
+}
+
+// The station's name on the server for the identity of its file: a second station
+// of the same name (a cloned PC keeps its host name) would write a chain of its own
+// among the first one's. The first to come holds the name.
+bool ServerWriter::claim(std::string* err) {
+    if (claimed_ || station_.empty()) return true;
+    std::string mine, holder;
+    if (!file_store_.identity(&mine, err)) return file_store_.close(), false;
+    if (!server_.claim_station(station_, mine, &holder, err)) return false;
+    if (holder != mine) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        name_refused_ = true;
+        return false;
+    }
+    claimed_ = true;
+    return true;
+}
+
 bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::string>* sent_memory, std::string* err) {
+    if (name_refused()) {
+        *err = name_refusal();
+        return false;
+    }
     if (!connect(err)) return false;
-    // The file's queue, oldest first, in batches; each batch is taken off the queue
-    // once the server has it.
     SqliteStore& file = file_store_;
-    const bool file_ok = file.is_open() || file.open(file_, false, err);
+    const bool file_ok = file.is_open() || (file.open(file_, false, err) && (file.keep_log_on_close(), true));
+    if (file_ok && !claim(err)) {
+        if (name_refused()) *err = name_refusal();
+        return false;
+    }
     // What the server refused before is asked again once a session.
     if (file_ok && !requeued_) {
         if (!file.requeue_set_aside(err)) return file.close(), false;
@@ -161,10 +194,34 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
         if (!catch_up(err)) return false;
         sessions_seen_ = server_.sessions();
     }
-    while (file_ok && !abandoned()) {
+    if (file_ok && !send_file_queue(err)) return false;
+    if (!send_memory(memory, sent_memory, err)) return false;
+    if (abandoned()) {
+        *err = mask_password(uri_) + ": stopped";
+        return false;
+    }
+    // A file the writer could not open: the server has what memory held, the file's
+    // queue waits for the next pass.
+    return file_ok;
+}
+
+// The file's queue, oldest first, in batches; each batch is taken off the queue
+// once the server has it.
+bool ServerWriter::send_file_queue(std::string* err) {
+    SqliteStore& file = file_store_;
+    while (!abandoned()) {
         std::vector<Event> batch;
         if (!file.pending(batch_, &batch, err)) return file.close(), false;
-        if (batch.empty()) break;
+        if (batch.empty()) {
+            // Everything the file held is sent. A file removed or replaced under the
+            // program has nothing more: the one at the path now takes over.
+            std::string gone;
+            if (file.in_place(&gone)) break;
+            file.close();
+            if (!file.open(file_, false, err)) return false;
+            file.keep_log_on_close();
+            continue;
+        }
         const int64_t t0 = steady_ms();
         bool refused_one = false;
         if (!connect(err) || !server_.insert(batch, err, &refused_one)) {
@@ -191,8 +248,13 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
         else if (took < kBatchMs / 2)
             batch_ = std::min(kBatch, batch_ * 2);
     }
-    // What the file could not take goes straight from memory, one by one after a
-    // refusal, and what the server refused is not sent again this session.
+    return true;
+}
+
+// What the file could not take goes straight from memory, one by one after a
+// refusal, and what the server refused is not sent again this session.
+bool ServerWriter::send_memory(const std::vector<Event>& memory, std::vector<std::string>* sent_memory,
+                               std::string* err) {
     std::vector<Event> left;
     for (const Event& e : memory)
         if (std::find(refused_memory_.begin(), refused_memory_.end(), e.event_id) == refused_memory_.end())
@@ -215,13 +277,7 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
         for (const Event& e : batch) sent_memory->push_back(e.event_id);
         at += n;
     }
-    if (abandoned()) {
-        *err = mask_password(uri_) + ": stopped";
-        return false;
-    }
-    // A file the writer could not open: the server has what memory held, the file's
-    // queue waits for the next pass.
-    return file_ok;
+    return true;
 }
 
 }  // namespace journal

@@ -92,7 +92,15 @@ std::string upgrade_from_2_sql() {
     std::string sql;
     for (const char* c : kColumns)
         if (since_version_3(c)) sql += std::string("ALTER TABLE events ADD COLUMN ") + c + " TEXT NOT NULL DEFAULT '';";
-    return sql + "UPDATE journal_schema SET version = 3;";
+    return sql;
+}
+
+std::string upgraded_sql() { return "UPDATE journal_schema SET version = " + std::to_string(kSchemaVersion) + ";"; }
+
+std::string identity_schema_sql(Dialect d) {
+    if (d == Dialect::kSqlite) return "CREATE TABLE IF NOT EXISTS station_identity (identity TEXT NOT NULL);";
+    return "CREATE TABLE IF NOT EXISTS stations (name TEXT PRIMARY KEY, identity TEXT NOT NULL, "
+           "time TIMESTAMPTZ NOT NULL DEFAULT now());";
 }
 
 std::string index_sql() {

@@ -200,7 +200,7 @@ TEST_F(JournalChain, AFileOfVersionTwoGetsTheReleaseColumnsAndKeepsItsChain) {
     next.release_sha256 = std::string(64, 'b');
     write_events("j.sqlite", {next});
     // (json('x') fails: the check's way of saying no.)
-    EXPECT_EQ(sql_on("j.sqlite", "SELECT CASE WHEN (SELECT group_concat(version) FROM journal_schema) = '3' THEN 1 "
+    EXPECT_EQ(sql_on("j.sqlite", "SELECT CASE WHEN (SELECT group_concat(version) FROM journal_schema) = '4' THEN 1 "
                                  "ELSE json('x') END"),
               "");
     EXPECT_EQ(run({"journal", "--verify", "--journal", "j.sqlite"}, &out), cli::kDone) << out;
@@ -265,7 +265,7 @@ TEST_F(JournalUpgradeServerTest, AServerOfTheSchemaBeforeIsUpgradedInPlaceWithEv
     all.arrival_order = true;
     ASSERT_TRUE(server.query(all, &evs, &err)) << err;
     EXPECT_EQ(rows_of(evs), kV1Rows);
-    EXPECT_EQ(db.column("SELECT version FROM journal_schema"), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(db.column("SELECT version FROM journal_schema"), (std::vector<std::string>{"4"}));
     EXPECT_EQ(db.column("SELECT data_type FROM information_schema.columns WHERE table_name = 'events' AND "
                         "column_name IN ('time', 'detail') ORDER BY column_name"),
               (std::vector<std::string>{"jsonb", "timestamp with time zone"}));

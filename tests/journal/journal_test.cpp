@@ -232,7 +232,7 @@ TEST_F(JournalServerTest, ALineServerGetsEveryEventOnceAndTheStationKeepsItsCopy
     const auto local = read_file_journal();
     EXPECT_EQ(kinds(local), (std::vector<std::string>{"session-start", "store DRIVE ADJ", "session-end"}));
     EXPECT_EQ(db.ids(), ids_of(local));
-    EXPECT_EQ(db.column("SELECT version FROM journal_schema"), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(db.column("SELECT version FROM journal_schema"), (std::vector<std::string>{"4"}));
     EXPECT_EQ(db.column("SELECT station || ' ' || model_file || ' ' || outcome FROM events WHERE event = 'store'"),
               (std::vector<std::string>{"line1-st04 .SFD stored"}));
     EXPECT_TRUE(notes.empty());
