@@ -339,6 +339,10 @@ PgStore::Step PgStore::connect(const std::function<bool()>& give_way, std::strin
         const std::lock_guard<std::mutex> lock(cancel_mutex_);
         cancel_.reset(PQgetCancel(conn_), PQfreeCancel);
     }
+    // The host's bound (the line's connect_timeout) was for the connection; the
+    // schema's check has the store's own from here, so that a short connect_timeout
+    // on a slow link still leaves it the time of its few statements.
+    deadline_ = std::max(deadline_, steady_ms() + connect_ms_);
     // No call waits on the socket from here on: each wait is a poll with a bound.
     if (PQsetnonblocking(conn_, 1) != 0) {
         fail(one_line(PQerrorMessage(conn_)), err);

@@ -280,7 +280,7 @@ bool ServerWriter::send_file_queue(std::string* err) {
         if (!file.sent(batch, err)) return file.close(), false;
         if (took > kBatchMs)
             batch_ = std::max(1, batch_ / 2);
-        else if (took < kBatchMs / 4)
+        else if (took < kBatchMs / 2)
             batch_ = std::min(kBatch, batch_ * 2);
     }
     return true;
