@@ -339,6 +339,10 @@ PgStore::Step PgStore::connect(const std::function<bool()>& give_way, std::strin
         const std::lock_guard<std::mutex> lock(cancel_mutex_);
         cancel_.reset(PQgetCancel(conn_), PQfreeCancel);
     }
+    // The host's bound (the line's connect_timeout) was for the connection; the
+    // schema's check has the store's own from here, so that a short connect_timeout
+    // on a slow link still leaves it the time of its few statements.
+    deadline_ = std::max(deadline_, steady_ms() + connect_ms_);
     // No call waits on the socket from here on: each wait is a poll with a bound.
     if (PQsetnonblocking(conn_, 1) != 0) {
         fail(one_line(PQerrorMessage(conn_)), err);
@@ -461,6 +465,20 @@ bool PgStore::claim_station(const std::string& name, const std::string& identity
         return false;
     }
     *holder = PQntuples(r.get()) ? PQgetvalue(r.get(), 0, 0) : "";
+    return true;
+}
+
+bool PgStore::chain_head(const std::string& station, std::string* event_id, std::string* hash, std::string* err) {
+    if (!ready_ && !connect(err)) return false;
+    Result r(nullptr, PQclear);
+    if (!run("SELECT event_id, hash FROM events WHERE station = $1 ORDER BY id DESC LIMIT 1", {station.c_str()}, 0, &r,
+             err)) {
+        disconnect();
+        return false;
+    }
+    const bool any = PQntuples(r.get()) > 0;
+    *event_id = any ? PQgetvalue(r.get(), 0, 0) : "";
+    *hash = any ? PQgetvalue(r.get(), 0, 1) : "";
     return true;
 }
 
