@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "process/wait_hook.h"
+
 namespace journal {
 
 namespace {
@@ -127,9 +129,12 @@ void ServerWriter::run() {
         const bool ok = pass(memory, &sent, &err);
         lock.lock();
         sent_memory_.insert(sent_memory_.end(), sent.begin(), sent.end());
+        // A failure the operator has not been told of: the wait in progress shows it.
+        const bool newly_failed = !ok && problem_.empty() && !last;
         problem_ = ok ? "" : err;
         done_ = wanted;
         changed_.notify_all();
+        if (newly_failed) platform::wake_wait();
         if (last) break;
     }
     lock.unlock();
