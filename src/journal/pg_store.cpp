@@ -468,6 +468,20 @@ bool PgStore::claim_station(const std::string& name, const std::string& identity
     return true;
 }
 
+bool PgStore::chain_head(const std::string& station, std::string* event_id, std::string* hash, std::string* err) {
+    if (!ready_ && !connect(err)) return false;
+    Result r(nullptr, PQclear);
+    if (!run("SELECT event_id, hash FROM events WHERE station = $1 ORDER BY id DESC LIMIT 1", {station.c_str()}, 0, &r,
+             err)) {
+        disconnect();
+        return false;
+    }
+    const bool any = PQntuples(r.get()) > 0;
+    *event_id = any ? PQgetvalue(r.get(), 0, 0) : "";
+    *hash = any ? PQgetvalue(r.get(), 0, 1) : "";
+    return true;
+}
+
 bool PgStore::newest(const std::string& station, std::string* event_id, std::string* err) {
     if (!ready_ && !connect(err)) return false;
     Result r(nullptr, PQclear);
