@@ -102,6 +102,16 @@ std::string column_text(sqlite3_stmt* s, int i) {
     return t ? reinterpret_cast<const char*>(t) : "";
 }
 
+// What the next event is chained to after the row of a statement that selects an
+// event's hash, kind and detail, in that order.
+std::string chain_point(sqlite3_stmt* s) {
+    Event e;
+    e.hash = column_text(s, 0);
+    e.event = column_text(s, 1);
+    e.detail = column_text(s, 2);
+    return chained_after(e);
+}
+
 }  // namespace
 
 SqliteStore::~SqliteStore() { close(); }
@@ -271,13 +281,7 @@ bool SqliteStore::last_hash(const std::string& station, std::string* hash, std::
     Stmt st(raw);
     sqlite3_bind_text(raw, 1, station.data(), static_cast<int>(station.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(raw);
-    if (rc == SQLITE_ROW) {
-        Event last;
-        last.hash = column_text(raw, 0);
-        last.event = column_text(raw, 1);
-        last.detail = column_text(raw, 2);
-        *hash = chained_after(last);
-    }
+    if (rc == SQLITE_ROW) *hash = chain_point(raw);
     return rc == SQLITE_ROW || rc == SQLITE_DONE || fail("cannot read", err);
 }
 
@@ -444,13 +448,7 @@ bool SqliteStore::chained_before(const Event& e, std::string* prev, std::string*
     sqlite3_bind_text(raw, 1, e.station.data(), static_cast<int>(e.station.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(raw, 2, e.event_id.data(), static_cast<int>(e.event_id.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(raw);
-    if (rc == SQLITE_ROW) {
-        Event before;
-        before.hash = column_text(raw, 0);
-        before.event = column_text(raw, 1);
-        before.detail = column_text(raw, 2);
-        *prev = chained_after(before);
-    }
+    if (rc == SQLITE_ROW) *prev = chain_point(raw);
     return rc == SQLITE_ROW || rc == SQLITE_DONE || fail("cannot read", err);
 }
 
