@@ -233,6 +233,8 @@ int report_run(const Settings& s) {
     f.until = s.until.empty() || !baseline ? s.until : std::max(s.until, s.baseline_until);
     f.station = s.only_station;
     f.server_detail = true;
+    f.columns = {"event_id", "session", "time", "station", "model_file", "event", "subject", "outcome", "detail", "unit",
+                 "operator"};
     f.model = s.model;
     report::Meta meta;
     if (!read_journals(sources, f, &collector, &err)) {

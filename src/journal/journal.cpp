@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <random>
 
@@ -47,6 +48,10 @@ struct State {
     std::string unit;           // the serial number of the monitor under work
     std::string local_gone;     // why the file opened before is no longer used
     std::string identity;       // the station's, from the file removed under it
+    // Events of the queue the server took from memory while the file could not: the
+    // file still takes them when it can (not queued for the server again), so that
+    // its chain and the server's stay the same.
+    std::set<std::string> on_server;
     std::string server_problem;
     std::vector<std::string> refused;  // the events the server refused this session, one line each
     bool noted = false;
@@ -128,13 +133,15 @@ void write_local(bool show_note) {
         }
         s.local_gone.clear();
         while (!s.queue.empty()) {
-            if (!s.local.append(s.queue.front(), s.server != nullptr, &err, &s.last_hash)) {
+            const bool sent = s.on_server.count(s.queue.front().event_id) > 0;
+            if (!s.local.append(s.queue.front(), s.server != nullptr && !sent, &err, &s.last_hash)) {
                 s.local_problem = err;
                 // A file that failed once is opened afresh at the next try (the
                 // disk may have room again, or the file may be writable again).
                 s.local.close();
                 break;
             }
+            s.on_server.erase(s.queue.front().event_id);
             s.queue.pop_front();
             s.local_problem.clear();
         }
@@ -153,11 +160,13 @@ void write_local(bool show_note) {
 void send_server(bool show_note) {
     State& s = st();
     if (!s.server) return;
-    for (const std::string& id : s.server->take_sent_from_memory()) {
-        const auto it = std::find_if(s.queue.begin(), s.queue.end(), [&](const Event& e) { return e.event_id == id; });
-        if (it != s.queue.end()) s.queue.erase(it);
+    for (const std::string& id : s.server->take_sent_from_memory()) s.on_server.insert(id);
+    if (s.fresh) {
+        std::vector<Event> memory_only;
+        for (const Event& e : s.queue)
+            if (!s.on_server.count(e.event_id)) memory_only.push_back(e);
+        s.server->kick(std::move(memory_only));
     }
-    if (s.fresh) s.server->kick(std::vector<Event>(s.queue.begin(), s.queue.end()));
     s.server_problem = s.server->problem();
     const std::vector<std::string> refused = s.server->take_refused();
     s.refused.insert(s.refused.end(), refused.begin(), refused.end());
@@ -301,6 +310,20 @@ std::string finish(int exit_code, int code_if_lost) {
         send_server(false);
     }
     std::string report;
+    // What the server took from memory is recorded there, not lost; the file lacks
+    // it (the server's writer records the gap at the next start).
+    size_t server_only = 0;
+    for (auto it = s.queue.begin(); it != s.queue.end();) {
+        if (s.on_server.erase(it->event_id) > 0) {
+            it = s.queue.erase(it);
+            ++server_only;
+        } else {
+            ++it;
+        }
+    }
+    if (server_only > 0)
+        report += "iicadj: journal " + s.local_path + ": " + std::to_string(server_only) +
+                  " events are on the line's server only: the file could not take them\n";
     if (!s.queue.empty()) {
         // The end, when it is among the events left, says the code the program ends
         // with now.
@@ -333,7 +356,11 @@ bool settle(int64_t ms) {
     return !s.server || s.server->settle(ms);
 }
 
-size_t unwritten() { return st().queue.size(); }
+size_t unwritten() {
+    const State& s = st();
+    return static_cast<size_t>(std::count_if(s.queue.begin(), s.queue.end(),
+                                             [&](const Event& e) { return !s.on_server.count(e.event_id); }));
+}
 size_t unsent() {
     State& s = st();
     long long n = 0;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "process/wait_hook.h"
+
 namespace journal {
 
 namespace {
@@ -127,9 +129,12 @@ void ServerWriter::run() {
         const bool ok = pass(memory, &sent, &err);
         lock.lock();
         sent_memory_.insert(sent_memory_.end(), sent.begin(), sent.end());
+        // A failure the operator has not been told of: the wait in progress shows it.
+        const bool newly_failed = !ok && problem_.empty() && !last;
         problem_ = ok ? "" : err;
         done_ = wanted;
         changed_.notify_all();
+        if (newly_failed) platform::wake_wait();
         if (last) break;
     }
     lock.unlock();
@@ -139,6 +144,15 @@ void ServerWriter::run() {
 
 bool ServerWriter::catch_up(std::string* err) {
     if (station_.empty()) return true;
+    // The head of the station's chain on the server: when the file does not hold it,
+    // the server took events from memory that the file never got (it could not be
+    // written), and the file's next event is not chained to it. The place is
+    // recorded on the server as a gap before the next event sent.
+    std::string head_id, head_hash;
+    if (!server_.chain_head(station_, &head_id, &head_hash, err)) return false;
+    bool held = true;
+    if (!head_id.empty() && !file_store_.holds(station_, head_id, &held, err)) return file_store_.close(), false;
+    splice_head_ = held ? "" : head_hash;
     std::string newest;
     if (!server_.newest(station_, &newest, err)) return false;
     long long n = 0;
@@ -170,6 +184,25 @@ bool ServerWriter::claim(std::string* err) {
         return false;
     }
     claimed_ = true;
+    return true;
+}
+
+// The gap before next, chained to the server's head, resuming where next is chained
+// in the file.
+bool ServerWriter::splice(const Event& next, Event* gap, std::string* err) {
+    std::string resume;
+    if (!file_store_.chained_before(next, &resume, err)) return file_store_.close(), false;
+    *gap = next;
+    gap->event_id = "gap-" + next.event_id;  // the same again if it is sent again
+    gap->event = "gap";
+    gap->subject = "journal file";
+    gap->outcome = "";
+    gap->detail = Detail()
+                      .add("reason", "the events before this one on the server are not in the station's file: the "
+                                     "server took them from memory while the file could not be written")
+                      .add("resume", resume)
+                      .str();
+    gap->hash = chain_hash(splice_head_, *gap);
     return true;
 }
 
@@ -222,6 +255,11 @@ bool ServerWriter::send_file_queue(std::string* err) {
             file.keep_log_on_close();
             continue;
         }
+        if (!splice_head_.empty() && batch.front().station == station_) {
+            Event gap;
+            if (!splice(batch.front(), &gap, err)) return false;
+            batch.insert(batch.begin(), gap);
+        }
         const int64_t t0 = steady_ms();
         bool refused_one = false;
         if (!connect(err) || !server_.insert(batch, err, &refused_one)) {
@@ -240,12 +278,14 @@ bool ServerWriter::send_file_queue(std::string* err) {
             continue;
         }
         const int64_t took = steady_ms() - t0;
+        if (!batch.empty() && batch.front().event == "gap" && batch.front().event_id.rfind("gap-", 0) == 0)
+            splice_head_.clear();
         if (first_sent_.empty()) first_sent_ = batch.front().event_id;
         // Sent again later, they change nothing on the server.
         if (!file.sent(batch, err)) return file.close(), false;
         if (took > kBatchMs)
             batch_ = std::max(1, batch_ / 2);
-        else if (took < kBatchMs / 4)
+        else if (took < kBatchMs / 2)
             batch_ = std::min(kBatch, batch_ * 2);
     }
     return true;

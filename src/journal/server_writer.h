@@ -60,6 +60,7 @@ private:
     bool send_memory(const std::vector<Event>& memory, std::vector<std::string>* sent_memory, std::string* err);
     bool abandoned();
     bool claim(std::string* err);
+    bool splice(const Event& next, Event* gap, std::string* err);
     std::string name_refusal() const;
     // The server refused e for the reason given.
     void refused(const Event& e, const std::string& reason);
@@ -87,6 +88,7 @@ private:
     std::vector<std::string> refused_;        // not yet taken
     std::vector<std::string> refused_ids_;    // every event refused this session
     std::vector<std::string> refused_memory_;  // ids of memory's events the server refused
+    std::string splice_head_;     // the server's head a gap is to be chained to, or empty
     bool claimed_ = false;        // the station's name is this station's on the server
     bool name_refused_ = false;   // it is another's
     bool requeued_ = false;                   // the events set aside before are queued again

@@ -102,6 +102,16 @@ std::string column_text(sqlite3_stmt* s, int i) {
     return t ? reinterpret_cast<const char*>(t) : "";
 }
 
+// What the next event is chained to after the row of a statement that selects an
+// event's hash, kind and detail, in that order.
+std::string chain_point(sqlite3_stmt* s) {
+    Event e;
+    e.hash = column_text(s, 0);
+    e.event = column_text(s, 1);
+    e.detail = column_text(s, 2);
+    return chained_after(e);
+}
+
 }  // namespace
 
 SqliteStore::~SqliteStore() { close(); }
@@ -271,13 +281,7 @@ bool SqliteStore::last_hash(const std::string& station, std::string* hash, std::
     Stmt st(raw);
     sqlite3_bind_text(raw, 1, station.data(), static_cast<int>(station.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(raw);
-    if (rc == SQLITE_ROW) {
-        Event last;
-        last.hash = column_text(raw, 0);
-        last.event = column_text(raw, 1);
-        last.detail = column_text(raw, 2);
-        *hash = chained_after(last);
-    }
+    if (rc == SQLITE_ROW) *hash = chain_point(raw);
     return rc == SQLITE_ROW || rc == SQLITE_DONE || fail("cannot read", err);
 }
 
@@ -414,6 +418,38 @@ bool SqliteStore::sent(const std::vector<Event>& events, std::string* err) {
         if (sqlite3_step(raw) != SQLITE_DONE) ok = fail("cannot write", err);
     }
     return finish(ok, err);
+}
+
+bool SqliteStore::holds(const std::string& station, const std::string& event_id, bool* yes, std::string* err) {
+    *yes = false;
+    if (!db_) return fail("not open", err);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT 1 FROM events WHERE station = ?1 AND event_id = ?2", -1, &raw, nullptr) !=
+        SQLITE_OK)
+        return fail("cannot read", err);
+    Stmt s(raw);
+    sqlite3_bind_text(raw, 1, station.data(), static_cast<int>(station.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(raw, 2, event_id.data(), static_cast<int>(event_id.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(raw);
+    *yes = rc == SQLITE_ROW;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE || fail("cannot read", err);
+}
+
+bool SqliteStore::chained_before(const Event& e, std::string* prev, std::string* err) {
+    prev->clear();
+    if (!db_) return fail("not open", err);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_,
+                           "SELECT hash, event, detail FROM events WHERE station = ?1 AND id < (SELECT id FROM events "
+                           "WHERE event_id = ?2) ORDER BY id DESC LIMIT 1",
+                           -1, &raw, nullptr) != SQLITE_OK)
+        return fail("cannot read", err);
+    Stmt s(raw);
+    sqlite3_bind_text(raw, 1, e.station.data(), static_cast<int>(e.station.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(raw, 2, e.event_id.data(), static_cast<int>(e.event_id.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(raw);
+    if (rc == SQLITE_ROW) *prev = chain_point(raw);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE || fail("cannot read", err);
 }
 
 bool SqliteStore::identity(std::string* out, std::string* err) {

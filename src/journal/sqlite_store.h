@@ -66,6 +66,11 @@ public:
     // over may have lost what its old primary had taken. Events set aside stay aside.
     bool requeue_after(const std::string& station, const std::string& after, const std::string& floor,
                        long long* n, std::string* err);
+    // Whether the file holds the station's event.
+    bool holds(const std::string& station, const std::string& event_id, bool* yes, std::string* err);
+    // What e is chained to in the file: the station's event before it (its hash,
+    // or a gap's resume), empty when it is the station's first.
+    bool chained_before(const Event& e, std::string* prev, std::string* err);
     // The station's identity, made at its first start and kept with its file.
     bool identity(std::string* out, std::string* err);
     // A file made in the place of the station's removed one takes its identity (a

@@ -1,6 +1,7 @@
 // What both journal stores share: the schema, the listing's filter and the hash chain.
 #include "journal/store.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 
@@ -51,7 +52,10 @@ std::string select_sql(const Filter& f, Dialect d, int version, std::vector<std:
     if (!f.station.empty()) where.push_back("station = " + bind(f.station));
     if (!f.unit.empty()) where.push_back(version < 2 ? "false" : "unit = " + bind(f.unit));
     std::string sql = "SELECT id";
-    for (const char* c : kColumns) sql += ", " + column_read(c, d, version);
+    for (const char* c : kColumns) {
+        const bool wanted = f.columns.empty() || std::find(f.columns.begin(), f.columns.end(), c) != f.columns.end();
+        sql += ", " + (wanted ? column_read(c, d, version) : "'' AS " + std::string(c));
+    }
     sql += " FROM events";
     for (size_t i = 0; i < where.size(); ++i) sql += (i ? " AND " : " WHERE ") + where[i];
     return sql + (f.arrival_order ? " ORDER BY id" : " ORDER BY time, id");

@@ -29,6 +29,10 @@ struct Filter {
     // The server's detail as its JSON type spells it, not made compact (the typed
     // readers of journal/details.h take either): for readers of many events.
     bool server_detail = false;
+    // The columns a reader needs (names of kColumns); the others come back empty,
+    // so a reader of a year of events does not fetch what it does not read. Empty:
+    // every column.
+    std::vector<std::string> columns;
 };
 
 // An event read back, with its row number in the store (the order events arrived).

@@ -238,7 +238,7 @@ bool Collector::add(const journal::Event& e) {
     if (!u.open) {
         u.open = true;
         u.key = key;
-        u.first = ms;
+        u.first = u.last = ms;
         u.shift = shift.dated;
         u.day_shift = shift.start;
         u.operator_name = e.operator_name;
@@ -517,21 +517,23 @@ void Collector::judge(Raw& r, Series* s, std::vector<Point>& pts, int draw_stati
             c.limits.hi = mine.hi;
         }
     };
+    // One station's part of the series, judged as a chart of its own.
+    auto fill_station = [&](Chart& c, bool draw) {
+        std::vector<double> sv;
+        std::vector<int64_t> stimes;
+        std::vector<uint16_t> sst;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (stations[i] == c.station) {
+                sv.push_back(values[i]);
+                stimes.push_back(times[i]);
+                sst.push_back(stations[i]);
+            }
+        fill_chart(c, sv, stimes, sst, false, draw);
+    };
     if (draw_station >= 0) {
         // Again for one station's chart, drawn this time.
-        for (Chart& c : s->stations) {
-            if (c.station != draw_station) continue;
-            std::vector<double> sv;
-            std::vector<int64_t> stimes;
-            std::vector<uint16_t> sst;
-            for (size_t i = 0; i < values.size(); ++i)
-                if (stations[i] == c.station) {
-                    sv.push_back(values[i]);
-                    stimes.push_back(times[i]);
-                    sst.push_back(stations[i]);
-                }
-            fill_chart(c, sv, stimes, sst, false, true);
-        }
+        for (Chart& c : s->stations)
+            if (c.station == draw_station) fill_station(c, true);
         return;
     }
     limits(base_all, own_all, s->all);
@@ -541,16 +543,7 @@ void Collector::judge(Raw& r, Series* s, std::vector<Point>& pts, int draw_stati
             Chart c;
             c.station = st;
             limits(base[st], own[st], c);
-            std::vector<double> sv;
-            std::vector<int64_t> stimes;
-            std::vector<uint16_t> sst;
-            for (size_t i = 0; i < values.size(); ++i)
-                if (stations[i] == st) {
-                    sv.push_back(values[i]);
-                    stimes.push_back(times[i]);
-                    sst.push_back(st);
-                }
-            fill_chart(c, sv, stimes, sst, false, false);
+            fill_station(c, false);
             if (c.n) s->stations.push_back(std::move(c));
         }
     }

@@ -34,17 +34,6 @@ Ran verify(const std::vector<std::string>& journals) {
     return r;
 }
 
-// Runs sql on the file as the sqlite3 shell would; the error, empty when it went.
-std::string sql_on(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    char* msg = nullptr;
-    std::string err;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) err = msg ? msg : "error";
-    sqlite3_free(msg);
-    sqlite3_close(db);
-    return err;
-}
 
 std::vector<std::string> ids_of(const std::vector<journal::StoredEvent>& evs) {
     std::vector<std::string> out;

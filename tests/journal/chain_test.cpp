@@ -13,12 +13,14 @@
 #include "journal/pg_store.h"
 #include "journal/sqlite_store.h"
 #include "support/harness.h"
+#include "journal_fixture.h"
 #include "support/pg.h"
 
 namespace {
 
 using journal::Event;
 using testing_support::AppTest;
+using testing_support::sql_on;
 
 Event ev(const std::string& id, const std::string& station, const std::string& outcome) {
     Event e;
@@ -36,17 +38,6 @@ Event ev(const std::string& id, const std::string& station, const std::string& o
     return e;
 }
 
-// Runs sql on the file as the sqlite3 shell would; the error, empty when it went.
-std::string sql_on(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    char* msg = nullptr;
-    std::string err;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) err = msg ? msg : "error";
-    sqlite3_free(msg);
-    sqlite3_close(db);
-    return err;
-}
 
 int run(std::vector<std::string> words, std::string* out) {
     words.insert(words.begin(), "iicadj");

@@ -457,12 +457,22 @@ class ReportServerTest : public ReportTest {};
 TEST_F(ReportServerTest, TheLinesServerGivesTheSameFiguresAsTheFile) {
     REQUIRE_PG();
     PgDatabase db(pg_uri(), "iicadj_t_report");
+    // With text the server's stream has to escape: tabs, backslashes, line breaks,
+    // quotes and bytes outside ASCII.
+    auto evs = line_day();
+    LineScript odd;
+    odd.session("st\\9", "0dd0000000000001", "2026-12-24T16:00:00")
+        .add("tool", "WRITE EDID", "Error\tbytes \\ = 3\nagain", "{}")
+        .add("store", "FOS ADJUSTMENT", "stored", R"({"mode":2,"values":[{"item":"H\\POSI \"x\"\u00b0","value":9,"max":63}]})")
+        .end();
+    evs.insert(evs.end(), odd.events.begin(), odd.events.end());
+    std::stable_sort(evs.begin(), evs.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
     {
         journal::PgStore server(db.uri());
         std::string err;
-        ASSERT_TRUE(server.insert(line_day(), &err)) << err;
+        ASSERT_TRUE(server.insert(evs, &err)) << err;
     }
-    write_journal("st.sqlite", line_day());
+    write_journal("st.sqlite", evs);
     ASSERT_EQ(run({"report", "--journal", db.uri(), "-o", "server.html"}), 0);
     ASSERT_EQ(run({"report", "--journal", "st.sqlite", "-o", "file.html"}), 0);
     // Both, the file and the server, hold the same events: counted once.
