@@ -249,7 +249,8 @@ bool text_prompt(int x, int y, const char* comment, int max, TextCheck check, bo
     // Enough to tell a text that is too long; the rest of a runaway burst is not kept.
     const size_t room = static_cast<size_t>(max) + 64;
     const int len = static_cast<int>(std::strlen(comment));
-    const int right = x + len + max + 8 > 80 ? 80 : x + len + max + 8;
+    // A long bar stops short of the frame's right edge.
+    const int right = x + len + max + 8 > 79 ? 79 : x + len + max + 8;
     const int field = len + 2;  // window column of screen column x + len + 1
     const int width = std::min(max + 2, right - x + 1 - field);
     platform::SavedArea under(x, y, right, y, platform::SavedArea::Window::kRestore);
@@ -285,7 +286,7 @@ bool text_prompt(int x, int y, const char* comment, int max, TextCheck check, bo
             if (why.empty()) break;
             typed.clear();
             refused = true;
-            show(why, 0x4E);
+            show(" " + why, 0x4E);
             putch(7);
             continue;
         }

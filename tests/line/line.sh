@@ -79,6 +79,9 @@ started=$(date +%s)
 namespaces=()
 cleanup() {
     set +e
+    # The stations' loops first, so that none starts another command.
+    jobs=$(jobs -p)
+    [ -n "$jobs" ] && kill $jobs 2>/dev/null
     for ns in "${namespaces[@]}"; do
         # Every process left in the namespace (servers, stations, switches) ends with it.
         pids=$(ip netns pids "$ns" 2>/dev/null)
@@ -209,6 +212,10 @@ GRANT CONNECT ON DATABASE journal TO station;
 GRANT USAGE ON SCHEMA public TO station;
 GRANT SELECT, INSERT ON events TO station;
 GRANT SELECT ON journal_schema, models, model_releases TO station;
+GRANT SELECT, INSERT ON stations TO station;
+ALTER TABLE stations ENABLE ROW LEVEL SECURITY;
+CREATE POLICY own_name_in ON stations FOR INSERT TO station WITH CHECK (name = current_user);
+CREATE POLICY own_name_out ON stations FOR SELECT TO station USING (name = current_user);
 ALTER TABLE events ENABLE ROW LEVEL SECURITY;
 CREATE POLICY own_rows_in ON events FOR INSERT TO station WITH CHECK (station = current_user);
 CREATE POLICY own_rows_out ON events FOR SELECT TO station USING (station = current_user);
@@ -314,7 +321,8 @@ for i in $(seq 1 "$stations"); do
         # The commands, and on at the same pace until the failover is over: a station
         # works through the whole shift.
         c=0
-        while [ "$c" -lt "$commands" ] || [ ! -e "$work/failover.done" ]; do
+        while [ -d "$work/$s" ] && [ "$c" -lt $(( commands * 10 )) ] &&
+            { [ "$c" -lt "$commands" ] || [ ! -e "$work/failover.done" ]; }; do
             c=$(( c + 1 ))
             in_station "$s" "$iicadj" vcp 0x10 $(( c % 64 )) --sim --journal service=line --station "$s" \
                 >>"$work/$s/run.log" 2>&1 || true
