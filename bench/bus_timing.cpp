@@ -60,9 +60,9 @@ bool record(int rounds, bus::BusTiming* out, std::string* error) {
         sim::SimMonitor sim;
         bus::set_port(&sim);
         port_chk();
-        sim.vcd_to(path);
+        (void)sim.vcd_to(path);
         for (int r = 0; r < rounds; ++r) session_round(r);
-        sim.vcd_to("");
+        (void)sim.vcd_to("");
         const std::string problem = sim.problem();
         bus::set_port(nullptr);
         if (!problem.empty()) {

@@ -67,9 +67,9 @@ protected:
             sim::SimMonitor monitor;
             bus::set_port(&monitor);
             port_chk();
-            monitor.vcd_to("bus.vcd");
+            (void)monitor.vcd_to("bus.vcd");
             s.run();
-            monitor.vcd_to("");
+            (void)monitor.vcd_to("");
             bus::set_port(nullptr);
         }
         std::string error;
