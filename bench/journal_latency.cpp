@@ -10,6 +10,12 @@
 // was due: a journal write still running when the key comes counts against it.
 //
 //   bench_journal_latency [--keys N] [--interval-ms MS] [--slow-ms MS] [--dir DIR]
+//   bench_journal_latency --only TARGET [--station NAME] [--keys N] [--interval-ms MS] [--dir DIR]
+//
+// --only measures one journal target (a file, or a line's server by any of libpq's
+// forms) as station NAME and prints one line a script can read:
+// "probe: median_us=... p99_us=... max_us=... keys=... wait_writes_max_us=...
+// problem=...".
 //
 // Prints, per journal, the median, 95th percentile and largest key-to-frame time, and
 // how long the writes in the waits took. Exits 1 when the median with a journal
@@ -145,7 +151,8 @@ struct Run {
     std::string problem;
 };
 
-Run run_screen(const std::string& target, bool with_journal, int rights, int64_t interval_ns) {
+Run run_screen(const std::string& target, bool with_journal, int rights, int64_t interval_ns,
+               const std::string& station = "bench") {
     platform::reset_all_state();
     KeyMark mark;
     TimedKeys fe(rights, interval_ns, &mark);
@@ -161,7 +168,7 @@ Run run_screen(const std::string& target, bool with_journal, int rights, int64_t
     if (with_journal) {
         journal::Settings s;
         s.target = target;
-        s.station = "bench";
+        s.station = station;
         s.backend = "simulated";
         s.version = "iicadj 1.0.0";
         journal::start(s);
@@ -245,8 +252,18 @@ int main(int argc, char** argv) {
     int keys = 150;
     long long interval_ms = 33;
     long long slow_ms = 300;
-    std::string dir;
+    std::string dir, only, station = "bench";
+    bool only_given = false;
     for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
+            only = argv[++i];
+            only_given = true;
+            continue;
+        }
+        if (!std::strcmp(argv[i], "--station") && i + 1 < argc) {
+            station = argv[++i];
+            continue;
+        }
         if (!std::strcmp(argv[i], "--keys") && i + 1 < argc) {
             keys = std::max(1, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--interval-ms") && i + 1 < argc) {
@@ -279,6 +296,16 @@ int main(int argc, char** argv) {
     }
     const std::string file = journal::kDefaultFile;
     const int64_t interval = interval_ms * 1000000;
+    if (only_given) {
+        const Run r = run_screen(only, true, keys, interval, station);
+        std::string problem = r.problem;
+        for (char& c : problem)
+            if (c == '\n') c = ' ';
+        std::printf("probe: median_us=%.1f p99_us=%.1f max_us=%.1f keys=%zu wait_writes_max_us=%.1f problem=%s\n",
+                    pct(r.latency, 0.5), pct(r.latency, 0.99), pct(r.latency, 1.0), r.latency.size(),
+                    pct(r.hook, 1.0), problem.c_str());
+        return 0;
+    }
     std::printf("direct chip control on the simulated monitor, real clock, %d keys %lld ms apart\n", keys,
                 interval_ms);
 

@@ -59,7 +59,7 @@ _iicadj() {
         --event)
             COMPREPLY=($(compgen -W "session-start session-end store command tool model-save model-select editor-save chip-write abandoned model-pull gap" -- "$cur"))
             return ;;
-        --bus-unit-ns | --wait | --sim-eeprom-cycle | --since | --until | --shift | --station | --unit | --model | --operator | --note)
+        --bus-unit-ns | --wait | --sim-eeprom-cycle | --since | --until | --shift | --baseline | --station | --unit | --model | --operator | --note)
             return ;;
         --models | --to | --from)
             COMPREPLY=($(compgen -W "postgresql://" -- "$cur"))
@@ -93,7 +93,7 @@ _iicadj() {
     local i arg=0
     for ((i = first_arg; i < cword; i++)); do
         [[ ${words[i]} == -* ]] && continue
-        [[ ${words[i - 1]} == --@(port|i2c|sim-state|sim-fault|sim-eeprom-cycle|trace|vcd|bus-unit-ns|eeprom-pace|wait|journal|station|operator|serial|models|to|from|note|since|until|unit|model|event|shift|output) || ${words[i - 1]} == -o ]] && continue
+        [[ ${words[i - 1]} == --@(port|i2c|sim-state|sim-fault|sim-eeprom-cycle|trace|vcd|bus-unit-ns|eeprom-pace|wait|journal|station|operator|serial|models|to|from|note|since|until|unit|model|event|shift|baseline|output) || ${words[i - 1]} == -o ]] && continue
         [[ ${words[i - 1]} == --csv && $cmd == report ]] && continue
         ((arg++))
     done

@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
                      ec ? ec.message().c_str() : std::strerror(errno));
         return 1;
     }
-    std::string failed;
-    if (write_demo_files(&failed)) return 0;
-    std::fprintf(stderr, "make_demo: cannot write %s\n", failed.c_str());
+    const platform::Outcome<> written = write_demo_files();
+    if (written) return 0;
+    std::fprintf(stderr, "make_demo: %s\n", written.reason().c_str());
     return 1;
 }

@@ -130,7 +130,7 @@ int edid_write_on_bus(const uint8_t sent[128], long long wait_ms) {
     uint8_t back[128];
     const journal::Detail identity = edid_identity(sent, journal::unit());
     // An adapter whose messages are too short for the frames: nothing is sent.
-    if (const std::string why = carry_problem("WRITE EDID", 128); !why.empty()) {
+    if (const std::string why = carry_problem("WRITE EDID", kBlockFrame, 128); !why.empty()) {
         say(kRefused, "bus fault: " + why);
         journal::record("tool", "WRITE EDID", "bus fault: " + why, identity);
         return kRefused;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "cli/options.h"
 #include "journal/details.h"
 #include "journal/journal.h"
+#include "journal/sqlite_store.h"
 #include "journal/target.h"
 
 namespace cli {
@@ -169,9 +172,113 @@ int print(const std::string& out) {
     return kDone;
 }
 
+// An event as the checks name it.
+std::string named(const journal::Event& e) {
+    return "event " + shown(e.event_id) + " (" + shown(e.time) + ", station " + shown(e.station) + ", " +
+           shown(e.event) + ")";
+}
+
+// The station's file and the line's server hold each other's head: every event the
+// server holds of the file's stations is in the file (but those the station
+// recorded as a gap: what the server took when the file could not), and every event
+// up to the file's record of the newest one the server acknowledged is on the
+// server, each with the same hash. A tail taken away from either is named.
+int verify_pair(const Settings& s, const std::string& file, const std::string& server) {
+    journal::Filter all;
+    all.arrival_order = true;
+    all.station = s.only_station;
+    std::vector<journal::StoredEvent> fe, se;
+    std::string fname, sname, err;
+    if (const int rc = load(s, all, &fe, &fname, nullptr, nullptr, &file); rc != kDone) return rc;
+    if (const int rc = load(s, all, &se, &sname, nullptr, nullptr, &server); rc != kDone) return rc;
+    journal::SqliteStore db;
+    std::map<std::string, std::string> anchors;
+    if (!db.open(journal::station_file(file), true, &err) || !db.acknowledged(&anchors, &err)) {
+        std::fprintf(stderr, "iicadj: journal %s\n", err.c_str());
+        return kBadUsage;
+    }
+    std::string out;
+    int rc = kDone;
+    for (const auto& [store, evs] : {std::pair{fname, &fe}, std::pair{sname, &se}}) {
+        const journal::ChainCheck c = journal::check_chain(*evs);
+        if (c.broken >= 0) {
+            out += "journal " + store + ": " + named((*evs)[static_cast<size_t>(c.broken)].e) +
+                   " does not fit the chain: it, or the station's event before it, is not as it was written\n";
+            rc = kRefused;
+        }
+    }
+    std::map<std::string, std::pair<std::string, long long>> in_file;  // event id: hash, position
+    std::set<std::string> stations;
+    for (size_t i = 0; i < fe.size(); ++i) {
+        in_file[fe[i].e.event_id + "\n" + fe[i].e.station] = {fe[i].e.hash, static_cast<long long>(i)};
+        stations.insert(fe[i].e.station);
+    }
+    std::map<std::string, std::string> on_server;
+    // Events of the server the file lacks, until a gap the station recorded says why.
+    std::map<std::string, std::vector<const journal::Event*>> unexplained;
+    for (const auto& x : se) {
+        const journal::Event& e = x.e;
+        if (!stations.count(e.station)) continue;  // another station's
+        const std::string key = e.event_id + "\n" + e.station;
+        on_server[key] = e.hash;
+        journal::GapLinks g;
+        if (journal::gap_links(e, &g) && g.has_resume) unexplained[e.station].clear();
+        const auto at = in_file.find(key);
+        if (at == in_file.end()) {
+            if (e.event != "gap") unexplained[e.station].push_back(&e);
+        } else if (at->second.first != e.hash) {
+            out += "journal " + fname + " and " + sname + ": " + named(e) + " differs between them\n";
+            rc = kRefused;
+        }
+    }
+    for (const auto& [station, lost] : unexplained)
+        for (const journal::Event* e : lost) {
+            out += "journal " + fname + ": " + named(*e) + " is on " + sname + " and was lost from the file\n";
+            rc = kRefused;
+        }
+    size_t acknowledged = 0;
+    for (const std::string& station : stations) {
+        const auto anchor = anchors.find(station);
+        if (anchor == anchors.end()) continue;
+        const auto at = in_file.find(anchor->second + "\n" + station);
+        if (at == in_file.end()) {
+            out += "journal " + fname + ": the newest event the server acknowledged for station " + shown(station) +
+                   ", " + shown(anchor->second) + ", was lost from the file\n";
+            rc = kRefused;
+            continue;
+        }
+        for (long long i = 0; i <= at->second.second; ++i) {
+            const journal::Event& e = fe[static_cast<size_t>(i)].e;
+            if (e.station != station) continue;
+            ++acknowledged;
+            if (!on_server.count(e.event_id + "\n" + station)) {
+                out += "journal " + sname + ": " + named(e) + " was acknowledged by the server and was lost from it\n";
+                rc = kRefused;
+            }
+        }
+    }
+    if (rc == kDone)
+        out += "journal " + fname + " and " + sname + ": each holds the other's head: " +
+               std::to_string(acknowledged) + " events acknowledged by the server are on it, and the file holds " +
+               "every event of its station" + (stations.size() == 1 ? "" : "s") + " on the server\n";
+    print(out);
+    return rc;
+}
+
 // Every station's events in the order they arrived, each hash checked against the
 // station's event before it.
 int journal_verify(const Settings& s) {
+    auto refuse = [](const char* why) {
+        std::fprintf(stderr, "iicadj: %s\n", why);
+        return kBadUsage;
+    };
+    if (s.journals.size() > 2) return refuse("--verify takes one journal, or a station's file and its server");
+    if (s.journals.size() == 2) {
+        const bool first_server = journal::is_server_uri(s.journals[0]);
+        if (first_server == journal::is_server_uri(s.journals[1]))
+            return refuse("--verify of two journals takes a station's file and the line's server");
+        return verify_pair(s, s.journals[first_server ? 1 : 0], s.journals[first_server ? 0 : 1]);
+    }
     journal::Filter all;
     all.arrival_order = true;
     all.station = s.only_station;  // --station: that station's chain only

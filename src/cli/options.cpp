@@ -229,7 +229,8 @@ const std::vector<Option> kOptions = {
      "item, value, maximum",
      [](Settings& s, const std::string&) { list_format(s, Settings::ListFormat::kLong); }},
     {"verify", 0, nullptr, kListOpts,
-     "(journal) check the hash chain of every station's\nevents; exit 1 naming the first that does not fit",
+     "(journal) check the hash chain of every station's\nevents; exit 1 naming the first that does not fit;\n"
+     "with a station's file and its server, also that\neach holds the other's head",
      [](Settings& s, const std::string&) { s.verify = true; }},
     {"station", 0, "NAME", kListOpts | kReportOpts, "(journal, report) events of one station",
      [](Settings& s, const std::string& v) { s.only_station = need_label(v, "--station"); }},

@@ -62,10 +62,12 @@ constexpr size_t kBatch = 512, kBatches = 4;
 
 // Several journals read at once and handed on in time order, so that an event
 // found in more than one reaches the collector beside its copy; memory holds a few
-// batches of each. One journal is read straight through.
+// batches of each. One file is read straight through.
 bool read_journals(const std::vector<std::string>& targets, const journal::Filter& f, report::Collector* c,
                    std::string* err) {
-    if (targets.size() == 1)
+    // A server's rows are read by a thread of their own too, so that its fetches
+    // overlap the work on the rows before.
+    if (targets.size() == 1 && !journal::is_server_uri(targets[0]))
         return read_journal(targets[0], f, [c](const journal::StoredEvent& se) { return c->add(se.e), true; }, err);
     std::vector<std::unique_ptr<Source>> sources;
     for (const std::string& target : targets) {
@@ -209,7 +211,7 @@ int report_run(const Settings& s) {
         std::fprintf(stderr, "iicadj: report: %s\n", err.c_str());
         return kBadUsage;
     }
-    if (writes_file(output) && !platform::can_replace(output, &err)) {
+    if (writes_file(output) && !platform::said(platform::can_replace(output), &err)) {
         std::fprintf(stderr, "iicadj: report %s\n", err.c_str());
         return kBadUsage;
     }
@@ -222,6 +224,7 @@ int report_run(const Settings& s) {
     scope.baseline_since = s.baseline_since;
     scope.baseline_until = s.baseline_until;
     scope.utc = s.utc;
+    scope.merged = sources.size() > 1;
     report::Collector collector(scope);
     journal::Filter f;
     // The baseline is read with the period, for its limits only.
@@ -229,6 +232,9 @@ int report_run(const Settings& s) {
     f.since = s.since.empty() || !baseline ? s.since : std::min(s.since, s.baseline_since);
     f.until = s.until.empty() || !baseline ? s.until : std::max(s.until, s.baseline_until);
     f.station = s.only_station;
+    f.server_detail = true;
+    f.columns = {"event_id", "session", "time", "station", "model_file", "event", "subject", "outcome", "detail", "unit",
+                 "operator"};
     f.model = s.model;
     report::Meta meta;
     if (!read_journals(sources, f, &collector, &err)) {

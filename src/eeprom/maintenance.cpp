@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "eeprom/memory_tools.h"
 #include "journal/journal.h"
 #include "link/transport.h"
 #include "link/monitor.h"
@@ -67,6 +68,11 @@ void init_eep() {
     // An extended key decides like any other key, as nothing; take its second code
     // too so that it does not reach the menu.
     if (k == 0) mkeycheck();
+    const bool to_send = k == 'A' || (k >= '1' && k <= '4');
+    if (to_send && refused_for_length("INIT EEP", kBlockFrame, 0)) {
+        close_dialog(kDialogB);
+        return;
+    }
     if (journal::reached(wait_monitor(), "tool", "INIT EEP")) {
         // No read-back: the journal can say only what was written. No completion
         // text either; a frame the monitor did not take is said.

@@ -92,7 +92,8 @@ void show_eeprom_byte(int i, uint8_t value) {
     put_hex2((right ? 45 : 8) + 2 * j, row, 0x1F, value);
 }
 
-int eeprom_dump(unsigned char low_dev, unsigned char high_dev) {
+int eeprom_dump(const char* name, unsigned char low_dev, unsigned char high_dev) {
+    if (refused_for_length(name, kRequestFrame, 128)) return 0;
     if (!wait_monitor()) {
         clear_area(2, 6, 78, 23);
         return 0;
@@ -119,12 +120,7 @@ int eeprom_dump(unsigned char low_dev, unsigned char high_dev) {
 int write_tool(const char* name, unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n, int vx,
                int vy, const char* ok_text, const journal::Detail& detail, bool* ok = nullptr) {
     // An adapter whose messages are too short for the frames: said, nothing sent.
-    if (const std::string why = carry_problem(name, n); !why.empty()) {
-        journal::record("tool", name, "bus fault: " + why, detail);
-        const std::string text = " " + why + " ";
-        message2(std::max(0, (80 - static_cast<int>(text.size())) / 2), 10, text.c_str());
-        return 0;
-    }
+    if (refused_for_length(name, kBlockFrame, n, &detail)) return 0;
     if (!journal::reached(wait_monitor(), "tool", name)) {
         clear_area(3, 6, 78, 21);
         return 0;
@@ -139,16 +135,23 @@ int write_tool(const char* name, unsigned char dev, unsigned char first_reg, con
 
 }  // namespace
 
-std::string carry_problem(const char* tool, int read_len) {
-    // A block write after its address: 50 94 03 E8 dev reg, 16 bytes, the check byte.
-    constexpr int kBlockFrame = 23;
-    for (const auto& [read, len] : {std::pair{false, kBlockFrame}, std::pair{true, read_len}}) {
-        const int most = i2c::transport().carries(read, len);
+std::string carry_problem(const char* tool, int write_len, int read_len) {
+    for (const auto& [read, len] : {std::pair{false, write_len}, std::pair{true, read_len}}) {
+        const int most = len > 0 ? i2c::transport().carries(read, len) : len;
         if (most < len)
             return "the adapter carries at most " + std::to_string(most) + " bytes a message; " + tool + " needs " +
                    std::to_string(len);
     }
     return {};
+}
+
+bool refused_for_length(const char* tool, int write_len, int read_len, const journal::Detail* detail) {
+    const std::string why = carry_problem(tool, write_len, read_len);
+    if (why.empty()) return false;
+    journal::record("tool", tool, "bus fault: " + why, detail ? *detail : journal::Detail());
+    const std::string text = " " + why + " ";
+    message2(std::max(0, (80 - static_cast<int>(text.size())) / 2), 10, text.c_str());
+    return true;
 }
 
 WriteCheck write_read_back(unsigned char dev, unsigned char first_reg, const uint8_t* sent, int n, uint8_t* back,
@@ -205,11 +208,12 @@ int kt5_2ab() {
     return write_tool("KT5 2AB", 0xAC, 0xF0, sent, 16, 26, 15, "Manufacture ID Write OK !!", journal::Detail());
 }
 
-int kt5_eeprom1() { return eeprom_dump(0xA8, 0xAA); }
+int kt5_eeprom1() { return eeprom_dump("READ EEP 1", 0xA8, 0xAA); }
 
-int kt5_eeprom2() { return eeprom_dump(0xAC, 0xAE); }
+int kt5_eeprom2() { return eeprom_dump("Read EEP 2", 0xAC, 0xAE); }
 
 int kt5_ramdata() {
+    if (refused_for_length("READ RAM", kRequestFrame, 128)) return 0;
     if (!wait_monitor()) {
         clear_area(2, 6, 78, 23);
         return 0;

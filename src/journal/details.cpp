@@ -33,8 +33,9 @@ public:
         return p_ < end_ ? *p_ : '\0';
     }
 
-    // A string; escapes of a code below 0x100 give that byte (the journal writes the
-    // model data's code page 437 bytes so), others UTF-8.
+    // A string; an escape gives its character in UTF-8, as a general JSON reader
+    // and the server's JSON type both give it (a model data byte outside ASCII,
+    // which the journal writes as "\u00XX", comes back as that code point).
     bool str(std::string* out) {
         if (!lit('"')) return false;
         out->clear();
@@ -65,7 +66,7 @@ public:
                                                                                         : 99);
                         if (code >= 0x10000) return false;
                     }
-                    if (code < 0x100) {
+                    if (code < 0x80) {
                         *out += static_cast<char>(code);
                     } else if (code < 0x800) {
                         *out += static_cast<char>(0xC0 | (code >> 6));
@@ -105,8 +106,15 @@ public:
             if (q < end_ && (*q == '+' || *q == '-')) ++q;
             while (q < end_ && *q >= '0' && *q <= '9') ++q;
         }
-        const std::string text(p_, q);
-        *v = std::strtod(text.c_str(), nullptr);
+        if (w && q - digits <= 15) {
+            // A whole number as the program writes it: no conversion by the C library.
+            long long n = 0;
+            for (const char* d = digits; d < q; ++d) n = n * 10 + (*d - '0');
+            *v = static_cast<double>(*p_ == '-' ? -n : n);
+        } else {
+            const std::string text(p_, q);
+            *v = std::strtod(text.c_str(), nullptr);
+        }
         if (whole) *whole = w;
         p_ = q;
         return true;

@@ -2,11 +2,15 @@
 // file in the waits, the server fed from there, the notes when either fails.
 #include "journal/journal.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <random>
 
@@ -43,6 +47,11 @@ struct State {
     std::string last_hash;      // of the station's latest event written
     std::string unit;           // the serial number of the monitor under work
     std::string local_gone;     // why the file opened before is no longer used
+    std::string identity;       // the station's, from the file removed under it
+    // Events of the queue the server took from memory while the file could not: the
+    // file still takes them when it can (not queued for the server again), so that
+    // its chain and the server's stay the same.
+    std::set<std::string> on_server;
     std::string server_problem;
     std::vector<std::string> refused;  // the events the server refused this session, one line each
     bool noted = false;
@@ -78,12 +87,15 @@ int64_t wall_ms() {
 
 // The note, once a session, drawn over whatever the screen shows; the screen's own
 // window, colour and cursor are put back after it.
-void note(const char* text) {
+void note(const char* text, int col = 20) {
     State& s = st();
     if (s.noted) return;
     s.noted = true;
-    platform::say(text, {.gives_way = true, .keep_screen = true});
+    platform::say(text, {.gives_way = true, .keep_screen = true, .col = col});
 }
+
+Event make_event(long long number, int64_t ms, std::string_view event, std::string_view subject,
+                 std::string_view outcome, const Detail& detail);
 
 // Queued events into the station's file.
 void write_local(bool show_note) {
@@ -93,19 +105,43 @@ void write_local(bool show_note) {
     // A file removed under the program (or its directory), or replaced, takes no
     // more events: they would be lost with it. The file at the path now takes them,
     // when one can be opened or made there.
-    if (s.local.is_open() && !s.local.in_place(&s.local_gone)) s.local.close();
+    if (s.local.is_open() && !s.local.in_place(&s.local_gone)) {
+        // The station stays who it was in the file made in its place.
+        std::string ignored;
+        if (!s.local.identity(&s.identity, &ignored)) s.identity.clear();
+        s.local.close();
+        // The write-ahead log and its index beside a removed file are the old
+        // file's (the server's writer may still be reading it through them): a file
+        // made at the path must not take them for its own.
+        if (::access(s.local_path.c_str(), F_OK) != 0 && errno == ENOENT)
+            for (const char* side : {"-wal", "-shm"}) ::unlink((s.local_path + side).c_str());
+    }
     if (!s.local.is_open() && !s.local.open(s.local_path, false, &err)) {
         s.local_problem = s.local_gone.empty() ? err : s.local_gone + "; " + err;
     } else {
+        // A file made (or found) in the place of the one removed does not hold the
+        // events before: the place is recorded as a gap, chained to the newest event
+        // the old file took, so that this file's chain, and the server's, hold.
+        if (!s.local_gone.empty() && !s.identity.empty()) s.local.adopt_identity(s.identity, &err);
+        if (!s.local_gone.empty() && !s.last_hash.empty()) {
+            const std::string reason = s.local_gone + "; the events before are in that file (and on the line's "
+                                       "server), the station went on in this one";
+            Event gap = make_event(s.next++, wall_ms(), "gap", "journal file", "",
+                                   Detail().add("reason", reason).add("head", s.last_hash));
+            gap.time = s.queue.front().time;  // where it is: before what it precedes
+            s.queue.push_front(std::move(gap));
+        }
         s.local_gone.clear();
         while (!s.queue.empty()) {
-            if (!s.local.append(s.queue.front(), s.server != nullptr, &err, &s.last_hash)) {
+            const bool sent = s.on_server.count(s.queue.front().event_id) > 0;
+            if (!s.local.append(s.queue.front(), s.server != nullptr && !sent, &err, &s.last_hash)) {
                 s.local_problem = err;
                 // A file that failed once is opened afresh at the next try (the
                 // disk may have room again, or the file may be writable again).
                 s.local.close();
                 break;
             }
+            s.on_server.erase(s.queue.front().event_id);
             s.queue.pop_front();
             s.local_problem.clear();
         }
@@ -124,11 +160,13 @@ void write_local(bool show_note) {
 void send_server(bool show_note) {
     State& s = st();
     if (!s.server) return;
-    for (const std::string& id : s.server->take_sent_from_memory()) {
-        const auto it = std::find_if(s.queue.begin(), s.queue.end(), [&](const Event& e) { return e.event_id == id; });
-        if (it != s.queue.end()) s.queue.erase(it);
+    for (const std::string& id : s.server->take_sent_from_memory()) s.on_server.insert(id);
+    if (s.fresh) {
+        std::vector<Event> memory_only;
+        for (const Event& e : s.queue)
+            if (!s.on_server.count(e.event_id)) memory_only.push_back(e);
+        s.server->kick(std::move(memory_only));
     }
-    if (s.fresh) s.server->kick(std::vector<Event>(s.queue.begin(), s.queue.end()));
     s.server_problem = s.server->problem();
     const std::vector<std::string> refused = s.server->take_refused();
     s.refused.insert(s.refused.end(), refused.begin(), refused.end());
@@ -137,7 +175,10 @@ void send_server(bool show_note) {
         s.refusal_noted = true;
         platform::say(" Journal server refused an event! Set aside here ", {.keep_screen = true});
     }
-    if (!s.server_problem.empty() && show_note) note(" Journal server unreachable! Events kept locally ");
+    if (s.server->name_refused() && show_note)
+        note(" Station name held by another station! Start with --station NAME ", 7);
+    else if (!s.server_problem.empty() && show_note)
+        note(" Journal server unreachable! Events kept locally ");
 }
 
 Event make_event(long long number, int64_t ms, std::string_view event, std::string_view subject,
@@ -269,6 +310,20 @@ std::string finish(int exit_code, int code_if_lost) {
         send_server(false);
     }
     std::string report;
+    // What the server took from memory is recorded there, not lost; the file lacks
+    // it (the server's writer records the gap at the next start).
+    size_t server_only = 0;
+    for (auto it = s.queue.begin(); it != s.queue.end();) {
+        if (s.on_server.erase(it->event_id) > 0) {
+            it = s.queue.erase(it);
+            ++server_only;
+        } else {
+            ++it;
+        }
+    }
+    if (server_only > 0)
+        report += "iicadj: journal " + s.local_path + ": " + std::to_string(server_only) +
+                  " events are on the line's server only: the file could not take them\n";
     if (!s.queue.empty()) {
         // The end, when it is among the events left, says the code the program ends
         // with now.
@@ -301,7 +356,11 @@ bool settle(int64_t ms) {
     return !s.server || s.server->settle(ms);
 }
 
-size_t unwritten() { return st().queue.size(); }
+size_t unwritten() {
+    const State& s = st();
+    return static_cast<size_t>(std::count_if(s.queue.begin(), s.queue.end(),
+                                             [&](const Event& e) { return !s.on_server.count(e.event_id); }));
+}
 size_t unsent() {
     State& s = st();
     long long n = 0;

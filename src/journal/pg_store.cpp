@@ -23,7 +23,7 @@ namespace journal {
 namespace {
 
 // The line's server holds the journal and the model repository, under one version.
-const std::string kSchema = schema_sql(Dialect::kPostgres) + models_schema_sql();
+const std::string kSchema = schema_sql(Dialect::kPostgres) + models_schema_sql() + identity_schema_sql(Dialect::kPostgres);
 
 // Version 1 kept the time and the detail as text, and event ids unique over all
 // stations; the rows stay, in their new types.
@@ -339,6 +339,10 @@ PgStore::Step PgStore::connect(const std::function<bool()>& give_way, std::strin
         const std::lock_guard<std::mutex> lock(cancel_mutex_);
         cancel_.reset(PQgetCancel(conn_), PQfreeCancel);
     }
+    // The host's bound (the line's connect_timeout) was for the connection; the
+    // schema's check has the store's own from here, so that a short connect_timeout
+    // on a slow link still leaves it the time of its few statements.
+    deadline_ = std::max(deadline_, steady_ms() + connect_ms_);
     // No call waits on the socket from here on: each wait is a poll with a bound.
     if (PQsetnonblocking(conn_, 1) != 0) {
         fail(one_line(PQerrorMessage(conn_)), err);
@@ -397,6 +401,7 @@ bool PgStore::make_schema(std::string* err) {
     if (ok && version == 1) ok = exec(kUpgradeFrom1, err);
     if (ok && (version == 1 || version == 2)) ok = exec(upgrade_from_2_sql().c_str(), err);
     if (ok && version == 1) ok = chain_upgraded(err);
+    if (ok && version >= 1 && version < kSchemaVersion) ok = exec(upgraded_sql().c_str(), err);
     if (ok) ok = exec(index_sql().c_str(), err);
     if (ok && version == 0) {
         const std::string v = std::to_string(kSchemaVersion);
@@ -449,6 +454,34 @@ bool PgStore::insert(const std::vector<Event>& events, std::string* err, bool* r
     return false;
 }
 
+bool PgStore::claim_station(const std::string& name, const std::string& identity, std::string* holder,
+                            std::string* err) {
+    if (!ready_ && !connect(err)) return false;
+    Result r(nullptr, PQclear);
+    if (!run("INSERT INTO stations (name, identity) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING", {name.c_str(), identity.c_str()},
+             0, nullptr, err) ||
+        !run("SELECT identity FROM stations WHERE name = $1", {name.c_str()}, 0, &r, err)) {
+        disconnect();
+        return false;
+    }
+    *holder = PQntuples(r.get()) ? PQgetvalue(r.get(), 0, 0) : "";
+    return true;
+}
+
+bool PgStore::chain_head(const std::string& station, std::string* event_id, std::string* hash, std::string* err) {
+    if (!ready_ && !connect(err)) return false;
+    Result r(nullptr, PQclear);
+    if (!run("SELECT event_id, hash FROM events WHERE station = $1 ORDER BY id DESC LIMIT 1", {station.c_str()}, 0, &r,
+             err)) {
+        disconnect();
+        return false;
+    }
+    const bool any = PQntuples(r.get()) > 0;
+    *event_id = any ? PQgetvalue(r.get(), 0, 0) : "";
+    *hash = any ? PQgetvalue(r.get(), 0, 1) : "";
+    return true;
+}
+
 bool PgStore::newest(const std::string& station, std::string* event_id, std::string* err) {
     if (!ready_ && !connect(err)) return false;
     Result r(nullptr, PQclear);
@@ -474,39 +507,137 @@ bool PgStore::each(const Filter& f, const EachEvent& take, std::string* err) {
     return select(f, take, err);
 }
 
+namespace {
+
+// One field of COPY's text form in place: its escapes undone ("\N", NULL, as empty).
+void copy_unescape(const char* p, const char* end, std::string* out) {
+    out->clear();
+    if (end - p == 2 && p[0] == '\\' && p[1] == 'N') return;
+    while (p < end) {
+        const char c = *p++;
+        if (c != '\\' || p == end) {
+            *out += c;
+            continue;
+        }
+        const char e = *p++;
+        switch (e) {
+            case 'b': *out += '\b'; break;
+            case 'f': *out += '\f'; break;
+            case 'n': *out += '\n'; break;
+            case 'r': *out += '\r'; break;
+            case 't': *out += '\t'; break;
+            case 'v': *out += '\v'; break;
+            case 'x': {
+                int v = 0, k = 0;
+                for (; k < 2 && p < end && std::isxdigit(static_cast<unsigned char>(*p)); ++k, ++p)
+                    v = v * 16 + (std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0' : (std::tolower(*p) - 'a' + 10));
+                *out += static_cast<char>(v);
+                break;
+            }
+            default:
+                if (e >= '0' && e <= '7') {
+                    int v = e - '0';
+                    for (int k = 0; k < 2 && p < end && *p >= '0' && *p <= '7'; ++k, ++p) v = v * 8 + (*p - '0');
+                    *out += static_cast<char>(v);
+                } else {
+                    *out += e;
+                }
+        }
+    }
+}
+
+}  // namespace
+
 bool PgStore::select(const Filter& f, const EachEvent& take, std::string* err) {
     std::vector<std::string> params;
     const std::string sql = select_sql(f, Dialect::kPostgres, kSchemaVersion, &params);
-    std::vector<const char*> values;
-    for (const std::string& p : params) values.push_back(p.c_str());
-    if (!PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                           nullptr, 0) ||
-        !PQsetSingleRowMode(conn_))
-        return fail(one_line(PQerrorMessage(conn_)), err);
-    // Every result is taken to the end, also after the reader stopped, so that the
-    // connection is ready for the next statement.
-    bool ok = true, taking = true;
-    std::string why;
-    StoredEvent se;
-    for (;;) {
-        if (!await(ready_ ? 0 : deadline_, err)) {
-            disconnect();
-            return false;
+    // The rows come as COPY's stream: the server sends them as fast as it makes
+    // them, with no round trip per batch nor a result per row. COPY takes no
+    // parameters, so each value is put in as a literal the server itself escaped;
+    // the statement's own text is fixed pieces only, so every '$' in it is a
+    // placeholder.
+    std::string copy = "COPY (";
+    for (size_t i = 0; i < sql.size(); ++i) {
+        if (sql[i] != '$' || i + 1 >= sql.size() || !std::isdigit(static_cast<unsigned char>(sql[i + 1]))) {
+            copy += sql[i];
+            continue;
         }
+        size_t n = 0;
+        while (i + 1 < sql.size() && std::isdigit(static_cast<unsigned char>(sql[i + 1]))) n = n * 10 + static_cast<size_t>(sql[++i] - '0');
+        if (n == 0 || n > params.size()) return fail("a statement without its value", err);
+        char* lit = PQescapeLiteral(conn_, params[n - 1].data(), params[n - 1].size());
+        if (!lit) return fail(one_line(PQerrorMessage(conn_)), err);
+        copy += lit;
+        PQfreemem(lit);
+    }
+    copy += ") TO STDOUT";
+    if (!PQsendQuery(conn_, copy.c_str())) return fail(one_line(PQerrorMessage(conn_)), err);
+    if (!await(ready_ ? 0 : deadline_, err)) {
+        disconnect();
+        return false;
+    }
+    {
         Result r(PQgetResult(conn_), PQclear);
-        if (!r.get()) break;
-        const ExecStatusType st = PQresultStatus(r.get());
-        if (st == PGRES_SINGLE_TUPLE && taking) {
-            se.id = std::atoll(PQgetvalue(r.get(), 0, 0));
-            int i = 1;
-            for (std::string* field : fields(se.e)) *field = PQgetvalue(r.get(), 0, i++);
-            // The server's JSON type spells an object its own way ("{"a": 1}"): the
-            // listing shows it compact, as the station's file has it.
-            se.e.detail = canonical_json(se.e.detail);
-            taking = take(se);
-        } else if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && ok) {
+        if (!r || PQresultStatus(r.get()) != PGRES_COPY_OUT) {
+            const std::string why = r ? one_line(PQresultErrorMessage(r.get())) : "no answer";
+            while (Result more{PQgetResult(conn_), PQclear}) {
+            }
+            return fail(why, err);
+        }
+    }
+    // Every row is taken to the end, also after the reader stopped, so that the
+    // connection is ready for the next statement.
+    bool taking = true;
+    StoredEvent se;
+    std::string field;
+    const auto fs = fields(se.e);
+    for (;;) {
+        char* line = nullptr;
+        const int n = PQgetCopyData(conn_, &line, 1);
+        if (n > 0) {
+            const char* p = line;
+            const char* const end = line + n - (n > 0 && line[n - 1] == '\n' ? 1 : 0);
+            size_t col = 0;
+            while (p <= end && taking) {
+                const char* q = static_cast<const char*>(std::memchr(p, '\t', static_cast<size_t>(end - p)));
+                if (!q) q = end;
+                if (col == 0) {
+                    copy_unescape(p, q, &field);
+                    se.id = std::atoll(field.c_str());
+                } else if (col <= fs.size()) {
+                    copy_unescape(p, q, fs[col - 1]);
+                }
+                ++col;
+                p = q + 1;
+            }
+            PQfreemem(line);
+            if (taking) {
+                // The server's JSON type spells an object its own way ("{"a": 1}"):
+                // the listing shows it compact, as the station's file has it.
+                if (!f.server_detail) se.e.detail = canonical_json(se.e.detail);
+                taking = take(se);
+            }
+            continue;
+        }
+        if (n == 0) {
+            // Nothing whole yet: wait for the server, as long as it is not silent.
+            pollfd pfd{PQsocket(conn_), POLLIN, 0};
+            const int ready = poll(&pfd, 1, static_cast<int>(kAnswerMs));
+            if (ready <= 0 || !PQconsumeInput(conn_)) {
+                const std::string why = ready == 0 ? "no answer within " + within(kAnswerMs) : one_line(PQerrorMessage(conn_));
+                disconnect();
+                return fail(why, err);
+            }
+            continue;
+        }
+        break;  // -1: the end of the rows; -2: an error, said by the result below
+    }
+    bool ok = true;
+    std::string why;
+    while (Result r{PQgetResult(conn_), PQclear}) {
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && ok) {
             ok = false;
-            why = one_line(PQerrorMessage(conn_));
+            why = one_line(PQresultErrorMessage(r.get()));
         }
     }
     return ok || fail(why, err);

@@ -80,8 +80,15 @@ public:
     // an event itself (a text it cannot keep, a value its types cannot hold), not
     // the connection or the station.
     bool insert(const std::vector<Event>& events, std::string* err, bool* refused = nullptr);
+    // Claims the station name for the identity (a station's file's own): the first
+    // identity to claim a name holds it. *holder: the identity that holds it now.
+    bool claim_station(const std::string& name, const std::string& identity, std::string* holder,
+                       std::string* err);
     // The station's newest event on the server (by time), or empty when it has none.
     bool newest(const std::string& station, std::string* event_id, std::string* err);
+    // The station's event the server took last (the head of its chain there), or
+    // empty when it has none.
+    bool chain_head(const std::string& station, std::string* event_id, std::string* hash, std::string* err);
     // Sessions made so far: a new one after a lost one may be on another server.
     uint64_t sessions() const { return sessions_; }
     // The hosts the string names (1 for one or none; 0 when it cannot be read).

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "process/wait_hook.h"
+
 namespace journal {
 
 namespace {
@@ -127,9 +129,12 @@ void ServerWriter::run() {
         const bool ok = pass(memory, &sent, &err);
         lock.lock();
         sent_memory_.insert(sent_memory_.end(), sent.begin(), sent.end());
+        // A failure the operator has not been told of: the wait in progress shows it.
+        const bool newly_failed = !ok && problem_.empty() && !last;
         problem_ = ok ? "" : err;
         done_ = wanted;
         changed_.notify_all();
+        if (newly_failed) platform::wake_wait();
         if (last) break;
     }
     lock.unlock();
@@ -139,6 +144,15 @@ void ServerWriter::run() {
 
 bool ServerWriter::catch_up(std::string* err) {
     if (station_.empty()) return true;
+    // The head of the station's chain on the server: when the file does not hold it,
+    // the server took events from memory that the file never got (it could not be
+    // written), and the file's next event is not chained to it. The place is
+    // recorded on the server as a gap before the next event sent.
+    std::string head_id, head_hash;
+    if (!server_.chain_head(station_, &head_id, &head_hash, err)) return false;
+    bool held = true;
+    if (!head_id.empty() && !file_store_.holds(station_, head_id, &held, err)) return file_store_.close(), false;
+    splice_head_ = held ? "" : head_hash;
     std::string newest;
     if (!server_.newest(station_, &newest, err)) return false;
     long long n = 0;
@@ -146,12 +160,64 @@ bool ServerWriter::catch_up(std::string* err) {
     return true;
 }
 
+std::string ServerWriter::name_refusal() const {
+    return mask_password(uri_) + ": the station name " + station_ +
+           " is held there by another station (another journal file); give this station its own --station NAME";
+}
+
+bool ServerWriter::name_refused() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return name_refused_;
+}
+
+// The station's name on the server for the identity of its file: a second station
+// of the same name (a cloned PC keeps its host name) would write a chain of its own
+// among the first one's. The first to come holds the name.
+bool ServerWriter::claim(std::string* err) {
+    if (claimed_ || station_.empty()) return true;
+    std::string mine, holder;
+    if (!file_store_.identity(&mine, err)) return file_store_.close(), false;
+    if (!server_.claim_station(station_, mine, &holder, err)) return false;
+    if (holder != mine) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        name_refused_ = true;
+        return false;
+    }
+    claimed_ = true;
+    return true;
+}
+
+// The gap before next, chained to the server's head, resuming where next is chained
+// in the file.
+bool ServerWriter::splice(const Event& next, Event* gap, std::string* err) {
+    std::string resume;
+    if (!file_store_.chained_before(next, &resume, err)) return file_store_.close(), false;
+    *gap = next;
+    gap->event_id = "gap-" + next.event_id;  // the same again if it is sent again
+    gap->event = "gap";
+    gap->subject = "journal file";
+    gap->outcome = "";
+    gap->detail = Detail()
+                      .add("reason", "the events before this one on the server are not in the station's file: the "
+                                     "server took them from memory while the file could not be written")
+                      .add("resume", resume)
+                      .str();
+    gap->hash = chain_hash(splice_head_, *gap);
+    return true;
+}
+
 bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::string>* sent_memory, std::string* err) {
+    if (name_refused()) {
+        *err = name_refusal();
+        return false;
+    }
     if (!connect(err)) return false;
-    // The file's queue, oldest first, in batches; each batch is taken off the queue
-    // once the server has it.
     SqliteStore& file = file_store_;
-    const bool file_ok = file.is_open() || file.open(file_, false, err);
+    const bool file_ok = file.is_open() || (file.open(file_, false, err) && (file.keep_log_on_close(), true));
+    if (file_ok && !claim(err)) {
+        if (name_refused()) *err = name_refusal();
+        return false;
+    }
     // What the server refused before is asked again once a session.
     if (file_ok && !requeued_) {
         if (!file.requeue_set_aside(err)) return file.close(), false;
@@ -161,10 +227,39 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
         if (!catch_up(err)) return false;
         sessions_seen_ = server_.sessions();
     }
-    while (file_ok && !abandoned()) {
+    if (file_ok && !send_file_queue(err)) return false;
+    if (!send_memory(memory, sent_memory, err)) return false;
+    if (abandoned()) {
+        *err = mask_password(uri_) + ": stopped";
+        return false;
+    }
+    // A file the writer could not open: the server has what memory held, the file's
+    // queue waits for the next pass.
+    return file_ok;
+}
+
+// The file's queue, oldest first, in batches; each batch is taken off the queue
+// once the server has it.
+bool ServerWriter::send_file_queue(std::string* err) {
+    SqliteStore& file = file_store_;
+    while (!abandoned()) {
         std::vector<Event> batch;
         if (!file.pending(batch_, &batch, err)) return file.close(), false;
-        if (batch.empty()) break;
+        if (batch.empty()) {
+            // Everything the file held is sent. A file removed or replaced under the
+            // program has nothing more: the one at the path now takes over.
+            std::string gone;
+            if (file.in_place(&gone)) break;
+            file.close();
+            if (!file.open(file_, false, err)) return false;
+            file.keep_log_on_close();
+            continue;
+        }
+        if (!splice_head_.empty() && batch.front().station == station_) {
+            Event gap;
+            if (!splice(batch.front(), &gap, err)) return false;
+            batch.insert(batch.begin(), gap);
+        }
         const int64_t t0 = steady_ms();
         bool refused_one = false;
         if (!connect(err) || !server_.insert(batch, err, &refused_one)) {
@@ -183,16 +278,23 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
             continue;
         }
         const int64_t took = steady_ms() - t0;
+        if (!batch.empty() && batch.front().event == "gap" && batch.front().event_id.rfind("gap-", 0) == 0)
+            splice_head_.clear();
         if (first_sent_.empty()) first_sent_ = batch.front().event_id;
         // Sent again later, they change nothing on the server.
         if (!file.sent(batch, err)) return file.close(), false;
         if (took > kBatchMs)
             batch_ = std::max(1, batch_ / 2);
-        else if (took < kBatchMs / 4)
+        else if (took < kBatchMs / 2)
             batch_ = std::min(kBatch, batch_ * 2);
     }
-    // What the file could not take goes straight from memory, one by one after a
-    // refusal, and what the server refused is not sent again this session.
+    return true;
+}
+
+// What the file could not take goes straight from memory, one by one after a
+// refusal, and what the server refused is not sent again this session.
+bool ServerWriter::send_memory(const std::vector<Event>& memory, std::vector<std::string>* sent_memory,
+                               std::string* err) {
     std::vector<Event> left;
     for (const Event& e : memory)
         if (std::find(refused_memory_.begin(), refused_memory_.end(), e.event_id) == refused_memory_.end())
@@ -215,13 +317,7 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
         for (const Event& e : batch) sent_memory->push_back(e.event_id);
         at += n;
     }
-    if (abandoned()) {
-        *err = mask_password(uri_) + ": stopped";
-        return false;
-    }
-    // A file the writer could not open: the server has what memory held, the file's
-    // queue waits for the next pass.
-    return file_ok;
+    return true;
 }
 
 }  // namespace journal

@@ -40,6 +40,9 @@ public:
     bool stop(int64_t budget_ms);
     // Why the last pass could not deliver everything; empty when it did.
     std::string problem();
+    // Whether the server holds the station's name for another station (another
+    // file's identity): nothing is sent then, the events wait in the file.
+    bool name_refused();
     // The events the server refused since the last call (each set aside in the
     // file, or only kept in memory), one line each: the event and the server's
     // reason.
@@ -53,7 +56,12 @@ private:
     // One pass: the file's queue, then memory. False with *err when the server or
     // the file stopped it.
     bool pass(const std::vector<Event>& memory, std::vector<std::string>* sent_memory, std::string* err);
+    bool send_file_queue(std::string* err);
+    bool send_memory(const std::vector<Event>& memory, std::vector<std::string>* sent_memory, std::string* err);
     bool abandoned();
+    bool claim(std::string* err);
+    bool splice(const Event& next, Event* gap, std::string* err);
+    std::string name_refusal() const;
     // The server refused e for the reason given.
     void refused(const Event& e, const std::string& reason);
     static std::string reason_of(const std::string& err);
@@ -80,6 +88,9 @@ private:
     std::vector<std::string> refused_;        // not yet taken
     std::vector<std::string> refused_ids_;    // every event refused this session
     std::vector<std::string> refused_memory_;  // ids of memory's events the server refused
+    std::string splice_head_;     // the server's head a gap is to be chained to, or empty
+    bool claimed_ = false;        // the station's name is this station's on the server
+    bool name_refused_ = false;   // it is another's
     bool requeued_ = false;                   // the events set aside before are queued again
     std::string problem_;
     std::thread thread_;

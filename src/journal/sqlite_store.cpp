@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 
 namespace journal {
 
@@ -24,7 +25,11 @@ namespace {
 const std::string kSchema = schema_sql(Dialect::kSqlite) +
                             "CREATE TABLE IF NOT EXISTS pending (event_id TEXT PRIMARY KEY);"
                             "CREATE TABLE IF NOT EXISTS set_aside (event_id TEXT PRIMARY KEY, reason TEXT NOT NULL,"
-                            " time TEXT NOT NULL);";
+                            " time TEXT NOT NULL);"
+                            // The anchor of the server's copy: each station's newest
+                            // event the server acknowledged.
+                            "CREATE TABLE IF NOT EXISTS acknowledged (station TEXT PRIMARY KEY, event_id TEXT NOT NULL);" +
+                            identity_schema_sql(Dialect::kSqlite);
 
 // The events themselves are never changed or taken away; only the queue for the
 // server is.
@@ -84,14 +89,37 @@ std::string immutable_uri(const std::string& path) {
     return uri + "?immutable=1";
 }
 
+// 32 hexadecimal digits drawn at random: a station's identity.
+std::string new_identity() {
+    std::random_device rd;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%08x%08x%08x%08x", rd(), rd(), rd(), rd());
+    return buf;
+}
+
 std::string column_text(sqlite3_stmt* s, int i) {
     const unsigned char* t = sqlite3_column_text(s, i);
     return t ? reinterpret_cast<const char*>(t) : "";
 }
 
+// What the next event is chained to after the row of a statement that selects an
+// event's hash, kind and detail, in that order.
+std::string chain_point(sqlite3_stmt* s) {
+    Event e;
+    e.hash = column_text(s, 0);
+    e.event = column_text(s, 1);
+    e.detail = column_text(s, 2);
+    return chained_after(e);
+}
+
 }  // namespace
 
 SqliteStore::~SqliteStore() { close(); }
+
+void SqliteStore::keep_log_on_close() {
+    int on = 1;
+    if (db_) sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &on);
+}
 
 void SqliteStore::close() {
     if (db_) sqlite3_close(db_);
@@ -181,6 +209,13 @@ bool SqliteStore::open(const std::string& path, bool read_only, std::string* err
     }
     if (ok && began && version == 1) ok = upgrade_from_1(err);
     if (ok && began && (version == 1 || version == 2)) ok = exec(upgrade_from_2_sql().c_str(), err);
+    if (ok && began && version >= 1 && version < kSchemaVersion) ok = exec(upgraded_sql().c_str(), err);
+    // The station's identity, made at its first start and kept with its file.
+    if (ok && began)
+        ok = exec(("INSERT INTO station_identity (identity) SELECT '" + new_identity() +
+                   "' WHERE NOT EXISTS (SELECT 1 FROM station_identity);")
+                      .c_str(),
+                  err);
     // The station's file also finds a station's newest event, where the next one's
     // hash is chained from, by an index.
     if (ok && began)
@@ -246,13 +281,7 @@ bool SqliteStore::last_hash(const std::string& station, std::string* hash, std::
     Stmt st(raw);
     sqlite3_bind_text(raw, 1, station.data(), static_cast<int>(station.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(raw);
-    if (rc == SQLITE_ROW) {
-        Event last;
-        last.hash = column_text(raw, 0);
-        last.event = column_text(raw, 1);
-        last.detail = column_text(raw, 2);
-        *hash = chained_after(last);
-    }
+    if (rc == SQLITE_ROW) *hash = chain_point(raw);
     return rc == SQLITE_ROW || rc == SQLITE_DONE || fail("cannot read", err);
 }
 
@@ -370,7 +399,93 @@ bool SqliteStore::sent(const std::vector<Event>& events, std::string* err) {
             }
         }
     }
+    // The anchor moves on to the newest of them (one sent again later leaves it).
+    sqlite3_stmt* raw = nullptr;
+    if (ok && sqlite3_prepare_v2(db_,
+                                 "INSERT INTO acknowledged (station, event_id) SELECT ?1, ?2 WHERE EXISTS "
+                                 "(SELECT 1 FROM events WHERE event_id = ?2) ON CONFLICT (station) DO UPDATE SET "
+                                 "event_id = excluded.event_id WHERE (SELECT id FROM events WHERE event_id = "
+                                 "excluded.event_id) > coalesce((SELECT id FROM events WHERE event_id = "
+                                 "acknowledged.event_id), 0)",
+                                 -1, &raw, nullptr) != SQLITE_OK)
+        ok = fail("cannot write", err);
+    Stmt anchor(raw);
+    for (size_t i = 0; ok && i < events.size(); ++i) {
+        const Event& e = events[i];
+        sqlite3_reset(raw);
+        sqlite3_bind_text(raw, 1, e.station.data(), static_cast<int>(e.station.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(raw, 2, e.event_id.data(), static_cast<int>(e.event_id.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(raw) != SQLITE_DONE) ok = fail("cannot write", err);
+    }
     return finish(ok, err);
+}
+
+bool SqliteStore::holds(const std::string& station, const std::string& event_id, bool* yes, std::string* err) {
+    *yes = false;
+    if (!db_) return fail("not open", err);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT 1 FROM events WHERE station = ?1 AND event_id = ?2", -1, &raw, nullptr) !=
+        SQLITE_OK)
+        return fail("cannot read", err);
+    Stmt s(raw);
+    sqlite3_bind_text(raw, 1, station.data(), static_cast<int>(station.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(raw, 2, event_id.data(), static_cast<int>(event_id.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(raw);
+    *yes = rc == SQLITE_ROW;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE || fail("cannot read", err);
+}
+
+bool SqliteStore::chained_before(const Event& e, std::string* prev, std::string* err) {
+    prev->clear();
+    if (!db_) return fail("not open", err);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_,
+                           "SELECT hash, event, detail FROM events WHERE station = ?1 AND id < (SELECT id FROM events "
+                           "WHERE event_id = ?2) ORDER BY id DESC LIMIT 1",
+                           -1, &raw, nullptr) != SQLITE_OK)
+        return fail("cannot read", err);
+    Stmt s(raw);
+    sqlite3_bind_text(raw, 1, e.station.data(), static_cast<int>(e.station.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(raw, 2, e.event_id.data(), static_cast<int>(e.event_id.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(raw);
+    if (rc == SQLITE_ROW) *prev = chain_point(raw);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE || fail("cannot read", err);
+}
+
+bool SqliteStore::identity(std::string* out, std::string* err) {
+    out->clear();
+    if (!db_) return fail("not open", err);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT identity FROM station_identity LIMIT 1", -1, &raw, nullptr) != SQLITE_OK)
+        return fail("cannot read", err);
+    Stmt s(raw);
+    const int rc = sqlite3_step(raw);
+    if (rc == SQLITE_ROW) *out = column_text(raw, 0);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE || fail("cannot read", err);
+}
+
+bool SqliteStore::adopt_identity(const std::string& identity, std::string* err) {
+    if (!db_) return fail("not open", err);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_, "UPDATE station_identity SET identity = ?1 WHERE NOT EXISTS (SELECT 1 FROM events)", -1,
+                           &raw, nullptr) != SQLITE_OK)
+        return fail("cannot write", err);
+    Stmt s(raw);
+    sqlite3_bind_text(raw, 1, identity.data(), static_cast<int>(identity.size()), SQLITE_TRANSIENT);
+    return sqlite3_step(raw) == SQLITE_DONE || fail("cannot write", err);
+}
+
+bool SqliteStore::acknowledged(std::map<std::string, std::string>* out, std::string* err) {
+    out->clear();
+    if (!db_) return fail("not open", err);
+    sqlite3_stmt* raw = nullptr;
+    // A file of an older program has no anchors yet.
+    if (sqlite3_prepare_v2(db_, "SELECT station, event_id FROM acknowledged", -1, &raw, nullptr) != SQLITE_OK)
+        return true;
+    Stmt s(raw);
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) (*out)[column_text(raw, 0)] = column_text(raw, 1);
+    return rc == SQLITE_DONE || fail("cannot read", err);
 }
 
 bool SqliteStore::set_aside(const Event& e, const std::string& reason, std::string* err) {
@@ -442,8 +557,11 @@ bool SqliteStore::requeue_after(const std::string& station, const std::string& a
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_,
                            "INSERT OR IGNORE INTO pending (event_id) SELECT event_id FROM events WHERE station = ?1 "
-                           "AND id > coalesce((SELECT id FROM events WHERE event_id = ?2), "
-                           "(SELECT id - 1 FROM events WHERE event_id = ?3), (SELECT max(id) FROM events)) "
+                           // A server without any event of the station (one it joins
+                           // late, after a journal of its file alone) gets its whole
+                           // history, so that the chain on the server holds from its start.
+                           "AND id > CASE WHEN ?2 = '' THEN 0 ELSE coalesce((SELECT id FROM events WHERE event_id = ?2), "
+                           "(SELECT id - 1 FROM events WHERE event_id = ?3), (SELECT max(id) FROM events)) END "
                            "AND event_id NOT IN (SELECT event_id FROM set_aside) ORDER BY id",
                            -1, &raw, nullptr) != SQLITE_OK)
         return fail("cannot write", err);

@@ -4,6 +4,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ public:
     // The schema version of the file open (one read as it stands may be older).
     int version() const { return version_; }
     void close();
+    // This connection's close leaves the write-ahead log where it is: a second
+    // connection to a file that may be removed and made again under it must never
+    // take away the log of the file now at the path.
+    void keep_log_on_close();
     // Whether the file at the path is still the one opened (the same device and
     // inode): a journal whose file was removed (or its directory), or replaced by
     // another, would write into a file nobody sees. false with the reason otherwise.
@@ -56,10 +61,23 @@ public:
     bool set_aside_list(std::vector<SetAsideEvent>* out, std::string* err);
     // Queues again the station's events after the event after (the newest a server
     // has), or when the file has no such event, from the event floor on (the first one
-    // sent to that server); *n says how many were queued again. A server that failed
+    // sent to that server), or all of them when after is empty (the server has none
+    // of the station's); *n says how many were queued again. A server that failed
     // over may have lost what its old primary had taken. Events set aside stay aside.
     bool requeue_after(const std::string& station, const std::string& after, const std::string& floor,
                        long long* n, std::string* err);
+    // Whether the file holds the station's event.
+    bool holds(const std::string& station, const std::string& event_id, bool* yes, std::string* err);
+    // What e is chained to in the file: the station's event before it (its hash,
+    // or a gap's resume), empty when it is the station's first.
+    bool chained_before(const Event& e, std::string* prev, std::string* err);
+    // The station's identity, made at its first start and kept with its file.
+    bool identity(std::string* out, std::string* err);
+    // A file made in the place of the station's removed one takes its identity (a
+    // file that holds events keeps its own).
+    bool adopt_identity(const std::string& identity, std::string* err);
+    // Each station's newest event the server acknowledged (station: event id).
+    bool acknowledged(std::map<std::string, std::string>* out, std::string* err);
     bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);
     // The same events one at a time, none kept: for readers of a whole year.
     bool each(const Filter& f, const EachEvent& take, std::string* err);

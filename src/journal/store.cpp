@@ -1,6 +1,7 @@
 // What both journal stores share: the schema, the listing's filter and the hash chain.
 #include "journal/store.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 
@@ -51,7 +52,10 @@ std::string select_sql(const Filter& f, Dialect d, int version, std::vector<std:
     if (!f.station.empty()) where.push_back("station = " + bind(f.station));
     if (!f.unit.empty()) where.push_back(version < 2 ? "false" : "unit = " + bind(f.unit));
     std::string sql = "SELECT id";
-    for (const char* c : kColumns) sql += ", " + column_read(c, d, version);
+    for (const char* c : kColumns) {
+        const bool wanted = f.columns.empty() || std::find(f.columns.begin(), f.columns.end(), c) != f.columns.end();
+        sql += ", " + (wanted ? column_read(c, d, version) : "'' AS " + std::string(c));
+    }
     sql += " FROM events";
     for (size_t i = 0; i < where.size(); ++i) sql += (i ? " AND " : " WHERE ") + where[i];
     return sql + (f.arrival_order ? " ORDER BY id" : " ORDER BY time, id");
@@ -92,7 +96,15 @@ std::string upgrade_from_2_sql() {
     std::string sql;
     for (const char* c : kColumns)
         if (since_version_3(c)) sql += std::string("ALTER TABLE events ADD COLUMN ") + c + " TEXT NOT NULL DEFAULT '';";
-    return sql + "UPDATE journal_schema SET version = 3;";
+    return sql;
+}
+
+std::string upgraded_sql() { return "UPDATE journal_schema SET version = " + std::to_string(kSchemaVersion) + ";"; }
+
+std::string identity_schema_sql(Dialect d) {
+    if (d == Dialect::kSqlite) return "CREATE TABLE IF NOT EXISTS station_identity (identity TEXT NOT NULL);";
+    return "CREATE TABLE IF NOT EXISTS stations (name TEXT PRIMARY KEY, identity TEXT NOT NULL, "
+           "time TIMESTAMPTZ NOT NULL DEFAULT now());";
 }
 
 std::string index_sql() {

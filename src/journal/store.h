@@ -13,8 +13,9 @@ namespace journal {
 // one of version 1 is brought to this one in place. 2: times and details in the
 // server's own types, the hash chain, unit and operator, the SHA-256 of the model
 // record each event was made with, and on the server the model repository. 3: the
-// release each event's record came from.
-inline constexpr int kSchemaVersion = 3;
+// release each event's record came from. 4: each station's identity (the file's
+// own, and on the server the one that holds each station name).
+inline constexpr int kSchemaVersion = 4;
 
 // Which events the listing shows; empty fields do not filter.
 struct Filter {
@@ -25,6 +26,13 @@ struct Filter {
     std::string station;
     std::string unit;
     bool arrival_order = false;  // in the order the events arrived, not by time
+    // The server's detail as its JSON type spells it, not made compact (the typed
+    // readers of journal/details.h take either): for readers of many events.
+    bool server_detail = false;
+    // The columns a reader needs (names of kColumns); the others come back empty,
+    // so a reader of a year of events does not fetch what it does not read. Empty:
+    // every column.
+    std::vector<std::string> columns;
 };
 
 // An event read back, with its row number in the store (the order events arrived).
@@ -61,6 +69,12 @@ std::string schema_sql(Dialect d);
 std::string index_sql();
 // Version 2 to 3 in place: the release's columns, empty in the rows there.
 std::string upgrade_from_2_sql();
+// What any older version ends its upgrade with (the tables of version 4 are made
+// where missing, as every version's are).
+std::string upgraded_sql();
+// The station's identity: in its file, the one made at its first start; on the
+// server, which identity holds each station name.
+std::string identity_schema_sql(Dialect d);
 
 // The line's model repository, on the server only (part of its version 2): every
 // published version of each model file, and each release of a version to the line

@@ -356,21 +356,15 @@ bool write_missing(const char* name, const void* data, size_t len) {
         std::fclose(f);
         return true;
     }
-    return platform::dos_replace_file(name, data, len);
+    return platform::dos_replace_file(name, data, len).ok();
 }
 
 }  // namespace
 
-bool write_demo_files(std::string* failed) {
+platform::Outcome<> write_demo_files() {
     const SFD demo = make_demo_model();
     static constexpr char kWorkName[] = "DEMO.DAT";
-    if (!write_missing("DEMO.SFD", &demo, sizeof demo)) {
-        *failed = "DEMO.SFD";
-        return false;
-    }
-    if (!write_missing("MNT.WRK", kWorkName, sizeof kWorkName - 1)) {
-        *failed = "MNT.WRK";
-        return false;
-    }
-    return true;
+    if (!write_missing("DEMO.SFD", &demo, sizeof demo)) return platform::failure("cannot write DEMO.SFD");
+    if (!write_missing("MNT.WRK", kWorkName, sizeof kWorkName - 1)) return platform::failure("cannot write MNT.WRK");
+    return {};
 }

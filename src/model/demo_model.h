@@ -4,10 +4,11 @@
 #include <string>
 
 #include "model/sfd.h"
+#include "process/outcome.h"
 
 SFD make_demo_model();
 
 // Writes DEMO.SFD and MNT.WRK (work name DEMO.DAT) into the current directory, each
 // only where no file of that name (in any case) is there yet: an operator's edits are
-// never written over. False, with the name that could not be written in *failed.
-bool write_demo_files(std::string* failed);
+// never written over. The reason names the file that could not be written.
+platform::Outcome<> write_demo_files();

@@ -1,6 +1,8 @@
 // The hook run while the program waits for a key.
 #include "process/wait_hook.h"
 
+#include <atomic>
+
 #include "process/reset.h"
 
 namespace platform {
@@ -12,6 +14,16 @@ StartValues start_values(g_hook, g_running);
 }  // namespace
 
 void set_wait_hook(void (*fn)()) { g_hook = fn; }
+
+namespace {
+std::atomic<void (*)()> g_waker{nullptr};
+}  // namespace
+
+void set_wait_waker(void (*fn)()) { g_waker.store(fn); }
+
+void wake_wait() {
+    if (void (*fn)() = g_waker.load()) fn();
+}
 
 void run_wait_hook() {
     if (!g_hook || g_running) return;

@@ -179,7 +179,10 @@ uint16_t Collector::station_index(const std::string& station) {
 }
 
 ShiftRow& Collector::shift_row(const std::string& station, const std::string& shift) {
+    // A station's events come a shift at a time: the row asked last is the usual answer.
+    if (last_row_ && last_row_->station == station && last_row_->shift == shift) return *last_row_;
     ShiftRow& r = shifts_[{station, shift}];
+    last_row_ = &r;
     r.station = station;
     r.shift = shift;
     return r;
@@ -205,11 +208,13 @@ bool Collector::add(const journal::Event& e) {
     if (!in_period && !in_baseline) return false;
     // The same event from two journals has the same time: only this moment's ids
     // are kept to tell it.
-    if (e.time != seen_time_) {
-        seen_.clear();
-        seen_time_ = e.time;
+    if (scope_.merged) {
+        if (e.time != seen_time_) {
+            seen_.clear();
+            seen_time_ = e.time;
+        }
+        if (!seen_.insert(e.station + '\n' + e.event_id).second) return false;
     }
-    if (!seen_.insert(e.station + '\n' + e.event_id).second) return false;
 
     const std::string model = model_name(e.model_file);
     const int64_t ms = epoch_ms(e.time).value_or(0);
@@ -233,7 +238,7 @@ bool Collector::add(const journal::Event& e) {
     if (!u.open) {
         u.open = true;
         u.key = key;
-        u.first = ms;
+        u.first = u.last = ms;
         u.shift = shift.dated;
         u.day_shift = shift.start;
         u.operator_name = e.operator_name;
@@ -398,8 +403,6 @@ void Collector::points_of(Raw& r, std::vector<Point>* out) {
         if (done < bytes) out->resize(at);  // lost with the scratch file
     }
     out->insert(out->end(), r.buffer.begin(), r.buffer.end());
-    r.buffer = {};
-    r.chunks = {};
     // Each journal gives its events in time order; several merged do too. Anything
     // else (events fed in another order) is put in order here.
     if (!std::is_sorted(out->begin(), out->end(), [](const Point& a, const Point& b) { return a.time < b.time; }))
@@ -409,20 +412,24 @@ void Collector::points_of(Raw& r, std::vector<Point>* out) {
 namespace {
 
 // A chart's points judged against its limits, gathered into its columns.
+// Without draw, only the counts: a chart's columns are kept only where the page
+// draws it.
 void fill_chart(Chart& c, const std::vector<double>& values, const std::vector<int64_t>& times,
-                const std::vector<uint16_t>& stations, bool histogram) {
+                const std::vector<uint16_t>& stations, bool histogram, bool draw) {
     c.n = values.size();
+    c.marked = c.beyond = c.run = c.trend = 0;
     if (c.n == 0) return;
     c.first = times.front();
     c.last = times.back();
     c.lo = *std::min_element(values.begin(), values.end());
     c.hi = *std::max_element(values.begin(), values.end());
     c.per = (c.n + kColumns - 1) / kColumns;
-    c.columns.assign((c.n + c.per - 1) / c.per, Column{});
+    c.columns.assign(draw ? (c.n + c.per - 1) / c.per : 0, Column{});
     if (histogram) c.histogram = histogram_for(c.lo, c.hi, 30);
     Judge judge(c.limits);
+    Column spare;
     const auto take = [&](const Judged& j) {
-        Column& col = c.columns[j.index / c.per];
+        Column& col = draw ? c.columns[j.index / c.per] : spare;
         const auto v = static_cast<float>(j.value);
         if (col.count == 0) {
             col.time = times[j.index];
@@ -457,14 +464,18 @@ void fill_chart(Chart& c, const std::vector<double>& values, const std::vector<i
 
 }  // namespace
 
-void Collector::judge(Raw& r, Series* s, std::vector<Point>& pts) {
+void Collector::judge(Raw& r, Series* s, std::vector<Point>& pts, int draw_station) {
     points_of(r, &pts);
     // The stations of this series, in the order of their names.
     std::map<std::string, uint16_t> local;
-    for (const Point& p : pts) local.emplace(station_names_[p.station], 0);
-    for (auto& [name, i] : local) {
-        i = static_cast<uint16_t>(s->station_names.size());
-        s->station_names.push_back(name);
+    if (s->station_names.empty()) {
+        for (const Point& p : pts) local.emplace(station_names_[p.station], 0);
+        for (auto& [name, i] : local) {
+            i = static_cast<uint16_t>(s->station_names.size());
+            s->station_names.push_back(name);
+        }
+    } else {
+        for (size_t i = 0; i < s->station_names.size(); ++i) local.emplace(s->station_names[i], static_cast<uint16_t>(i));
     }
     std::vector<uint16_t> to_local(station_names_.size(), 0);
     for (size_t i = 0; i < station_names_.size(); ++i) {
@@ -506,23 +517,33 @@ void Collector::judge(Raw& r, Series* s, std::vector<Point>& pts) {
             c.limits.hi = mine.hi;
         }
     };
+    // One station's part of the series, judged as a chart of its own.
+    auto fill_station = [&](Chart& c, bool draw) {
+        std::vector<double> sv;
+        std::vector<int64_t> stimes;
+        std::vector<uint16_t> sst;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (stations[i] == c.station) {
+                sv.push_back(values[i]);
+                stimes.push_back(times[i]);
+                sst.push_back(stations[i]);
+            }
+        fill_chart(c, sv, stimes, sst, false, draw);
+    };
+    if (draw_station >= 0) {
+        // Again for one station's chart, drawn this time.
+        for (Chart& c : s->stations)
+            if (c.station == draw_station) fill_station(c, true);
+        return;
+    }
     limits(base_all, own_all, s->all);
-    fill_chart(s->all, values, times, stations, true);
+    fill_chart(s->all, values, times, stations, true, true);
     if (ns > 1) {
         for (uint16_t st = 0; st < ns; ++st) {
             Chart c;
             c.station = st;
             limits(base[st], own[st], c);
-            std::vector<double> sv;
-            std::vector<int64_t> stimes;
-            std::vector<uint16_t> sst;
-            for (size_t i = 0; i < values.size(); ++i)
-                if (stations[i] == st) {
-                    sv.push_back(values[i]);
-                    stimes.push_back(times[i]);
-                    sst.push_back(st);
-                }
-            fill_chart(c, sv, stimes, sst, false);
+            fill_station(c, false);
             if (c.n) s->stations.push_back(std::move(c));
         }
     }
@@ -545,6 +566,7 @@ Figures Collector::finish() {
         return std::tie(a->model, a->screen, a->mode, a->item) < std::tie(b->model, b->screen, b->mode, b->item);
     });
     std::vector<Point> pts;
+    std::vector<Raw*> kept;  // per series, its values
     for (Raw* r : raws) {
         Series s;
         s.model = r->model;
@@ -552,9 +574,10 @@ Figures Collector::finish() {
         s.mode = r->mode;
         s.item = r->item;
         s.max = r->max;
-        judge(*r, &s, pts);
+        judge(*r, &s, pts, -1);
         if (s.all.n == 0) continue;  // stored only in the baseline
         const size_t i = f_.series.size();
+        kept.push_back(r);
         auto count = [&](const Chart& c, int station) {
             ++f_.charts;
             f_.expected_marked += chance_marked(c.n);
@@ -564,8 +587,6 @@ Figures Collector::finish() {
         for (const Chart& c : s.stations) count(c, c.station);
         f_.series.push_back(std::move(s));
     }
-    series_.clear();
-
     // The drift list: the strongest evidence of a lasting shift first (the least
     // chance of so large a CUSUM on a stable series), then the most points marked.
     auto chart = [&](const DriftRow& d) -> const Chart& {
@@ -582,6 +603,10 @@ Figures Collector::finish() {
         if (ca.marked != cb.marked) return ca.marked > cb.marked;
         return ca.share() > cb.share();
     });
+    // The stations' charts the drift list shows are drawn: their values once more.
+    for (size_t k = 0; k < std::min(kDriftListed, f_.drift.size()); ++k)
+        if (f_.drift[k].station >= 0) judge(*kept[f_.drift[k].series], &f_.series[f_.drift[k].series], pts, f_.drift[k].station);
+    series_.clear();
 
     for (auto& [station, secs] : unit_seconds_) {
         std::sort(secs.begin(), secs.end());

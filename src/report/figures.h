@@ -28,6 +28,9 @@ struct Scope {
     // the reported period's own. Its events are read only for the limits.
     std::string baseline_since, baseline_until;
     bool utc = false;  // shifts and times in UTC instead of local time
+    // Events come from several journals, merged: one may come twice. Without it
+    // every event is taken as it comes.
+    bool merged = true;
     bool has_baseline() const { return !baseline_since.empty() || !baseline_until.empty(); }
 };
 
@@ -163,6 +166,8 @@ inline constexpr size_t kUnholdableShown = 100;
 // A control chart draws at most this many columns: a longer series is drawn as
 // the range of each stretch.
 inline constexpr size_t kColumns = 400;
+// The drift list's length on the page: the stations' charts it names are drawn.
+inline constexpr size_t kDriftListed = 20;
 
 // Builds the figures event by event. Events come in time order (each journal is
 // read so; several are merged so): an event seen twice, from a station's file and
@@ -215,11 +220,13 @@ private:
     uint16_t station_index(const std::string& station);
     void spill(Raw& r);
     void points_of(Raw& r, std::vector<Point>* out);
-    void judge(Raw& r, Series* s, std::vector<Point>& pts);
+    // Judges a series' charts; with draw_station, draws that station's chart only.
+    void judge(Raw& r, Series* s, std::vector<Point>& pts, int draw_station);
 
     Scope scope_;
     Figures f_;
     std::map<std::pair<std::string, std::string>, ShiftRow> shifts_;
+    ShiftRow* last_row_ = nullptr;
     std::map<std::pair<std::string, std::string>, ToolRow> tools_;
     std::map<std::pair<std::string, std::string>, StationToolRow> station_tools_;
     std::map<std::pair<std::string, std::string>, OperatorRow> operators_;

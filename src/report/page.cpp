@@ -238,9 +238,6 @@ Table failures_table(const Figures& f) {
     return t;
 }
 
-// The drift list's length on the page.
-constexpr size_t kListed = 20;
-
 const char* const kStyle = R"CSS(
 :root { color-scheme: light; }
 body { font: 14px/1.4 system-ui, sans-serif; color: #1b1b1b; margin: 0 auto; padding: 12px; max-width: 1240px; }
@@ -249,7 +246,7 @@ h3 { font-size: 15px; margin: 18px 0 6px; overflow-wrap: anywhere; }
 .meta { color: #444; margin: 2px 0; overflow-wrap: anywhere; }
 .scroll { overflow-x: auto; }
 table { border-collapse: collapse; margin: 6px 0; font-variant-numeric: tabular-nums; }
-th, td { border: 1px solid #c8c8c8; padding: 3px 6px; text-align: left; vertical-align: top; overflow-wrap: anywhere; }
+th, td { border: 1px solid #c8c8c8; padding: 3px 6px; text-align: left; vertical-align: top; overflow-wrap: break-word; }
 td.n, th.n { text-align: right; white-space: nowrap; }
 th { background: #eef2f7; }
 td.fail, .fail { color: #c62828; font-weight: 600; }
@@ -266,6 +263,9 @@ svg .tag { font-size: 10px; fill: #444; paint-order: stroke; stroke: #fff; strok
 svg .grid { stroke: #e4e4e4; } svg .axis { stroke: #333; }
 svg .mean { stroke: #1f5fa8; stroke-width: 1.5; } svg .limit { stroke: #d9480f; stroke-dasharray: 5 3; }
 svg .max { stroke: #777; stroke-dasharray: 2 3; } svg .trace { fill: none; stroke: #9bb3d1; }
+svg .s0 { stroke: #1f5fa8; } svg .s1 { stroke: #e08a00; } svg .s2 { stroke: #3b8f3b; } svg .s3 { stroke: #8e44ad; }
+svg .s4 { stroke: #7f7f7f; } svg .s5 { stroke: #17a2b8; } svg .sx { stroke: #555; } svg .band.bad { stroke: #c62828; stroke-width: 2; }
+svg .mrhigh { stroke: #c62828; stroke-width: 5; stroke-linecap: round; fill: none; }
 svg .pt { fill: #1f5fa8; } svg .pt.bad { fill: #c62828; stroke: #fff; stroke-width: 0.5; } svg .band { stroke: #1f5fa8; stroke-width: 1.2; }
 svg .hbar { fill: #3b8f3b; } svg .box { fill: #cfe0f3; stroke: #1f5fa8; } svg .whisker { stroke: #1f5fa8; }
 svg .median { stroke: #d9480f; stroke-width: 2; }
@@ -312,7 +312,12 @@ std::vector<std::pair<std::string, std::string>> csv_files(const Figures& f) {
 }
 
 std::string html_page(const Figures& f, const Meta& m) {
-    std::string out =
+    // Room for the whole page at once, so that it is never copied as it grows: a
+    // long period's page runs to megabytes, and the room not written to costs no
+    // memory.
+    std::string out;
+    out.reserve((1u << 20) + (f.series.size() + kDriftListed) * (256u << 10));
+    out +=
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">"
@@ -377,14 +382,14 @@ std::string html_page(const Figures& f, const Meta& m) {
            "two-sided CUSUM (k = 0.5 sigma), and the chance that a stable series as long would reach it (a CUSUM "
            "of 5 sigma comes by chance once in about 465 points).</p>";
     std::set<std::pair<size_t, int>> listed;  // the drift list's rows: series and station
-    for (size_t i = 0; i < std::min(kListed, f.drift.size()); ++i) listed.insert({f.drift[i].series, f.drift[i].station});
+    for (size_t i = 0; i < std::min(kDriftListed, f.drift.size()); ++i) listed.insert({f.drift[i].series, f.drift[i].station});
     if (f.drift.empty()) {
         out += empty_note("No stored value drifts in this period.");
     } else {
         out += "<div class=\"drift\"><p>" +
-               (f.drift.size() > kListed ? "The " + n(kListed) + " strongest of " + n(f.drift.size()) + ":"
+               (f.drift.size() > kDriftListed ? "The " + n(kDriftListed) + " strongest of " + n(f.drift.size()) + ":"
                                          : std::string("Marked charts:")) +
-               "</p>" + to_html(drift_table(f, kListed)) + "</div>";
+               "</p>" + to_html(drift_table(f, kDriftListed)) + "</div>";
     }
     out += "</section>";
 

@@ -105,18 +105,18 @@ namespace {
 // exactly for the first few thousand, then by the ratio the chain settles to.
 double no_run_chance(size_t n) {
     if (n < kRunLength) return 1;
-    std::vector<double> p(kRunLength, 0);  // p[r]: the run now r long (1..kRunLength-1)
+    double p[kRunLength] = {0};  // p[r]: the run now r long (1..kRunLength-1)
     p[1] = 1;
     double total = 1, prev_total = 1;
     constexpr size_t kExact = 4000;
     const size_t steps = std::min(n, kExact);
     for (size_t i = 1; i < steps; ++i) {
-        std::vector<double> q(kRunLength, 0);
+        double q[kRunLength] = {0};
         for (size_t r = 1; r < kRunLength; ++r) {
             q[1] += p[r] / 2;                             // the other side
             if (r + 1 < kRunLength) q[r + 1] += p[r] / 2;  // the same side, still short
         }
-        p = q;
+        std::copy(std::begin(q), std::end(q), std::begin(p));
         prev_total = total;
         total = 0;
         for (const double x : p) total += x;

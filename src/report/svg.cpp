@@ -102,10 +102,13 @@ std::string series_name(const Series& s) {
 }
 
 // The rules' names for a tooltip.
-std::string rules_text(unsigned rules) {
+// The short words are those of the drift list and the page's list of rules.
+std::string rules_text(unsigned rules, bool short_words = false) {
     std::string out;
     for (const Rule r : {kBeyond, kRun, kTrend})
-        if (rules & r) out += std::string(out.empty() ? "" : "; ") + rule_name(r);
+        if (rules & r)
+            out += std::string(out.empty() ? "" : short_words ? "," : "; ") +
+                   (short_words ? (r == kBeyond ? "beyond" : r == kRun ? "run" : "trend") : rule_name(r));
     return out;
 }
 
@@ -301,8 +304,8 @@ std::string control_chart(const Series& s, const Chart& c, bool utc) {
     for (size_t i = 0; i < cols; ++i) {
         const Column& col = c.columns[i];
         const double x = x_of(i);
-        const std::string where = col.one_station ? s.station_names[col.station] : "several stations";
         if (c.per == 1) {
+            const std::string& where = s.station_names[col.station];
             std::string tip = shown_time(col.time, utc, true) + " " + where + ": " + label_num(col.lo);
             if (i > 0) tip += ", moving range " + label_num(col.mr_hi);
             if (col.rules) tip += " \xe2\x80\x94 " + rules_text(col.rules);
@@ -312,20 +315,16 @@ std::string control_chart(const Series& s, const Chart& c, bool utc) {
                    "><title>" + escape(tip) + "</title></circle>";
             continue;
         }
-        out += "<line class=\"band\" x1=\"" + num(x) + "\" y1=\"" + num(sc.y(col.lo)) + "\" x2=\"" + num(x) + "\" y2=\"" +
-               num(sc.y(col.hi) - 0.5) + "\"" +
-               (col.one_station ? " style=\"stroke:" + std::string(station_colour(col.station)) + "\"" : std::string()) +
-               "><title>" +
-               escape(std::to_string(col.count) + " stores from " + shown_time(col.time, utc) + ", " + where + ": " +
-                      label_num(col.lo) + " to " + label_num(col.hi)) +
-               "</title></line>";
-        if (col.marked)
-            out += "<circle class=\"pt bad\" cx=\"" + num(x) + "\" cy=\"" + num(sc.y((col.marked_lo + col.marked_hi) / 2)) +
-                   "\" r=\"2.5\"><title>" +
-                   escape(std::to_string(col.marked) + " of " + std::to_string(col.count) + " stores from " +
-                          shown_time(col.time, utc) + " marked (" + label_num(col.marked_lo) + " to " +
-                          label_num(col.marked_hi) + ") \xe2\x80\x94 " + rules_text(col.rules)) +
-                   "</title></circle>";
+        // A stretch's range in its station's colour (grey for several), red where
+        // it holds marked points; its tooltip says what it holds. Every stretch costs
+        // the page the same, however many of its points are marked.
+        const std::string cls = col.marked ? "bad" : col.one_station ? "s" + std::to_string(col.station % std::size(kPalette)) : "sx";
+        std::string tip = std::to_string(col.count) + " from " + shown_time(col.time, utc) + " " +
+                          (col.one_station ? s.station_names[col.station] : "(stations)") + ": " + label_num(col.lo) + "-" +
+                          label_num(col.hi);
+        if (col.marked) tip += "; " + std::to_string(col.marked) + " marked: " + rules_text(col.rules, true);
+        out += "<line class=\"band " + cls + "\" x1=\"" + num(x) + "\" y1=\"" + num(sc.y(col.lo)) + "\" x2=\"" + num(x) +
+               "\" y2=\"" + num(sc.y(col.hi) - 0.5) + "\"><title>" + escape(tip) + "</title></line>";
     }
     // Which colour is which station, where there are several.
     if (c.station < 0 && s.station_names.size() > 1) {
@@ -365,11 +364,18 @@ std::string moving_range_chart(const Series& s, const Chart& c) {
     for (size_t i = c.per == 1 ? 1 : 0; i < cols; ++i)
         path += (path.empty() ? "M" : " L") + num(x_of(i)) + " " + num(sc.y(c.columns[i].mr_hi));
     if (!path.empty()) out += "<path class=\"trace\" d=\"" + path + "\"/>";
+    // The moving ranges above their limit as red dots, one path for them all.
+    std::string high;
+    size_t highs = 0;
     for (size_t i = 0; i < cols; ++i)
-        if (c.columns[i].mr_high)
-            out += "<circle class=\"pt bad\" cx=\"" + num(x_of(i)) + "\" cy=\"" + num(sc.y(c.columns[i].mr_hi)) +
-                   "\" r=\"2.5\"><title>" + escape("moving range " + label_num(c.columns[i].mr_hi) + " above its limit") +
-                   "</title></circle>";
+        if (c.columns[i].mr_high) {
+            high += "M" + num(x_of(i)) + " " + num(sc.y(c.columns[i].mr_hi)) + "h0";
+            ++highs;
+        }
+    if (highs)
+        out += "<path class=\"mrhigh\" d=\"" + high + "\"><title>" +
+               escape(std::to_string(highs) + (c.per > 1 ? " stretches" : " moving ranges") + " above the limit") +
+               "</title></path>";
     return figure("Moving range: " + series_name(s) + who, out + tags + "</svg>");
 }
 

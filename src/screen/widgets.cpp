@@ -180,6 +180,27 @@ void fre_wr(int x, int y, int num) {
     cprintf("%6.2f", static_cast<double>(f));
 }
 
+namespace {
+
+// The red bar of a prompt on row y from column x to right, with its comment from
+// column x + 1; the console window is the bar's.
+void draw_bar(int x, int y, int right, const char* comment) {
+    window(x, y, right, y);
+    textattr(0x4F);
+    clrscr();
+    gotoxy(2, 1);
+    cputs(comment);
+}
+
+// The field of the bar blanked, the cursor at its start.
+void blank_field(int field, int width) {
+    gotoxy(field, 1);
+    cputs(std::string(static_cast<size_t>(width), ' ').c_str());
+    gotoxy(field, 1);
+}
+
+}  // namespace
+
 int prompt_bar(int x, int y, const char* comment, char* text, bool (*accept)(int ch), int max, bool upper) {
     // A name typed ahead is kept whole.
     const platform::TextEntry typed_ahead(static_cast<size_t>(max) + platform::kKeyBufferKeys);
@@ -187,17 +208,10 @@ int prompt_bar(int x, int y, const char* comment, char* text, bool (*accept)(int
     const int width = max > 8 ? max + 2 : 10;  // the field
     const int right = x + len + width + 6 > 80 ? 80 : x + len + width + 6;
     platform::SavedArea under(x, y, right, y, platform::SavedArea::Window::kRestore);
-
-    window(x, y, right, y);
-    textattr(0x4F);
-    clrscr();
-    gotoxy(2, 1);
-    cputs(comment);
+    draw_bar(x, y, right, comment);
     const int field = len + 2;  // window column of screen column x + len + 1
     auto show = [&] {
-        gotoxy(field, 1);
-        cputs(std::string(static_cast<size_t>(width), ' ').c_str());
-        gotoxy(field, 1);
+        blank_field(field, width);
         cputs(text);
     };
     show();
@@ -235,20 +249,15 @@ bool text_prompt(int x, int y, const char* comment, int max, TextCheck check, bo
     // Enough to tell a text that is too long; the rest of a runaway burst is not kept.
     const size_t room = static_cast<size_t>(max) + 64;
     const int len = static_cast<int>(std::strlen(comment));
-    const int right = x + len + max + 8 > 80 ? 80 : x + len + max + 8;
+    // A long bar stops short of the frame's right edge.
+    const int right = x + len + max + 8 > 79 ? 79 : x + len + max + 8;
     const int field = len + 2;  // window column of screen column x + len + 1
     const int width = std::min(max + 2, right - x + 1 - field);
     platform::SavedArea under(x, y, right, y, platform::SavedArea::Window::kRestore);
-    window(x, y, right, y);
-    textattr(0x4F);
-    clrscr();
-    gotoxy(2, 1);
-    cputs(comment);
+    draw_bar(x, y, right, comment);
     auto show = [&](const std::string& t, int attr) {
         textattr(attr);
-        gotoxy(field, 1);
-        cputs(std::string(static_cast<size_t>(width), ' ').c_str());
-        gotoxy(field, 1);
+        blank_field(field, width);
         // The end of a text longer than the field; a character that has no glyph of
         // its own (a Tab, a control key) as a '?', so that the operator sees it is there.
         const size_t shown = static_cast<size_t>(width - 1);
@@ -277,7 +286,7 @@ bool text_prompt(int x, int y, const char* comment, int max, TextCheck check, bo
             if (why.empty()) break;
             typed.clear();
             refused = true;
-            show(why, 0x4E);
+            show(" " + why, 0x4E);
             putch(7);
             continue;
         }

@@ -29,8 +29,8 @@ int prompt_bar(int x, int y, const char* comment, char* text, bool (*accept)(int
 // Backspace goes into the text as it came, and at Enter check() says what is wrong
 // with it (empty when nothing): a refused text is shown no more, the reason stands in
 // its field with the bell, and the prompt waits for the next. The field is max + 2
-// wide (shorter where the bar reaches the screen's edge: a longer text shows its
-// end). True with the text taken; false after Esc, which only a prompt with
+// wide (shorter where the bar would reach the frame's right edge: a longer text
+// shows its end). True with the text taken; false after Esc, which only a prompt with
 // esc_leaves takes.
 using TextCheck = std::string (*)(std::string_view text);
 bool text_prompt(int x, int y, const char* comment, int max, TextCheck check, bool esc_leaves, std::string* text);

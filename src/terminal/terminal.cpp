@@ -225,6 +225,7 @@ void TerminalFrontend::Impl::start() {
     probe();
     // Before ncurses starts, so that it leaves these signals to us.
     term_signals::install();
+    set_wait_waker(term_signals::wake_for_hook);
 
     screen = newterm(nullptr, stdout, stdin);
     if (!screen) throw std::runtime_error("the terminal cannot be started (TERM=" +
@@ -310,6 +311,7 @@ void TerminalFrontend::Impl::stop() {
         delscreen(screen);
         screen = nullptr;
     }
+    set_wait_waker(nullptr);
     term_signals::uninstall();
 }
 
@@ -560,6 +562,8 @@ void TerminalFrontend::wait_input() {
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake, POLLIN, 0}};
         if (poll(fds, wake >= 0 ? 2 : 1, timeout) < 0) continue;  // a signal: looked at at the top
         if (wake >= 0 && (fds[1].revents & POLLIN)) term_signals::drain_wake();
+        // What the hook shows changed while the program waits: it runs again.
+        if (term_signals::take_hook_wake()) hook_ran = false;
     }
 }
 

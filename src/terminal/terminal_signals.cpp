@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -149,6 +150,22 @@ bool take_resize() {
 }
 
 void note_resize() { g_winch = 1; }
+
+namespace {
+std::atomic<bool> g_hook_wake{false};
+}  // namespace
+
+void wake_for_hook() {
+    g_hook_wake.store(true);
+    const int fd = g_pipe[1];
+    if (fd >= 0) {
+        const char b = 1;
+        ssize_t r = write(fd, &b, 1);
+        (void)r;
+    }
+}
+
+bool take_hook_wake() { return g_hook_wake.exchange(false); }
 
 int wake_fd() { return g_pipe[0]; }
 

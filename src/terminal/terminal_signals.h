@@ -32,6 +32,11 @@ bool take_resize();
 // A resize noticed elsewhere.
 void note_resize();
 
+// Wakes the front end's wait from another thread; take_hook_wake says whether that
+// was asked since it was last taken.
+void wake_for_hook();
+bool take_hook_wake();
+
 // The read end of the wake pipe (-1 when there is none), and emptying it.
 int wake_fd();
 void drain_wake();

@@ -182,14 +182,27 @@ TEST_F(MemoryToolsTest, RamDumpSeparatesBytesAndLabels000To0F0) {
 
 // A USB bridge that carries at most 16 bytes a message: WRITE EDID sends nothing and
 // says why on the screen, naming the limit, until a key.
+// (A dump's read phase of 128 bytes on a bridge of 64 the same.)
 TEST_F(MemoryToolsTest, WriteEdidOnABridgeTooShortForItsFramesSaysTheLimit) {
-    sim.adapter.max_len = 16;
-    i2c::KernelTransport bridge("/dev/i2c-5", sim.i2c_dev());
-    i2c::set_transport(&bridge);
-    run_and_capture(kt5_edid);
-    EXPECT_NE(shot.find(" the adapter carries at most 16 bytes a message; WRITE EDID needs 23 "), std::string::npos)
-        << shot;
-    EXPECT_TRUE(sent().empty());
-    EXPECT_EQ(sim.eeprom(0xAE, 0x80), 0xFF);
-    i2c::set_transport(nullptr);
+    const struct {
+        int limit;
+        int (*tool)();
+        const char* note;
+    } cases[] = {
+        {16, kt5_edid, " the adapter carries at most 16 bytes a message; WRITE EDID needs 23 "},
+        {64, kt5_eeprom1, " the adapter carries at most 64 bytes a message; READ EEP 1 needs 128 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        sim::SimMonitor mon;
+        mon.adapter.max_len = c.limit;
+        i2c::KernelTransport bridge("/dev/i2c-5", mon.i2c_dev());
+        i2c::set_transport(&bridge);
+        shot.clear();
+        run_and_capture(c.tool);
+        EXPECT_NE(shot.find(c.note), std::string::npos) << shot;
+        EXPECT_TRUE(mon.frames().empty());
+        EXPECT_EQ(mon.eeprom(0xAE, 0x80), 0xFF);
+        i2c::set_transport(nullptr);
+    }
 }

@@ -13,12 +13,14 @@
 #include "journal/pg_store.h"
 #include "journal/sqlite_store.h"
 #include "support/harness.h"
+#include "journal_fixture.h"
 #include "support/pg.h"
 
 namespace {
 
 using journal::Event;
 using testing_support::AppTest;
+using testing_support::sql_on;
 
 Event ev(const std::string& id, const std::string& station, const std::string& outcome) {
     Event e;
@@ -36,17 +38,6 @@ Event ev(const std::string& id, const std::string& station, const std::string& o
     return e;
 }
 
-// Runs sql on the file as the sqlite3 shell would; the error, empty when it went.
-std::string sql_on(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    char* msg = nullptr;
-    std::string err;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) err = msg ? msg : "error";
-    sqlite3_free(msg);
-    sqlite3_close(db);
-    return err;
-}
 
 int run(std::vector<std::string> words, std::string* out) {
     words.insert(words.begin(), "iicadj");
@@ -200,7 +191,7 @@ TEST_F(JournalChain, AFileOfVersionTwoGetsTheReleaseColumnsAndKeepsItsChain) {
     next.release_sha256 = std::string(64, 'b');
     write_events("j.sqlite", {next});
     // (json('x') fails: the check's way of saying no.)
-    EXPECT_EQ(sql_on("j.sqlite", "SELECT CASE WHEN (SELECT group_concat(version) FROM journal_schema) = '3' THEN 1 "
+    EXPECT_EQ(sql_on("j.sqlite", "SELECT CASE WHEN (SELECT group_concat(version) FROM journal_schema) = '4' THEN 1 "
                                  "ELSE json('x') END"),
               "");
     EXPECT_EQ(run({"journal", "--verify", "--journal", "j.sqlite"}, &out), cli::kDone) << out;
@@ -265,7 +256,7 @@ TEST_F(JournalUpgradeServerTest, AServerOfTheSchemaBeforeIsUpgradedInPlaceWithEv
     all.arrival_order = true;
     ASSERT_TRUE(server.query(all, &evs, &err)) << err;
     EXPECT_EQ(rows_of(evs), kV1Rows);
-    EXPECT_EQ(db.column("SELECT version FROM journal_schema"), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(db.column("SELECT version FROM journal_schema"), (std::vector<std::string>{"4"}));
     EXPECT_EQ(db.column("SELECT data_type FROM information_schema.columns WHERE table_name = 'events' AND "
                         "column_name IN ('time', 'detail') ORDER BY column_name"),
               (std::vector<std::string>{"jsonb", "timestamp with time zone"}));

@@ -23,7 +23,7 @@ TEST(DetailsTest, AStoreReadsBackAsWrittenInEitherSpelling) {
         ASSERT_TRUE(journal::read_store_detail(text, &r)) << text;
         EXPECT_EQ(r.mode_text(), "color 2");
         ASSERT_EQ(r.values.size(), 2u);
-        EXPECT_EQ(r.values[1].item, "G \"DRIVE\"\xb0");
+        EXPECT_EQ(r.values[1].item, "G \"DRIVE\"\xc2\xb0");  // the byte's code point, in UTF-8
         EXPECT_EQ(r.values[1].value, 7.5);
         EXPECT_EQ(r.values[1].max, 63);
         EXPECT_EQ(r.model_file, "Can't Save File");

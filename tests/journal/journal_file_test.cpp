@@ -61,9 +61,18 @@ TEST_F(JournalTest, AJournalFileRemovedOrReplacedTakesNoMoreEvents) {
         wait_once();
         EXPECT_EQ(journal::finish(1, 4), "");
         const std::vector<std::string> now = kinds(read_file_journal("j.sqlite"));
-        ASSERT_GE(now.size(), 2u);
-        EXPECT_EQ(std::vector<std::string>(now.end() - 2, now.end()),
-                  (std::vector<std::string>{"store DRIVE ADJUSTMENT", "session-end"}));
+        ASSERT_GE(now.size(), 3u);
+        // The new file begins with the gap the station knows of: the events before
+        // it were in the file gone.
+        EXPECT_EQ(std::vector<std::string>(now.end() - 3, now.end()),
+                  (std::vector<std::string>{"gap journal file", "store DRIVE ADJUSTMENT", "session-end"}));
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(testing_support::run_cli({"journal", "--verify", "--journal", "j.sqlite"}), 0);
+        const std::string out = testing::internal::GetCapturedStdout();
+        // (A file put in its place that holds the events before leaves out nothing.)
+        if (!replaced) {
+            EXPECT_NE(out.find("a gap the station knows of at event "), std::string::npos) << out;
+        }
         for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove(e.path());
     }
 }

@@ -1,6 +1,7 @@
 // Fixture for the journal: the program-start state in a fresh directory, a clock
 // that shows the screen at every pause, and helpers to read a journal back.
 #pragma once
+#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,18 @@
 #include "support/pg.h"
 
 namespace testing_support {
+
+// Runs sql on the file as the sqlite3 shell would; the error, empty when it went.
+inline std::string sql_on(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    char* msg = nullptr;
+    std::string err;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) err = msg ? msg : "error";
+    sqlite3_free(msg);
+    sqlite3_close(db);
+    return err;
+}
 
 class JournalTest : public AppTest {
 protected:

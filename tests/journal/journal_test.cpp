@@ -160,6 +160,81 @@ TEST_F(JournalMountTest, AFullDiskShowsTheNoteOnceAndLosesNothing) {
     if (!ran) GTEST_SKIP() << "needs root for a file system of its own";
 }
 
+// A full disk while the line's server is up: the server takes the events from
+// memory; those the file takes again when it has room are in both, and those it never
+// got (the session ended first) are a gap the server's copy records at the next
+// start. Every chain verifies, alone and together.
+class JournalDiskServerTest : public JournalMountTest {};
+
+TEST_F(JournalDiskServerTest, EventsOnlyTheServerGotLeaveChainsThatVerify) {
+    REQUIRE_PG();
+    const bool ran = in_private_mounts([this] {
+        PgDatabase db(pg_uri(), "iicadj_t_full_disk");
+        mount_small();
+        std::filesystem::current_path("small");
+        auto fill_here = [] {
+            std::ofstream f("filler", std::ios::binary);
+            const std::string block(4096, 'x');
+            while (f.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+            }
+            f.close();
+            std::ofstream g("filler2", std::ios::binary);
+            while (g.put('x')) {
+            }
+        };
+        auto verify = [](std::vector<std::string> journals) {
+            std::vector<std::string> words = {"journal", "--verify"};
+            for (const std::string& j : journals) words.insert(words.end(), {"--journal", j});
+            testing::internal::CaptureStdout();
+            const int code = run_cli(words);
+            return std::to_string(code) + " " + testing::internal::GetCapturedStdout();
+        };
+        journal::start(settings(db.uri()));
+        wait_once();
+        ASSERT_TRUE(journal::settle(10000));
+        fill_here();
+        journal::record("store", "LUMINANCE ADJ", "stored");
+        wait_once();
+        ASSERT_TRUE(journal::settle(10000));
+        wait_once();
+        // Room again in the session: the file takes it, not queued for the server again.
+        std::filesystem::remove("filler");
+        std::filesystem::remove("filler2");
+        journal::record("store", "BIAS ADJ", "stored");
+        wait_once();
+        ASSERT_TRUE(journal::settle(10000));
+        // Full again to the end: these the file never gets.
+        fill_here();
+        journal::record("store", "DRIVE ADJ", "stored");
+        wait_once();
+        ASSERT_TRUE(journal::settle(10000));
+        const std::string report = journal::finish(1);
+        EXPECT_NE(report.find("2 events are on the line's server only"), std::string::npos) << report;
+        EXPECT_EQ(journal::unwritten(), 0u);
+        std::filesystem::remove("filler");
+        std::filesystem::remove("filler2");
+        EXPECT_EQ(kinds(read_file_journal()), (std::vector<std::string>{"session-start", "store LUMINANCE ADJ",
+                                                                        "store BIAS ADJ"}));
+        journal::start(settings(db.uri()));
+        wait_once();
+        ASSERT_TRUE(journal::settle(10000));
+        EXPECT_EQ(journal::finish(0), "");
+        EXPECT_EQ(db.column("SELECT event || ' ' || subject FROM events ORDER BY id"),
+                  (std::vector<std::string>{"session-start ", "store LUMINANCE ADJ", "store BIAS ADJ",
+                                            "store DRIVE ADJ", "session-end ", "gap journal file", "session-start ",
+                                            "session-end "}));
+        std::string out = verify({db.uri()});
+        EXPECT_EQ(out.rfind("0 ", 0), 0u) << out;
+        EXPECT_NE(out.find("a gap the station knows of at event gap-"), std::string::npos) << out;
+        out = verify({journal::kDefaultFile});
+        EXPECT_EQ(out.rfind("0 ", 0), 0u) << out;
+        out = verify({journal::kDefaultFile, db.uri()});
+        EXPECT_EQ(out.rfind("0 ", 0), 0u) << out;
+        std::filesystem::current_path("..");
+    });
+    if (!ran) GTEST_SKIP() << "needs root for a file system of its own";
+}
+
 TEST_F(JournalMountTest, AReadOnlyJournalKeepsTheEventsAndSaysWhyAtTheEnd) {
     const bool ran = in_private_mounts([this] {
         mount_small();
@@ -232,7 +307,7 @@ TEST_F(JournalServerTest, ALineServerGetsEveryEventOnceAndTheStationKeepsItsCopy
     const auto local = read_file_journal();
     EXPECT_EQ(kinds(local), (std::vector<std::string>{"session-start", "store DRIVE ADJ", "session-end"}));
     EXPECT_EQ(db.ids(), ids_of(local));
-    EXPECT_EQ(db.column("SELECT version FROM journal_schema"), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(db.column("SELECT version FROM journal_schema"), (std::vector<std::string>{"4"}));
     EXPECT_EQ(db.column("SELECT station || ' ' || model_file || ' ' || outcome FROM events WHERE event = 'store'"),
               (std::vector<std::string>{"line1-st04 .SFD stored"}));
     EXPECT_TRUE(notes.empty());

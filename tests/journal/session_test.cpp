@@ -392,7 +392,7 @@ TEST_F(SessionTest, ASerialThatIsNotOneIsRefusedWholeAndScannedAgain) {
         fe.on_wait = nullptr;
         EXPECT_EQ(journal::unit(), "SN-20261224-000017");
         EXPECT_EQ(fe.bells, bells + 1);
-        const std::string reason = c.reason + std::string(34 - c.reason.size(), ' ');
+        const std::string reason = " " + c.reason + std::string(33 - c.reason.size(), ' ');
         EXPECT_NE(std::find(field.begin(), field.end(), reason), field.end()) << ::testing::PrintToString(field);
     }
     // 32 characters are a serial number.

@@ -61,7 +61,7 @@ TEST_F(JournalFile, IsCreatedOnFirstUseWithItsSchemaInWalMode) {
     ASSERT_TRUE(db.open("j.sqlite", false, &err)) << err;
     ASSERT_TRUE(db.append(ev("a-1", "2026-12-24T06:00:00.000Z", "store", "DEMO"), false, &err)) << err;
     db.close();
-    EXPECT_EQ(sql_value("j.sqlite", "SELECT version FROM journal_schema"), "3");
+    EXPECT_EQ(sql_value("j.sqlite", "SELECT version FROM journal_schema"), "4");
     EXPECT_EQ(sql_value("j.sqlite", "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(sql_value("j.sqlite", "SELECT count(*) FROM events"), "1");
     // Opened again, it keeps its one schema row and its events.
@@ -77,10 +77,10 @@ TEST_F(JournalFile, ANewerSchemaOrAnotherFileIsLeftAlone) {
     db.close();
     sqlite3* raw = nullptr;
     sqlite3_open("j.sqlite", &raw);
-    sqlite3_exec(raw, "UPDATE journal_schema SET version = 4", nullptr, nullptr, nullptr);
+    sqlite3_exec(raw, "UPDATE journal_schema SET version = 5", nullptr, nullptr, nullptr);
     sqlite3_close(raw);
     EXPECT_FALSE(db.open("j.sqlite", false, &err));
-    EXPECT_NE(err.find("schema version 4 is newer than this program's 3"), std::string::npos) << err;
+    EXPECT_NE(err.find("schema version 5 is newer than this program's 4"), std::string::npos) << err;
 
     const std::string text = "not a database at all, just some text that is long enough to be looked at\n";
     write_text("notes.txt", text);
@@ -130,7 +130,7 @@ TEST_F(JournalFile, AFirstSchemaJournalIsReadAsItStandsAndUpgradedInPlace) {
     EXPECT_EQ(out[0].e.model_sha256, "");
     EXPECT_EQ(out[1].e.model_sha256, std::string(64, 'a'));
     db.close();
-    EXPECT_EQ(sql_value("j.sqlite", "SELECT group_concat(version) FROM journal_schema"), "3");
+    EXPECT_EQ(sql_value("j.sqlite", "SELECT group_concat(version) FROM journal_schema"), "4");
 }
 
 // A pipe or a directory where the journal should be: refused at once, for the

@@ -457,12 +457,22 @@ class ReportServerTest : public ReportTest {};
 TEST_F(ReportServerTest, TheLinesServerGivesTheSameFiguresAsTheFile) {
     REQUIRE_PG();
     PgDatabase db(pg_uri(), "iicadj_t_report");
+    // With text the server's stream has to escape: tabs, backslashes, line breaks,
+    // quotes and bytes outside ASCII.
+    auto evs = line_day();
+    LineScript odd;
+    odd.session("st\\9", "0dd0000000000001", "2026-12-24T16:00:00")
+        .add("tool", "WRITE EDID", "Error\tbytes \\ = 3\nagain", "{}")
+        .add("store", "FOS ADJUSTMENT", "stored", R"({"mode":2,"values":[{"item":"H\\POSI \"x\"\u00b0","value":9,"max":63}]})")
+        .end();
+    evs.insert(evs.end(), odd.events.begin(), odd.events.end());
+    std::stable_sort(evs.begin(), evs.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
     {
         journal::PgStore server(db.uri());
         std::string err;
-        ASSERT_TRUE(server.insert(line_day(), &err)) << err;
+        ASSERT_TRUE(server.insert(evs, &err)) << err;
     }
-    write_journal("st.sqlite", line_day());
+    write_journal("st.sqlite", evs);
     ASSERT_EQ(run({"report", "--journal", db.uri(), "-o", "server.html"}), 0);
     ASSERT_EQ(run({"report", "--journal", "st.sqlite", "-o", "file.html"}), 0);
     // Both, the file and the server, hold the same events: counted once.
@@ -528,3 +538,115 @@ TEST_F(ReportTest, ThePageInABrowserShowsWhatSqlCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line whose names are long (a station named as some sites name them, a long
+// journal path), with drift and failures, so that every table has rows to lay out.
+std::vector<journal::Event> wide_line() {
+    LineScript s;
+    const std::string long_station = "assembly-hall-7-line-3-alignment-station-west-04";
+    for (int i = 0; i < 40; ++i) {
+        char t[32];
+        std::snprintf(t, sizeof t, "2026-12-24T%02d:%02d:00", 7 + i / 30, (i * 2) % 60);
+        s.session(i % 2 ? "st01" : long_station, "w1de" + std::to_string(1000000000000 + i), t);
+        s.store(i < 20 ? 120 + i % 2 : 128 + i % 2, 60 + i % 2)
+            .add("tool", "WRITE EDID", i % 5 ? "EDID Write OK !!" : "Error bytes = 3", "{}")
+            .add("abandoned", "READ 2421", "given up with Esc", journal::AbandonedDetail{"tool"}.detail().str())
+            .end();
+    }
+    return s.events;
+}
+
+}  // namespace
+
+// The page's layout in headless Chromium: on A4 (the print rules at the sheet's
+// width) no table is wider than the sheet; at 1280 px the drift list needs no
+// sideways scrolling; at 390 px no title, caption or line of the header runs out
+// of its box. A page of the wrapper's own measures each in a frame and writes what
+// it found, which Chromium's DOM dump hands back; the PDF and the screenshots are
+// made too.
+TEST_F(ReportTest, ThePagePrintsOnA4AndFitsWideAndNarrowScreens) {
+    if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
+    const std::string long_dir = "journals-of-the-assembly-hall-seven-line-three-kept-for-the-quality-engineer";
+    std::filesystem::create_directories(long_dir);
+    write_journal(long_dir + "/st.sqlite", wide_line());
+    ASSERT_EQ(run({"report", "--journal", long_dir + "/st.sqlite", "-o", "r.html"}), 0);
+    std::string page = slurp("r.html");
+    ASSERT_FALSE(table_cells(page, "drift").empty());
+    // The print rules, for every medium: the page as it prints, at the sheet's width.
+    const size_t at = page.find("@media print {");
+    ASSERT_NE(at, std::string::npos);
+    std::string print = page;
+    print.replace(at, 14, "@media all {");
+    {
+        std::ofstream("print.html") << print;
+    }
+    std::ofstream("check.html") << R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>
+<iframe id="wide" src="r.html" style="width:1280px;height:800px;border:0"></iframe>
+<iframe id="phone" src="r.html" style="width:390px;height:800px;border:0"></iframe>
+<iframe id="a4" src="print.html" style="width:703px;height:800px;border:0"></iframe>
+<pre id="out">not measured</pre>
+<script>
+function over(el) { return el.scrollWidth > el.clientWidth + 1; }
+function check() {
+  const out = [];
+  const wide = document.getElementById('wide').contentDocument;
+  const phone = document.getElementById('phone').contentDocument;
+  const a4 = document.getElementById('a4').contentDocument;
+  const drift = wide.getElementById('drift');
+  if (!drift) out.push('wide: no drift list');
+  else if (over(drift.parentElement) || drift.getBoundingClientRect().right > wide.documentElement.clientWidth)
+    out.push('wide: the drift list scrolls sideways');
+  if (over(wide.documentElement)) out.push('wide: the page scrolls sideways');
+  for (const el of phone.querySelectorAll('figcaption, h1, h2, h3, p.meta, p.constant'))
+    if (over(el) || el.getBoundingClientRect().right > phone.documentElement.clientWidth + 1)
+      out.push('phone: runs out: ' + el.textContent.slice(0, 60));
+  if (over(phone.documentElement)) out.push('phone: the page scrolls sideways');
+  let tables = 0;
+  for (const t of a4.querySelectorAll('table')) {
+    ++tables;
+    const box = t.parentElement.getBoundingClientRect();
+    for (const cell of t.querySelectorAll('th'))
+      if (cell.getBoundingClientRect().right > box.right + 1 || over(cell))
+        out.push('a4: ' + t.id + ' cuts its column ' + cell.textContent);
+    if (t.getBoundingClientRect().right > a4.documentElement.clientWidth + 1) out.push('a4: ' + t.id + ' is wider than the sheet');
+  }
+  out.push('tables ' + tables);
+  document.getElementById('out').textContent = out.join('\n');
+}
+window.addEventListener('load', check);
+</script></body></html>
+)HTML";
+    const std::string flags =
+        "--headless --no-sandbox --disable-gpu --no-first-run --no-default-browser-check --allow-file-access-from-files "
+        "--user-data-dir=" + (dir / "profile").string() + " ";
+    const std::string base = "file://" + dir.string() + "/";
+    ASSERT_EQ(std::system(("chromium " + flags + "--virtual-time-budget=10000 --dump-dom " + base +
+                           "check.html >check-dom.html 2>log.txt")
+                              .c_str()),
+              0)
+        << slurp("log.txt");
+    const std::string dom = slurp("check-dom.html");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(dom, m, std::regex("<pre id=\"out\">([^<]*)</pre>"))) << dom.substr(0, 400);
+    const std::string found = m[1];
+    EXPECT_NE(found.find("tables "), std::string::npos) << found;
+    EXPECT_EQ(found.find("tables 0"), std::string::npos) << found;
+    for (const char* where : {"wide:", "phone:", "a4:"}) EXPECT_EQ(found.find(where), std::string::npos) << found;
+
+    // The PDF on A4, and the screenshots at both widths, for a person to look at.
+    const std::string out = std::string(IICADJ_BINARY_DIR) + "/report";
+    EXPECT_EQ(std::system(("chromium " + flags + "--no-pdf-header-footer --print-to-pdf=" + out + ".pdf " + base +
+                           "r.html >/dev/null 2>>log.txt")
+                              .c_str()),
+              0);
+    const std::string pdf = slurp(out + ".pdf");
+    EXPECT_EQ(pdf.rfind("%PDF", 0), 0u) << slurp("log.txt");
+    EXPECT_TRUE(std::regex_search(pdf, std::regex("/MediaBox \\[0 0 59[0-9.]+ 84[0-9.]+\\]"))) << "not A4";
+    for (const int width : {1280, 390})
+        EXPECT_EQ(std::system(("chromium " + flags + "--window-size=" + std::to_string(width) + ",2000 --screenshot=" +
+                               out + "-" + std::to_string(width) + ".png " + base + "r.html >/dev/null 2>>log.txt")
+                                  .c_str()),
+                  0);
+}
