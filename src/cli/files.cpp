@@ -65,7 +65,7 @@ bool write_model(const std::string& path, const SFD& record, std::string* error)
     const platform::Outcome<std::string> target = platform::replacement_target(path);
     if (platform::said(target, error)) platform::remove_stale_temporaries(platform::dir_of(*target), is_model_data_name);
     std::string why;
-    if (platform::replace_file(path, &record, sizeof record, &why)) return true;
+    if (platform::said(platform::replace_file(path, &record, sizeof record), &why)) return true;
     *error = why;
     return false;
 }
@@ -127,7 +127,7 @@ bool write_output(const std::string& path, const void* data, size_t len, std::st
         const std::string base = platform::base_of(*target);
         platform::remove_stale_temporaries(platform::dir_of(*target), [&](const std::string& n) { return n == base; });
     }
-    return platform::replace_file(path, data, len, error);
+    return platform::said(platform::replace_file(path, data, len), error);
 }
 
 std::string same_file_conflict(const std::string& input, const std::string& output) {

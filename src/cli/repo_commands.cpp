@@ -207,7 +207,7 @@ int pull(const Settings& s) {
     // A pull (or an import) killed while it wrote here left its temporary file: it
     // goes first, as at the program's start.
     platform::remove_stale_temporaries(".", is_model_data_name);
-    if (!platform::dos_replace_file(file.c_str(), v.data.data(), v.data.size(), &err)) return fail(err);
+    if (!platform::said(platform::dos_replace_file(file.c_str(), v.data.data(), v.data.size()), &err)) return fail(err);
     return print(file + ": version " + std::to_string(v.version) + (v.released ? " (released)" : "") + ", " +
                  v.sha256.substr(0, 12) + "\n");
 }

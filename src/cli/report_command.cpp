@@ -211,7 +211,7 @@ int report_run(const Settings& s) {
         std::fprintf(stderr, "iicadj: report: %s\n", err.c_str());
         return kBadUsage;
     }
-    if (writes_file(output) && !platform::can_replace(output, &err)) {
+    if (writes_file(output) && !platform::said(platform::can_replace(output), &err)) {
         std::fprintf(stderr, "iicadj: report %s\n", err.c_str());
         return kBadUsage;
     }

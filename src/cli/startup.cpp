@@ -20,7 +20,7 @@ std::string recording_conflict(const std::string& option, const std::string& pat
     if (is_model_data_file(path)) return what + ": that is model data (a model file or the work file), not for a recording";
     if (!s.sim_state.empty() && platform::same_file(path, s.sim_state)) return what + ": that is the state file";
     std::string why;
-    if (!platform::can_create(path, &why)) return option + ": " + why;
+    if (!platform::said(platform::can_create(path), &why)) return option + ": " + why;
     return {};
 }
 
@@ -35,7 +35,7 @@ bool check_files(const BackendSettings& s, std::string* error) {
         if (is_model_data_file(s.sim_state))
             return fail("--sim-state " + s.sim_state + ": that is model data (a model file or the work file)");
         std::string why;
-        if (!platform::can_replace(s.sim_state, &why)) return fail("--sim-state: " + why);
+        if (!platform::said(platform::can_replace(s.sim_state), &why)) return fail("--sim-state: " + why);
     }
     for (const auto& [option, path] : {std::pair{"--trace", &s.trace}, std::pair{"--vcd", &s.vcd}}) {
         if (path->empty()) continue;

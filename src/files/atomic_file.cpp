@@ -152,11 +152,8 @@ Outcome<std::string> replacement_target(const std::string& path) {
 
 namespace {
 
-bool can_write_at(const std::string& path, bool regular_only, std::string* error) {
-    auto fail = [&](const std::string& what) {
-        if (error) *error = what;
-        return false;
-    };
+Outcome<> can_write_at(const std::string& path, bool regular_only) {
+    auto fail = [](const std::string& what) -> Outcome<> { return failure(what); };
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return fail(path + " is a directory");
@@ -165,7 +162,7 @@ bool can_write_at(const std::string& path, bool regular_only, std::string* error
             // A device or a pipe is written in place, not made.
             if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
                 return fail("cannot write " + path + ": " + std::strerror(errno));
-            return true;
+            return {};
         }
         if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
             return fail("cannot write " + path + ": " + std::strerror(errno));
@@ -177,29 +174,27 @@ bool can_write_at(const std::string& path, bool regular_only, std::string* error
     if (!S_ISDIR(st.st_mode)) return fail("cannot make " + path + ": " + dir + " is not a directory");
     if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         return fail("cannot make " + path + ": cannot write in " + dir + ": " + std::strerror(errno));
-    return true;
+    return {};
 }
 
 }  // namespace
 
-bool can_replace(const std::string& path, std::string* error) {
+Outcome<> can_replace(const std::string& path) {
     const Outcome<std::string> target = replacement_target(path);
-    return said(target, error) && can_write_at(*target, true, error);
+    if (!target) return failure(target.reason());
+    return can_write_at(*target, true);
 }
-bool can_create(const std::string& path, std::string* error) { return can_write_at(path, false, error); }
+Outcome<> can_create(const std::string& path) { return can_write_at(path, false); }
 
-bool replace_file(const std::string& named, const void* data, size_t len, std::string* error) {
-    auto fail = [&](const std::string& what) {
-        if (error) *error = what + ": " + std::strerror(errno);
-        return false;
-    };
+Outcome<> replace_file(const std::string& named, const void* data, size_t len) {
+    auto fail = [](const std::string& what) -> Outcome<> { return failure(what + ": " + std::strerror(errno)); };
     // A symbolic link stays: the file it names is the one replaced.
     const Outcome<std::string> target = replacement_target(named);
-    if (!said(target, error)) return false;
+    if (!target) return failure(target.reason());
     const std::string& path = *target;
     // The rename would replace a file the user may not write, or a pipe or a device
     // with a regular file: neither is a save.
-    if (!can_write_at(path, true, error)) return false;
+    if (Outcome<> writable = can_write_at(path, true); !writable) return writable;
     mode_t mode = new_file_mode();
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
@@ -221,7 +216,7 @@ bool replace_file(const std::string& named, const void* data, size_t len, std::s
     // directory that cannot be flushed does not undo the replacement either.
     ::close(fd);
     sync_dir(dir_of(path));
-    return true;
+    return {};
 }
 
 namespace {

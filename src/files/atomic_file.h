@@ -23,10 +23,10 @@ extern int fail_file_locks;
 // the usual mode (0666 less the umask), a replaced one keeps its own. A file that is
 // there already must be a regular file the user may write. Where path is a symbolic
 // link, the file it leads to is replaced, in its own directory, and the link stays;
-// a link to nothing or a loop of links is refused. false when any of it
-// failed: the old file is then as it was, no temporary file is left, and error (when
-// given) says what went wrong.
-bool replace_file(const std::string& path, const void* data, size_t len, std::string* error = nullptr);
+// a link to nothing or a loop of links is refused. A failure when any of it
+// failed: the old file is then as it was, no temporary file is left, and the reason
+// says what went wrong.
+Outcome<> replace_file(const std::string& path, const void* data, size_t len);
 
 // Where replace_file puts the file named path: path itself, or, where path is a
 // symbolic link, the file at the end of its links (a relative link read from its own
@@ -35,11 +35,11 @@ Outcome<std::string> replacement_target(const std::string& path);
 
 // Whether replace_file could put a file at path now (at the end of its links): its
 // directory can be entered and written, and what stands there already (if anything)
-// is a regular file the user may write. false with the reason in *error otherwise.
-bool can_replace(const std::string& path, std::string* error);
+// is a regular file the user may write. The reason why not otherwise.
+Outcome<> can_replace(const std::string& path);
 // The same for a file that is written in place (a recording): a device or a pipe the
 // user may write will do as well.
-bool can_create(const std::string& path, std::string* error);
+Outcome<> can_create(const std::string& path);
 
 // The directory part of path ("." for a plain name), and the name after it.
 std::string dir_of(const std::string& path);

@@ -168,14 +168,11 @@ FILE* dos_fopen_read(const char* name) {
     return f;
 }
 
-bool dos_replace_file(const char* name, const void* data, size_t len, std::string* error) {
-    if (!dos_valid_name(name)) {
-        if (error) *error = std::string(name) + ": not a file name of this program";
-        return false;
-    }
+Outcome<> dos_replace_file(const char* name, const void* data, size_t len) {
+    if (!dos_valid_name(name)) return failure(std::string(name) + ": not a file name of this program");
     std::string target = disk_name(name);
     if (target.empty()) target = upper(name);
-    return replace_file(target, data, len, error);
+    return replace_file(target, data, len);
 }
 
 }  // namespace platform

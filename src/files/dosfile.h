@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "process/outcome.h"
+
 namespace platform {
 
 // Whether name is a plain file name here: not empty, not "." or "..", no '/' and no
@@ -46,8 +48,9 @@ int findnext(ffblk* blk);
 FILE* dos_fopen_read(const char* name);
 
 // Replace the file name (of any case on disk; a new file is created in upper case) by
-// the len bytes at data, atomically (replace_file in atomic_file.h). false when it
-// failed; the old file is then as it was and no temporary file is left.
-bool dos_replace_file(const char* name, const void* data, size_t len, std::string* error = nullptr);
+// the len bytes at data, atomically (replace_file in atomic_file.h). A failure
+// with the reason when it failed; the old file is then as it was and no temporary
+// file is left.
+Outcome<> dos_replace_file(const char* name, const void* data, size_t len);
 
 }  // namespace platform

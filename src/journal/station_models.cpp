@@ -115,7 +115,7 @@ bool take_released_models() {
             }
             if (!published) {
                 aside = file + ".local-" + when;
-                if (!platform::replace_file(aside, here.data(), here.size(), &err)) {
+                if (!platform::said(platform::replace_file(aside, here.data(), here.size()), &err)) {
                     // Never over a file that could not be kept.
                     s.problem = aside + ": " + err;
                     continue;

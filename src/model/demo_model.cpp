@@ -356,7 +356,7 @@ bool write_missing(const char* name, const void* data, size_t len) {
         std::fclose(f);
         return true;
     }
-    return platform::dos_replace_file(name, data, len);
+    return platform::dos_replace_file(name, data, len).ok();
 }
 
 }  // namespace

@@ -265,6 +265,7 @@ svg .mean { stroke: #1f5fa8; stroke-width: 1.5; } svg .limit { stroke: #d9480f; 
 svg .max { stroke: #777; stroke-dasharray: 2 3; } svg .trace { fill: none; stroke: #9bb3d1; }
 svg .s0 { stroke: #1f5fa8; } svg .s1 { stroke: #e08a00; } svg .s2 { stroke: #3b8f3b; } svg .s3 { stroke: #8e44ad; }
 svg .s4 { stroke: #7f7f7f; } svg .s5 { stroke: #17a2b8; } svg .sx { stroke: #555; } svg .band.bad { stroke: #c62828; stroke-width: 2; }
+svg .mrhigh { stroke: #c62828; stroke-width: 5; stroke-linecap: round; fill: none; }
 svg .pt { fill: #1f5fa8; } svg .pt.bad { fill: #c62828; stroke: #fff; stroke-width: 0.5; } svg .band { stroke: #1f5fa8; stroke-width: 1.2; }
 svg .hbar { fill: #3b8f3b; } svg .box { fill: #cfe0f3; stroke: #1f5fa8; } svg .whisker { stroke: #1f5fa8; }
 svg .median { stroke: #d9480f; stroke-width: 2; }

@@ -364,11 +364,18 @@ std::string moving_range_chart(const Series& s, const Chart& c) {
     for (size_t i = c.per == 1 ? 1 : 0; i < cols; ++i)
         path += (path.empty() ? "M" : " L") + num(x_of(i)) + " " + num(sc.y(c.columns[i].mr_hi));
     if (!path.empty()) out += "<path class=\"trace\" d=\"" + path + "\"/>";
+    // The moving ranges above their limit as red dots, one path for them all.
+    std::string high;
+    size_t highs = 0;
     for (size_t i = 0; i < cols; ++i)
-        if (c.columns[i].mr_high)
-            out += "<circle class=\"pt bad\" cx=\"" + num(x_of(i)) + "\" cy=\"" + num(sc.y(c.columns[i].mr_hi)) +
-                   "\" r=\"2.5\"><title>" + escape("moving range " + label_num(c.columns[i].mr_hi) + " above its limit") +
-                   "</title></circle>";
+        if (c.columns[i].mr_high) {
+            high += "M" + num(x_of(i)) + " " + num(sc.y(c.columns[i].mr_hi)) + "h0";
+            ++highs;
+        }
+    if (highs)
+        out += "<path class=\"mrhigh\" d=\"" + high + "\"><title>" +
+               escape(std::to_string(highs) + (c.per > 1 ? " stretches" : " moving ranges") + " above the limit") +
+               "</title></path>";
     return figure("Moving range: " + series_name(s) + who, out + tags + "</svg>");
 }
 

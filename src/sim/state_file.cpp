@@ -189,7 +189,7 @@ platform::Outcome<MonitorMemory> read_state_file(const std::string& path) {
 
 bool write_state_file(const std::string& path, const MonitorMemory& mem, std::string* error) {
     const std::string text = state_to_json(mem);
-    return platform::replace_file(path, text.data(), text.size(), error);
+    return platform::said(platform::replace_file(path, text.data(), text.size()), error);
 }
 
 }  // namespace sim

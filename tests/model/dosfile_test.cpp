@@ -123,7 +123,7 @@ TEST_F(ModelTest, ALockThatCannotBeTakenLeavesNoTemporary) {
         write_text("OLD.SFD", "old");
         platform::fail_file_locks = c.error;
         std::string why;
-        EXPECT_EQ(platform::replace_file("OLD.SFD", "newer", 5, &why), c.saved);
+        EXPECT_EQ(platform::said(platform::replace_file("OLD.SFD", "newer", 5), &why), c.saved);
         platform::fail_file_locks = 0;
         EXPECT_EQ(text_of("OLD.SFD"), c.saved ? "newer" : "old");
         EXPECT_NE(why.find(c.why), std::string::npos) << why;
@@ -155,11 +155,11 @@ TEST_F(ModelTest, CanReplaceAndCanCreateSayWhy) {
     };
     for (const Case& c : cases) {
         std::string why;
-        EXPECT_EQ(platform::can_replace(c.path, &why), c.replace) << c.path;
+        EXPECT_EQ(platform::said(platform::can_replace(c.path), &why), c.replace) << c.path;
         if (!c.replace) {
             EXPECT_NE(why.find(c.why), std::string::npos) << c.path << ": " << why;
         }
-        EXPECT_EQ(platform::can_create(c.path, &why), c.create) << c.path;
+        EXPECT_EQ(platform::said(platform::can_create(c.path), &why), c.create) << c.path;
     }
 }
 
