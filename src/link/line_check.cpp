@@ -15,6 +15,7 @@ LineReadings read_lines() {
     r.scl_pulled_low = getSCL() == 0;
     r.sda_stays_high_for_scl = getSDA() == 1;
     SCL_HI();
+    r.scl_held = adapter().clock_held;
     SDA_LO();  // with SCL high: a start condition, ended by the stop below
     r.sda_pulled_low = getSDA() == 0;
     r.scl_stays_high_for_sda = getSCL() == 1;
@@ -24,6 +25,11 @@ LineReadings read_lines() {
 
 std::vector<std::string> line_faults(const LineReadings& r) {
     std::vector<std::string> out;
+    if (r.scl_held && r.scl_released_high) {
+        out.push_back("SCL stays low longer than " + std::to_string(bus_timing::kClockHeldLimitNs / 1000000) +
+                      " ms after the port releases it: the clock was held low (by the monitor)");
+        return out;
+    }
     if (!r.scl_released_high && !r.sda_released_high) {
         out.push_back("both lines read low when released: no adapter, no pull-ups, or the monitor is not powered");
         return out;

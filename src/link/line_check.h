@@ -14,6 +14,9 @@ struct LineReadings {
     bool scl_released_high, sda_released_high;
     bool scl_pulled_low, sda_stays_high_for_scl;
     bool sda_pulled_low, scl_stays_high_for_sda;
+    // SCL stayed low past the clock's limit after it was released: a slave holds
+    // the clock, and the readings after it say nothing of the wiring.
+    bool scl_held = false;
 };
 
 // The readings, taken on the program's port lines (a start and a stop on the way).

@@ -108,7 +108,8 @@ TEST_F(ScanTest, TheSimulatedBenchWithAndWithoutFaults) {
         const char* fault;
         int code;
         bool monitor, ddc;
-    } cases[] = {{"", 0, true, true}, {"absent", 1, false, false}, {"no-2421", 0, true, false}};
+    } cases[] = {{"", 0, true, true}, {"absent", 1, false, false}, {"no-2421", 0, true, false},
+                 {"stretch:24", 0, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         std::vector<std::string> args{"--sim"};
@@ -258,6 +259,14 @@ TEST_F(ScanTest, AStuckDataLineIsNamedAndNoAddressIsTried) {
     EXPECT_TRUE(has("Lines: SDA is held low")) << out;
     EXPECT_FALSE(has("30:")) << out;
     EXPECT_TRUE(has("Monitor (37, 0x6E/0x6F): does not answer\n"));
+}
+
+// The monitor holding the clock past the limit is said as that, not as wiring.
+TEST_F(ScanTest, AClockHeldPastTheLimitIsNamedAndNoAddressIsTried) {
+    EXPECT_EQ(scan({"--sim", "--sim-fault", "stretch:26"}), 1);
+    EXPECT_TRUE(has("Lines: SCL stays low longer than 25 ms after the port releases it: the clock was held low")) << out;
+    EXPECT_FALSE(has("joined")) << out;
+    EXPECT_FALSE(has("30:")) << out;
 }
 
 // A port or adapter that cannot be opened: exit 2, the reason and its remedy on
