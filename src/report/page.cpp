@@ -246,7 +246,7 @@ h3 { font-size: 15px; margin: 18px 0 6px; overflow-wrap: anywhere; }
 .meta { color: #444; margin: 2px 0; overflow-wrap: anywhere; }
 .scroll { overflow-x: auto; }
 table { border-collapse: collapse; margin: 6px 0; font-variant-numeric: tabular-nums; }
-th, td { border: 1px solid #c8c8c8; padding: 3px 6px; text-align: left; vertical-align: top; overflow-wrap: anywhere; }
+th, td { border: 1px solid #c8c8c8; padding: 3px 6px; text-align: left; vertical-align: top; overflow-wrap: break-word; }
 td.n, th.n { text-align: right; white-space: nowrap; }
 th { background: #eef2f7; }
 td.fail, .fail { color: #c62828; font-weight: 600; }
