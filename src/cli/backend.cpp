@@ -72,7 +72,7 @@ bool Backend::prepare(std::string* error) {
     // check_files has made sure that what stands there, if anything, is a regular file.
     struct stat st;
     if (!s_.sim_state.empty() && ::stat(s_.sim_state.c_str(), &st) == 0) {
-        if (!simulated_->load_state(s_.sim_state, error)) {
+        if (!platform::said(simulated_->load_state(s_.sim_state), error)) {
             // Said as the other state-file reasons are: naming the option.
             if (error) *error = "--sim-state: " + *error;
             return false;
@@ -141,7 +141,7 @@ bool Backend::finish(bool save_state) {
     bool ok = true;
     if (simulated_ && save_state && !s_.sim_state.empty()) {
         std::string err;
-        if (!simulated_->save_state(s_.sim_state, &err)) {
+        if (!platform::said(simulated_->save_state(s_.sim_state), &err)) {
             std::fprintf(stderr, "iicadj: %s\n", err.c_str());
             ok = false;
         }

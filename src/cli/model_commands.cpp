@@ -246,9 +246,9 @@ int model_import(const Settings& s) {
     std::string text, err = same_file_of(s, s.args[1]);
     if (!err.empty()) return fail(err);
     if (!read_file(s.args[0], kJsonMax, &text, &err)) return fail(err);
-    SFD r{};
-    if (!model_from_json(text, &r, &err)) return fail(input_name(s.args[0]) + ": " + err);
-    if (!write_model(s.args[1], r, &err)) return fail(err);
+    const platform::Outcome<SFD> r = model_from_json(text);
+    if (!platform::said(r, &err)) return fail(input_name(s.args[0]) + ": " + err);
+    if (!write_model(s.args[1], *r, &err)) return fail(err);
     return kDone;
 }
 

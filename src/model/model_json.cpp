@@ -326,18 +326,16 @@ std::string model_to_json(const SFD& record) {
     return out + "\n";
 }
 
-bool model_from_json(const std::string& text, SFD* record, std::string* error) {
+platform::Outcome<SFD> model_from_json(const std::string& text) {
     const platform::Outcome<json> parsed = platform::parse_json(text);
-    if (!platform::said(parsed, error)) return false;
+    if (!parsed) return platform::failure(parsed.reason());
     const json& j = *parsed;
-    SFD copy;
-    std::memcpy(&copy, record, sizeof copy);
+    // Every byte of the record is one of its members, so all of it is read.
+    SFD record{};
     try {
-        read_object(record_fields(), j, "", reinterpret_cast<uint8_t*>(&copy));
+        read_object(record_fields(), j, "", reinterpret_cast<uint8_t*>(&record));
     } catch (const Refusal& r) {
-        *error = r.what;
-        return false;
+        return platform::failure(r.what);
     }
-    std::memcpy(record, &copy, sizeof copy);
-    return true;
+    return record;
 }

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "model/sfd.h"
+#include "process/outcome.h"
 
 // The JSON text, each table row on one line, ending in a line end.
 std::string model_to_json(const SFD& record);
 
-// Reads the JSON text into *record. Every member must be there with the right type
-// and in range, and no other; on the first fault *error names the member's path
-// (for example "MData[3].Frequency[0]") and what is wrong, and *record is left as it
-// was.
-bool model_from_json(const std::string& text, SFD* record, std::string* error);
+// The record the JSON text holds. Every member must be there with the right type
+// and in range, and no other; on the first fault the reason names the member's path
+// (for example "MData[3].Frequency[0]") and what is wrong.
+platform::Outcome<SFD> model_from_json(const std::string& text);

@@ -292,16 +292,14 @@ bool SimMonitor::trace_to(const std::string& path, std::string* error) {
 }
 bool SimMonitor::vcd_to(const std::string& path, std::string* error) { return impl_->recorder.vcd_to(path, error); }
 
-bool SimMonitor::load_state(const std::string& path, std::string* error) {
+platform::Outcome<> SimMonitor::load_state(const std::string& path) {
     const platform::Outcome<MonitorMemory> m = read_state_file(path);
-    if (!platform::said(m, error)) return false;
+    if (!m) return platform::failure(m.reason());
     impl_->mem = *m;
-    return true;
+    return {};
 }
 
-bool SimMonitor::save_state(const std::string& path, std::string* error) const {
-    return write_state_file(path, impl_->mem, error);
-}
+platform::Outcome<> SimMonitor::save_state(const std::string& path) const { return write_state_file(path, impl_->mem); }
 
 bool SimMonitor::scl() const { return impl_->scl; }
 bool SimMonitor::sda() const { return impl_->sda; }

@@ -14,6 +14,7 @@
 #include "bus/i2c_dev_file.h"
 #include "bus/port.h"
 #include "bus/transfer.h"
+#include "process/outcome.h"
 
 namespace bus {
 class BusRecorder;
@@ -133,9 +134,10 @@ public:
     bool trace_to(const std::string& path, std::string* error = nullptr);
     bool vcd_to(const std::string& path, std::string* error = nullptr);
 
-    // Memories and kept values to and from a JSON file (written atomically).
-    bool load_state(const std::string& path, std::string* error);
-    bool save_state(const std::string& path, std::string* error) const;
+    // Memories and kept values to and from a JSON file (written atomically), or the
+    // reason they could not be; a state that cannot be read leaves the monitor as it was.
+    platform::Outcome<> load_state(const std::string& path);
+    platform::Outcome<> save_state(const std::string& path) const;
 
     // A stand-in for the i2c-dev file of a kernel I2C adapter on this bus: the
     // message lists of I2C_RDWR reach the same devices, byte by byte, as the kernel

@@ -187,9 +187,9 @@ platform::Outcome<MonitorMemory> read_state_file(const std::string& path) {
     return mem;
 }
 
-bool write_state_file(const std::string& path, const MonitorMemory& mem, std::string* error) {
+platform::Outcome<> write_state_file(const std::string& path, const MonitorMemory& mem) {
     const std::string text = state_to_json(mem);
-    return platform::said(platform::replace_file(path, text.data(), text.size()), error);
+    return platform::replace_file(path, text.data(), text.size());
 }
 
 }  // namespace sim

@@ -16,8 +16,8 @@ constexpr size_t kStateFileMax = 1024 * 1024;
 platform::Outcome<MonitorMemory> read_state_file(const std::string& path);
 
 // Writes atomically: a temporary file in the same directory, every write checked,
-// flushed to disk, then renamed over the old file.
-bool write_state_file(const std::string& path, const MonitorMemory& mem, std::string* error);
+// flushed to disk, then renamed over the old file. The reason when it failed.
+platform::Outcome<> write_state_file(const std::string& path, const MonitorMemory& mem);
 
 // The file's text, and its reading from text (for the tests of the format).
 std::string state_to_json(const MonitorMemory& mem);

@@ -360,13 +360,13 @@ TEST_F(RecordingTest, StateFileKeepsMemoriesAndValues) {
     set_vcp(0x00, 0);
     set_vcp(0x66, 1);
     std::string err;
-    ASSERT_TRUE(a.save_state("state.json", &err)) << err;
+    ASSERT_TRUE(platform::said(a.save_state("state.json"), &err)) << err;
     std::vector<std::string> entries;
     for (const auto& e : std::filesystem::directory_iterator(dir)) entries.push_back(e.path().filename());
     EXPECT_EQ(entries, std::vector<std::string>{"state.json"});  // no temporary file left behind
 
     sim::SimMonitor b;
-    ASSERT_TRUE(b.load_state("state.json", &err)) << err;
+    ASSERT_TRUE(platform::said(b.load_state("state.json"), &err)) << err;
     EXPECT_EQ(b.eeprom(0xAE, 0x80), 0x00);
     EXPECT_EQ(b.eeprom(0xA8, 0xFF), 0x12);
     EXPECT_EQ(b.eeprom(0xAA, 0x00), 0xFF);
@@ -390,7 +390,7 @@ TEST_F(RecordingTest, StateFileTakesAnyFormOfJson) {
     sim::SimMonitor good;
     good.set_ddc(5, 0xA5);
     std::string err;
-    ASSERT_TRUE(good.save_state("good.json", &err)) << err;
+    ASSERT_TRUE(platform::said(good.save_state("good.json"), &err)) << err;
     std::ifstream in("good.json");
     std::stringstream ss;
     ss << in.rdbuf();
@@ -400,7 +400,7 @@ TEST_F(RecordingTest, StateFileTakesAnyFormOfJson) {
     text.replace(kind, 6, "\\u0069icadj");  // "iicadj" with its first letter escaped
     write_text("edited.json", text);
     sim::SimMonitor s;
-    ASSERT_TRUE(s.load_state("edited.json", &err)) << err;
+    ASSERT_TRUE(platform::said(s.load_state("edited.json"), &err)) << err;
     EXPECT_EQ(s.ddc(5), 0xA5);
 }
 
@@ -408,7 +408,7 @@ TEST_F(RecordingTest, MalformedStateFileLoadsNothing) {
     sim::SimMonitor good;
     good.set_ddc(0, 0x11);
     std::string err;
-    ASSERT_TRUE(good.save_state("good.json", &err));
+    ASSERT_TRUE(platform::said(good.save_state("good.json"), &err));
     std::ifstream in("good.json");
     std::stringstream ss;
     ss << in.rdbuf();
@@ -445,16 +445,16 @@ TEST_F(RecordingTest, MalformedStateFileLoadsNothing) {
         sim::SimMonitor s;
         s.set_ddc(0, 0x99);
         std::string why;
-        EXPECT_FALSE(s.load_state("bad.json", &why)) << c.name;
+        EXPECT_FALSE(platform::said(s.load_state("bad.json"), &why)) << c.name;
         EXPECT_TRUE(contains(why, c.says)) << c.name << ": " << why;
         EXPECT_TRUE(contains(why, "bad.json")) << c.name << ": " << why;
         EXPECT_EQ(s.ddc(0), 0x99) << c.name;  // nothing loaded
     }
     std::string why;
     sim::SimMonitor s;
-    EXPECT_FALSE(s.load_state("missing.json", &why));
+    EXPECT_FALSE(platform::said(s.load_state("missing.json"), &why));
     EXPECT_TRUE(contains(why, "missing.json")) << why;
-    EXPECT_FALSE(s.save_state("no-such-dir/state.json", &why));
+    EXPECT_FALSE(platform::said(s.save_state("no-such-dir/state.json"), &why));
     EXPECT_TRUE(contains(why, "no-such-dir/state.json")) << why;
 }
 
@@ -477,7 +477,7 @@ TEST_F(RecordingTest, StateFileThatIsNoSmallRegularFileIsRefused) {
     for (const auto& c : cases) {
         sim::SimMonitor s;
         std::string why;
-        EXPECT_FALSE(s.load_state(c.path, &why)) << c.path;
+        EXPECT_FALSE(platform::said(s.load_state(c.path), &why)) << c.path;
         EXPECT_TRUE(contains(why, c.says)) << c.path << ": " << why;
     }
 }

@@ -15,15 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sim::SimMonitor m;
     m.set_ddc(0, 0x5A);
     std::string why;
-    if (!m.load_state("state.json", &why)) {
+    if (!platform::said(m.load_state("state.json"), &why)) {
         // Refused: a reason, and nothing loaded.
         if (why.empty() || m.ddc(0) != 0x5A) std::abort();
         return 0;
     }
     // Taken: what is written back reads back the same.
-    if (!m.save_state("again.json", &why)) std::abort();
+    if (!platform::said(m.save_state("again.json"), &why)) std::abort();
     sim::SimMonitor n;
-    if (!n.load_state("again.json", &why)) std::abort();
+    if (!platform::said(n.load_state("again.json"), &why)) std::abort();
     for (int i = 0; i < 128; ++i)
         if (m.ddc(static_cast<uint8_t>(i)) != n.ddc(static_cast<uint8_t>(i))) std::abort();
     return 0;

@@ -58,7 +58,7 @@ TEST_F(LinksTest, EveryReplacedFileFollowsItsLinkAndKeepsIt) {
         {"the state file", "st/state.json",
          [&] {
              std::string err;
-             return sim::write_state_file("st/state.json", mem, &err);
+             return platform::said(sim::write_state_file("st/state.json", mem), &err);
          },
          sim::state_to_json(mem)},
     };

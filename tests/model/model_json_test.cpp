@@ -70,7 +70,9 @@ TEST(ModelJson, EveryRecordComesBackByteForByte) {
         SFD back;
         std::memset(&back, 0x5A, sizeof back);
         std::string err;
-        ASSERT_TRUE(model_from_json(text, &back, &err)) << t.name << ": " << err;
+        const platform::Outcome<SFD> got = model_from_json(text);
+        if (got) back = *got;
+        ASSERT_TRUE(platform::said(got, &err)) << t.name << ": " << err;
         EXPECT_EQ(std::memcmp(&back, &t.record, sizeof back), 0) << t.name;
         // And the text of the record read back is the same text.
         EXPECT_EQ(model_to_json(back), text) << t.name;
@@ -136,7 +138,9 @@ TEST(ModelJson, ImportRefusesEveryFaultNamingTheMember) {
     for (const auto& c : cases) {
         SFD r = demo;
         std::string err;
-        EXPECT_FALSE(model_from_json(c.text, &r, &err)) << c.says;
+        const platform::Outcome<SFD> got = model_from_json(c.text);
+        if (got) r = *got;
+        EXPECT_FALSE(platform::said(got, &err)) << c.says;
         EXPECT_EQ(err, c.says);
         EXPECT_EQ(std::memcmp(&r, &demo, sizeof r), 0) << c.says << ": the record changed";
     }
@@ -150,7 +154,9 @@ TEST(ModelJson, EscapedCharactersAreReadAsThemselves) {
     text.replace(at, 10, "\"\\u005AQX\\u0020DEMO\"");
     SFD r{};
     std::string err;
-    ASSERT_TRUE(model_from_json(text, &r, &err)) << err;
+    const platform::Outcome<SFD> got = model_from_json(text);
+    if (got) r = *got;
+    ASSERT_TRUE(platform::said(got, &err)) << err;
     const SFD demo = make_demo_model();
     EXPECT_EQ(std::memcmp(&r, &demo, sizeof r), 0);
 }
