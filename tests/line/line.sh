@@ -21,8 +21,9 @@
 # the longest wait of an event for the server, key-to-frame median and p99 of a
 # probe station's screens against the same station with its file only, and the
 # verdict of iicadj journal --verify; then the intake, the servers' CPU and the time
-# of iicadj report over the line. Exits 1 on any loss, doubling, failed verify or
-# station role that may do more than it should. Root only; traffic stays inside the
+# of iicadj report over the line. Exits 1 on any loss, doubling, failed verify,
+# station role that may do more than it should, or a silent link not given up
+# within 15 s. Root only; traffic stays inside the
 # namespaces it makes, and everything it makes goes at the end, also on failure.
 set -euo pipefail
 
@@ -502,5 +503,8 @@ verdict=0
 [ "$bad_verify" = 0 ] && [ "$all_verify" = holds ] || { echo "VERIFY FAILED"; verdict=1; }
 [ "$failures" = 0 ] || { echo "$failures checks failed"; verdict=1; }
 [ "$tot_w" -gt 0 ] || { echo "no events written"; verdict=1; }
+# A link that went silent without a reset is noticed within 15 s.
+awk -v s="$noticed" 'BEGIN { exit !(s ~ /^[0-9.]+$/ && s <= 15) }' ||
+    { echo "HALF-OPEN LINK not given up within 15 s: $noticed"; verdict=1; }
 [ "$verdict" = 0 ] && echo "PASS: the line lost nothing and doubled nothing"
 exit "$verdict"
