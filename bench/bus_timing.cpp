@@ -70,7 +70,11 @@ bool record(int rounds, bus::BusTiming* out, std::string* error) {
             ok = false;
         }
     }
-    ok = ok && bus::read_vcd(path, &levels, error);
+    if (ok) {
+        platform::Outcome<std::vector<bus::LineLevels>> read = bus::read_vcd(path);
+        ok = platform::said(read, error);
+        if (ok) levels = std::move(*read);
+    }
     std::remove(path);
     if (ok) *out = bus::measure_bus(levels);
     return ok;

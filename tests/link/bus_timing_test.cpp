@@ -73,7 +73,9 @@ protected:
             bus::set_port(nullptr);
         }
         std::string error;
-        EXPECT_TRUE(bus::read_vcd("bus.vcd", &levels, &error)) << error;
+        platform::Outcome<std::vector<bus::LineLevels>> read = bus::read_vcd("bus.vcd");
+        if (read) levels = std::move(*read);
+        EXPECT_TRUE(platform::said(read, &error)) << error;
         return bus::measure_bus(levels);
     }
 };
