@@ -176,7 +176,7 @@ bool ServerWriter::name_refused() {
 bool ServerWriter::claim(std::string* err) {
     if (claimed_ || station_.empty()) return true;
     std::string mine, holder;
-    if (!file_store_.identity(&mine, err)) return file_store_.close(), false;
+    if (!platform::said(file_store_.identity(), &mine, err)) return file_store_.close(), false;
     if (!server_.claim_station(station_, mine, &holder, err)) return false;
     if (holder != mine) {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -213,14 +213,14 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
     }
     if (!connect(err)) return false;
     SqliteStore& file = file_store_;
-    const bool file_ok = file.is_open() || (file.open(file_, false, err) && (file.keep_log_on_close(), true));
+    const bool file_ok = file.is_open() || (platform::said(file.open(file_, false), err) && (file.keep_log_on_close(), true));
     if (file_ok && !claim(err)) {
         if (name_refused()) *err = name_refusal();
         return false;
     }
     // What the server refused before is asked again once a session.
     if (file_ok && !requeued_) {
-        if (!file.requeue_set_aside(err)) return file.close(), false;
+        if (!platform::said(file.requeue_set_aside(), err)) return file.close(), false;
         requeued_ = true;
     }
     if (file_ok && server_.sessions() != sessions_seen_) {
@@ -248,10 +248,9 @@ bool ServerWriter::send_file_queue(std::string* err) {
         if (batch.empty()) {
             // Everything the file held is sent. A file removed or replaced under the
             // program has nothing more: the one at the path now takes over.
-            std::string gone;
-            if (file.in_place(&gone)) break;
+            if (file.in_place()) break;
             file.close();
-            if (!file.open(file_, false, err)) return false;
+            if (!platform::said(file.open(file_, false), err)) return false;
             file.keep_log_on_close();
             continue;
         }
@@ -271,7 +270,7 @@ bool ServerWriter::send_file_queue(std::string* err) {
             // is set aside, with the server's reason, and the rest goes on.
             if (batch.size() == 1) {
                 std::string why;
-                if (!file.set_aside(batch[0], reason_of(*err), &why)) return *err = why, file.close(), false;
+                if (!platform::said(file.set_aside(batch[0], reason_of(*err)), &why)) return *err = why, file.close(), false;
                 refused(batch[0], reason_of(*err));
             }
             batch_ = 1;
@@ -282,7 +281,7 @@ bool ServerWriter::send_file_queue(std::string* err) {
             splice_head_.clear();
         if (first_sent_.empty()) first_sent_ = batch.front().event_id;
         // Sent again later, they change nothing on the server.
-        if (!file.sent(batch, err)) return file.close(), false;
+        if (!platform::said(file.sent(batch), err)) return file.close(), false;
         if (took > kBatchMs)
             batch_ = std::max(1, batch_ / 2);
         else if (took < kBatchMs / 2)
