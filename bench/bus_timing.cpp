@@ -60,9 +60,9 @@ bool record(int rounds, bus::BusTiming* out, std::string* error) {
         sim::SimMonitor sim;
         bus::set_port(&sim);
         port_chk();
-        sim.vcd_to(path);
+        (void)sim.vcd_to(path);
         for (int r = 0; r < rounds; ++r) session_round(r);
-        sim.vcd_to("");
+        (void)sim.vcd_to("");
         const std::string problem = sim.problem();
         bus::set_port(nullptr);
         if (!problem.empty()) {
@@ -70,7 +70,11 @@ bool record(int rounds, bus::BusTiming* out, std::string* error) {
             ok = false;
         }
     }
-    ok = ok && bus::read_vcd(path, &levels, error);
+    if (ok) {
+        platform::Outcome<std::vector<bus::LineLevels>> read = bus::read_vcd(path);
+        ok = platform::said(read, error);
+        if (ok) levels = std::move(*read);
+    }
     std::remove(path);
     if (ok) *out = bus::measure_bus(levels);
     return ok;

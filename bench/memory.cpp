@@ -58,8 +58,8 @@ int main() {
     sim::SimMonitor sim;
     bus::set_port(&sim);
     port_chk();
-    sim.trace_to("/dev/null");
-    sim.vcd_to("/dev/null");
+    (void)sim.trace_to("/dev/null");
+    (void)sim.vcd_to("/dev/null");
 
     // A held key steps the value up and down; one pass in ten waits for the monitor.
     bool pass = measure("frames", [](long i) {

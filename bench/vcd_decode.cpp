@@ -114,14 +114,14 @@ int main(int argc, char** argv) {
         bus::set_port(&sim);
         port_chk();
         std::string err;
-        if (!sim.vcd_to(path, &err)) {
+        if (!platform::said(sim.vcd_to(path), &err)) {
             std::fprintf(stderr, "bench_vcd_decode: %s\n", err.c_str());
             return 2;
         }
         const int64_t start = clock.now_ns();
         while (static_cast<double>(clock.now_ns() - start) < seconds * 1e9) station_round();
         session = static_cast<double>(clock.now_ns() - start) / 1e9;
-        sim.vcd_to("");
+        (void)sim.vcd_to("");
         bus::set_port(nullptr);
     }
     platform::set_clock(nullptr);

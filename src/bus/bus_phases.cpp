@@ -41,13 +41,10 @@ int64_t phase_floor_ns(Phase p) {
     return 0;
 }
 
-bool read_vcd(const std::string& path, std::vector<LineLevels>* out, std::string* error) {
+platform::Outcome<std::vector<LineLevels>> read_vcd(const std::string& path) {
     std::ifstream in(path);
-    if (!in) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    out->clear();
+    if (!in) return platform::failure("cannot read " + path + ": " + std::strerror(errno));
+    std::vector<LineLevels> out;
     LineLevels now;
     bool defs = false;
     int64_t step_ns = 1;  // the timescale; 1 ns unless the header says otherwise
@@ -65,18 +62,13 @@ bool read_vcd(const std::string& path, std::vector<LineLevels>* out, std::string
             now.t_ns = std::atoll(l.c_str() + 1) * step_ns;
             continue;
         }
-        if (l.size() != 2 || (l[0] != '0' && l[0] != '1') || (l[1] != '!' && l[1] != '"')) {
-            *error = path + ": not a line of the bus recording: " + l;
-            return false;
-        }
+        if (l.size() != 2 || (l[0] != '0' && l[0] != '1') || (l[1] != '!' && l[1] != '"'))
+            return platform::failure(path + ": not a line of the bus recording: " + l);
         (l[1] == '!' ? now.scl : now.sda) = l[0] == '1';
-        out->push_back(now);
+        out.push_back(now);
     }
-    if (!defs) {
-        *error = path + ": no VCD header";
-        return false;
-    }
-    return true;
+    if (!defs) return platform::failure(path + ": no VCD header");
+    return out;
 }
 
 BusTiming measure_bus(const std::vector<LineLevels>& levels) {

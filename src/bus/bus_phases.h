@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "process/outcome.h"
+
 namespace bus {
 
 enum class Phase { scl_high, scl_low, scl_period, data_setup, start_hold, restart_setup, stop_setup, bus_free };
@@ -45,8 +47,8 @@ struct BusTiming {
 };
 
 // The level changes of a VCD file from the recorder (SCL is "!", SDA is '"').
-// False with a reason when the file cannot be read or is not such a file.
-bool read_vcd(const std::string& path, std::vector<LineLevels>* out, std::string* error);
+// The reason instead when the file cannot be read or is not such a file.
+platform::Outcome<std::vector<LineLevels>> read_vcd(const std::string& path);
 
 BusTiming measure_bus(const std::vector<LineLevels>& levels);
 

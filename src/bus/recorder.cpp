@@ -99,25 +99,24 @@ void BusRecorder::close_vcd() {
     vcd_ = nullptr;
 }
 
-bool BusRecorder::trace_to(const std::string& path, std::string* error) {
+platform::Outcome<> BusRecorder::trace_to(const std::string& path) {
     close_trace();
     trace_path_ = path;
-    if (path.empty()) return true;
+    if (path.empty()) return {};
     std::string why;
     trace_ = open_recording(path, &why);
     const std::string header = "# iicadj bus trace: " + header_ +
                                "\n# time in ms, S start, Sr repeated start, byte+ acknowledged, byte- not, P stop\n";
-    if (trace_ && start_file(trace_, header, &why)) return true;
-    if (error) *error = "cannot write the bus trace " + path + ": " + why;
-    return false;
+    if (trace_ && start_file(trace_, header, &why)) return {};
+    return platform::failure("cannot write the bus trace " + path + ": " + why);
 }
 
-bool BusRecorder::vcd_to(const std::string& path, std::string* error) {
+platform::Outcome<> BusRecorder::vcd_to(const std::string& path) {
     close_vcd();
     vcd_path_ = path;
     vcd_last_t_ = -1;
     vcd_buf_.clear();
-    if (path.empty()) return true;
+    if (path.empty()) return {};
     std::string why;
     vcd_ = open_recording(path, &why);
     char levels[40];
@@ -132,10 +131,9 @@ bool BusRecorder::vcd_to(const std::string& path, std::string* error) {
                                "$enddefinitions $end\n" + levels;
     if (vcd_ && start_file(vcd_, header, &why)) {
         vcd_last_t_ = 0;
-        return true;
+        return {};
     }
-    if (error) *error = "cannot write the VCD file " + path + ": " + why;
-    return false;
+    return platform::failure("cannot write the VCD file " + path + ": " + why);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "bus/transfer.h"
 #include "bus/window.h"
+#include "process/outcome.h"
 
 namespace bus {
 
@@ -36,10 +37,10 @@ public:
     int64_t t0() const { return t0_; }
 
     // Start the trace (or the VCD) in path, replacing what the file held, its header
-    // written and flushed at once. false, with the reason in *error, when the file
-    // cannot be made or written; then there is none. An empty path ends it.
-    bool trace_to(const std::string& path, std::string* error = nullptr);
-    bool vcd_to(const std::string& path, std::string* error = nullptr);
+    // written and flushed at once. The reason when the file cannot be made or
+    // written; then there is none. An empty path ends it.
+    platform::Outcome<> trace_to(const std::string& path);
+    platform::Outcome<> vcd_to(const std::string& path);
 
     void levels(int64_t t_ns, bool scl, bool sda);
     // One transfer: its trace line, and a place in the window of recent ones.

@@ -23,7 +23,7 @@ public:
     void transfer(Transfer t) { recorder_.transfer(std::move(t)); }
     std::string recording_problem() const override { return recorder_.error(); }
 
-    bool trace_to(const std::string& path, std::string* error = nullptr) { return recorder_.trace_to(path, error); }
+    platform::Outcome<> trace_to(const std::string& path) { return recorder_.trace_to(path); }
     std::string take_error() const { return recorder_.take_error(); }
     const BusRecorder& recorder() const { return recorder_; }
 

@@ -86,11 +86,11 @@ std::string RecordingPort::open_problem() const { return impl_->inner->open_prob
 
 std::string RecordingPort::recording_problem() const { return impl_->recorder.error(); }
 
-bool RecordingPort::trace_to(const std::string& path, std::string* error) {
-    return impl_->recorder.trace_to(path, error);
+platform::Outcome<> RecordingPort::trace_to(const std::string& path) {
+    return impl_->recorder.trace_to(path);
 }
-bool RecordingPort::vcd_to(const std::string& path, std::string* error) {
-    return impl_->recorder.vcd_to(path, error);
+platform::Outcome<> RecordingPort::vcd_to(const std::string& path) {
+    return impl_->recorder.vcd_to(path);
 }
 const std::deque<Transfer>& RecordingPort::transfers() const { return impl_->recorder.recent(); }
 const BusRecorder& RecordingPort::recorder() const { return impl_->recorder; }

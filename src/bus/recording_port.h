@@ -8,6 +8,7 @@
 
 #include "bus/port.h"
 #include "bus/transfer.h"
+#include "process/outcome.h"
 
 namespace bus {
 
@@ -23,10 +24,10 @@ public:
     std::string problem() const override;
     std::string open_problem() const override;
     std::string recording_problem() const override;
-    // As for the simulated monitor: false (and why in *error) when the file cannot be
-    // made or written.
-    bool trace_to(const std::string& path, std::string* error = nullptr);
-    bool vcd_to(const std::string& path, std::string* error = nullptr);
+    // As for the simulated monitor: the reason when the file cannot be made or
+    // written.
+    platform::Outcome<> trace_to(const std::string& path);
+    platform::Outcome<> vcd_to(const std::string& path);
     // The most recent transfers, oldest first (a bounded window; the trace has them all).
     const std::deque<Transfer>& transfers() const;
     // The recorder behind them (the window, its count, the trace's time origin).

@@ -90,14 +90,16 @@ bool Backend::attach(std::string* error) {
         // Recorded even without a trace file, and without an adapter: the bus panel
         // shows the transfers, or the state.
         auto rec = std::make_unique<bus::RecordingI2cDevFile>(std::move(r.file), s_.i2c);
-        if (!rec->trace_to(s_.trace, error)) return false;
+        if (!platform::said(rec->trace_to(s_.trace), error)) return false;
         i2c_recording_ = rec.get();
         recorder_ = &rec->recorder();
         auto kernel = std::make_unique<i2c::KernelTransport>(s_.i2c, std::move(rec), r.problem, r.open_problem);
         kernel->record_to(*i2c_recording_);
         transport_ = std::move(kernel);
     } else if (simulated_) {
-        if (!simulated_->trace_to(s_.trace, error) || !simulated_->vcd_to(s_.vcd, error)) return false;
+        if (!platform::said(simulated_->trace_to(s_.trace), error) ||
+            !platform::said(simulated_->vcd_to(s_.vcd), error))
+            return false;
         recorder_ = &simulated_->recorder();
         bus::set_port(simulated_.get());
         transport_ = std::make_unique<i2c::BitBangTransport>("simulated monitor");
@@ -107,7 +109,8 @@ bool Backend::attach(std::string* error) {
         // Recorded even without a trace or VCD file: the bus panel shows what the
         // recorder decodes.
         auto rec = std::make_unique<bus::RecordingPort>(std::move(real_));
-        if (!rec->trace_to(s_.trace, error) || !rec->vcd_to(s_.vcd, error)) return false;
+        if (!platform::said(rec->trace_to(s_.trace), error) || !platform::said(rec->vcd_to(s_.vcd), error))
+            return false;
         port_recording_ = rec.get();
         recorder_ = &rec->recorder();
         real_ = std::move(rec);
@@ -151,13 +154,13 @@ bool Backend::finish(bool save_state) {
     // not written. Its reason is said with the port's problem below.
     if (attached_) {
         if (simulated_) {
-            simulated_->trace_to("");
-            simulated_->vcd_to("");
+            (void)simulated_->trace_to("");
+            (void)simulated_->vcd_to("");
         } else if (port_recording_) {
-            port_recording_->trace_to("");
-            port_recording_->vcd_to("");
+            (void)port_recording_->trace_to("");
+            (void)port_recording_->vcd_to("");
         } else if (i2c_recording_) {
-            i2c_recording_->trace_to("");
+            (void)i2c_recording_->trace_to("");
         }
         if (!recorder_->error().empty()) ok = false;
     }

@@ -287,10 +287,8 @@ void SimMonitor::clear_log() {
     impl_->frames.clear();
 }
 
-bool SimMonitor::trace_to(const std::string& path, std::string* error) {
-    return impl_->recorder.trace_to(path, error);
-}
-bool SimMonitor::vcd_to(const std::string& path, std::string* error) { return impl_->recorder.vcd_to(path, error); }
+platform::Outcome<> SimMonitor::trace_to(const std::string& path) { return impl_->recorder.trace_to(path); }
+platform::Outcome<> SimMonitor::vcd_to(const std::string& path) { return impl_->recorder.vcd_to(path); }
 
 platform::Outcome<> SimMonitor::load_state(const std::string& path) {
     const platform::Outcome<MonitorMemory> m = read_state_file(path);

@@ -129,10 +129,10 @@ public:
     void clear_log();                                  // forget transfers and frames
 
     // Recording: a line of text per transfer, and every line level with its time,
-    // streamed to the files. false (and why in *error) when the file cannot be made
-    // or written. An empty path ends the recording.
-    bool trace_to(const std::string& path, std::string* error = nullptr);
-    bool vcd_to(const std::string& path, std::string* error = nullptr);
+    // streamed to the files. The reason when the file cannot be made or written. An
+    // empty path ends the recording.
+    platform::Outcome<> trace_to(const std::string& path);
+    platform::Outcome<> vcd_to(const std::string& path);
 
     // Memories and kept values to and from a JSON file (written atomically), or the
     // reason they could not be; a state that cannot be read leaves the monitor as it was.

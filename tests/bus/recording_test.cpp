@@ -115,7 +115,7 @@ TEST_F(RecordingTest, TraceSaysWhatEachTransferWasAndMeant) {
     sim::SimMonitor sim;
     bus::set_port(&sim);
     port_chk();
-    sim.trace_to("bus.trace");
+    (void)sim.trace_to("bus.trace");
     short_session(sim);
     const auto lines = lines_of("bus.trace");
     ASSERT_GE(lines.size(), 8u);
@@ -163,7 +163,7 @@ TEST_F(RecordingTest, TraceLineTimesInMillisecondsToTheMicrosecond) {
         t.stopped = true;
         rec.transfer(t);
     }
-    rec.trace_to("");
+    (void)rec.trace_to("");
     const auto lines = lines_of("times.trace");
     ASSERT_EQ(lines.size(), 2 + std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(lines[2 + i], cases[i].line);
@@ -173,7 +173,7 @@ TEST_F(RecordingTest, TraceMarksAWellFormedFrameTheMonitorIgnored) {
     sim::SimMonitor sim;
     bus::set_port(&sim);
     port_chk();
-    sim.trace_to("bus.trace");
+    (void)sim.trace_to("bus.trace");
     Ctrl_Dev(0x90, 0x01, 0x20);  // no chip at 0x90
     Ctrl_Dev(0x8C, 0x01, 0x20);
     const auto lines = lines_of("bus.trace");
@@ -187,7 +187,7 @@ TEST_F(RecordingTest, VcdIsWellFormedAndDecodesToTheSameTransfers) {
     sim::SimMonitor sim;
     bus::set_port(&sim);
     port_chk();
-    sim.vcd_to("bus.vcd");
+    (void)sim.vcd_to("bus.vcd");
     short_session(sim);
     std::string problem;
     const auto changes = parse_vcd("bus.vcd", &problem);
@@ -214,8 +214,8 @@ TEST_F(RecordingTest, RecordingPortDecodesWhatTheProgramDroveAndSensed) {
         bus::RecordingPort rec(std::move(inner));
         bus::set_port(&rec);
         port_chk();
-        rec.trace_to("rec.trace");
-        rec.vcd_to("rec.vcd");
+        (void)rec.trace_to("rec.trace");
+        (void)rec.vcd_to("rec.vcd");
         short_session(*sim);
         std::string problem;
         const auto decoded = decode_vcd(parse_vcd("rec.vcd", &problem));
@@ -245,14 +245,14 @@ TEST_F(RecordingTest, RecordingThatCannotStartIsRefusedAtOnce) {
         sim::SimMonitor sim;
         std::string err;
         if (have_full) {
-            EXPECT_FALSE(sim.trace_to("/dev/full", &err));
+            EXPECT_FALSE(platform::said(sim.trace_to("/dev/full"), &err));
             EXPECT_TRUE(contains(err, "/dev/full")) << err;
         }
-        EXPECT_FALSE(sim.vcd_to("no-such-dir/bus.vcd", &err));
+        EXPECT_FALSE(platform::said(sim.vcd_to("no-such-dir/bus.vcd"), &err));
         EXPECT_TRUE(contains(err, "no-such-dir/bus.vcd")) << err;
-        EXPECT_FALSE(sim.trace_to("adir", &err));
+        EXPECT_FALSE(platform::said(sim.trace_to("adir"), &err));
         EXPECT_TRUE(contains(err, "adir: it is a directory")) << err;
-        EXPECT_TRUE(sim.trace_to("/dev/null", &err)) << err;
+        EXPECT_TRUE(platform::said(sim.trace_to("/dev/null"), &err)) << err;
         EXPECT_EQ(sim.recording_problem(), "");
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -289,7 +289,7 @@ TEST_F(RecordingTest, WriteErrorInTheSessionIsKeptAndSaidOnce) {
         bus::set_port(&sim);
         port_chk();
         std::string err;
-        ASSERT_TRUE(sim.trace_to("bus.trace", &err)) << err;
+        ASSERT_TRUE(platform::said(sim.trace_to("bus.trace"), &err)) << err;
         {
             FileSizeLimit limit(1000);
             for (int i = 0; i < 10; ++i) short_session(sim);
@@ -330,7 +330,7 @@ TEST_F(RecordingTest, MemoryKeepsOnlyTheMostRecentTransfers) {
     sim::SimMonitor sim;
     bus::set_port(&sim);
     port_chk();
-    sim.trace_to("bus.trace");
+    (void)sim.trace_to("bus.trace");
     const size_t n = bus::BusRecorder::kRecentTransfers + 50;
     for (size_t i = 0; i < n; ++i) set_vcp(0x10, static_cast<unsigned char>(i));
     ASSERT_EQ(sim.transfers().size(), bus::BusRecorder::kRecentTransfers);

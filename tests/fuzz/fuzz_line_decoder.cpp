@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     m.faults.slow = data[0] & 2;
     m.faults.no_2421 = data[0] & 4;
     m.faults.nack_byte = (data[0] & 8) ? (data[0] >> 4) : -1;
-    m.trace_to("/dev/null");
-    m.vcd_to("/dev/null");
+    (void)m.trace_to("/dev/null");
+    (void)m.vcd_to("/dev/null");
     for (size_t i = 1; i < size; ++i) {
         platform::clock().sleep_ns(1000 * (data[i] & 0x0C));
         if (data[i] & 0x80)

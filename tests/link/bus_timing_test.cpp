@@ -67,13 +67,15 @@ protected:
             sim::SimMonitor monitor;
             bus::set_port(&monitor);
             port_chk();
-            monitor.vcd_to("bus.vcd");
+            (void)monitor.vcd_to("bus.vcd");
             s.run();
-            monitor.vcd_to("");
+            (void)monitor.vcd_to("");
             bus::set_port(nullptr);
         }
         std::string error;
-        EXPECT_TRUE(bus::read_vcd("bus.vcd", &levels, &error)) << error;
+        platform::Outcome<std::vector<bus::LineLevels>> read = bus::read_vcd("bus.vcd");
+        if (read) levels = std::move(*read);
+        EXPECT_TRUE(platform::said(read, &error)) << error;
         return bus::measure_bus(levels);
     }
 };
