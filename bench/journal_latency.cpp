@@ -181,13 +181,11 @@ Run run_screen(const std::string& target, bool with_journal, int rights, int64_t
     if (with_journal) {
         r.problem = journal::finish(0);
         // The chip writes of this run the journal holds: one a key.
-        std::vector<journal::StoredEvent> evs;
-        std::string err;
         journal::Filter f;
         f.event = "chip-write";
         f.since = journal::iso_time(start_ms);
-        journal::TargetReader(target).query(f, &evs, &err);
-        r.events = evs.size();
+        const auto evs = journal::TargetReader(target).query(f);
+        r.events = evs ? evs->size() : 0;
     }
     r.latency = port.latency_ns;
     r.hook = fe.hook_ns;

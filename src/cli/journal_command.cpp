@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -155,7 +156,15 @@ int load(const Settings& s, const journal::Filter& f, std::vector<journal::Store
         std::fprintf(stderr, "iicadj: journal %s\n", no_journal_file(*name).c_str());
         return kBadUsage;
     }
-    if (!journal.query(f, evs, &err) || (aside && !journal.set_aside(aside, &err))) {
+    auto read = journal.query(f);
+    if (read) *evs = std::move(*read);
+    bool ok = platform::said(read, &err);
+    if (ok && aside) {
+        auto held = journal.set_aside();
+        if (held) *aside = std::move(*held);
+        ok = platform::said(held, &err);
+    }
+    if (!ok) {
         std::fprintf(stderr, "iicadj: journal %s\n", err.c_str());
         return kBadUsage;
     }

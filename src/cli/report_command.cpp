@@ -42,7 +42,7 @@ bool read_journal(const std::string& target, const journal::Filter& f, const jou
         *err = no_journal_file(target);
         return false;
     }
-    if (journal.each(f, take, err)) return true;
+    if (platform::said(journal.each(f, take), err)) return true;
     // A file's messages name it; a server's are named here.
     if (journal::is_server_uri(target)) *err = journal::shown_target(target) + ": " + *err;
     return false;

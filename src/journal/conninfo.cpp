@@ -127,10 +127,11 @@ std::map<std::string, std::string> service_settings(const std::string& service) 
     return read_service(sysconf + "/pg_service.conf", service, &found);
 }
 
-std::vector<HostAttempt> host_attempts(const std::string& conninfo, const std::string& app_name,
-                                       int64_t default_bound_ms, std::string* err) {
-    const Options o = parse(conninfo, err);
-    if (!o) return {};
+platform::Outcome<std::vector<HostAttempt>> host_attempts(const std::string& conninfo, const std::string& app_name,
+                                                          int64_t default_bound_ms) {
+    std::string err;
+    const Options o = parse(conninfo, &err);
+    if (!o) return platform::failure(err);
     // The line's settings: the string's, then its service file's.
     std::vector<std::pair<std::string, std::string>> given;
     const auto has = [&](const std::string& k) {
@@ -164,12 +165,11 @@ std::vector<HostAttempt> host_attempts(const std::string& conninfo, const std::s
         a.host = hosts.empty() ? (addrs.empty() ? "" : addrs[0]) : hosts[0];
         if (!a.host.empty() && ports.size() == 1) a.host += ":" + ports[0];
         a.bound_ms = bound;
-        return {a};
+        return std::vector<HostAttempt>{a};
     }
     if ((!hosts.empty() && !addrs.empty() && hosts.size() != addrs.size()) || (ports.size() > 1 && ports.size() != n)) {
-        *err = "the lists of hosts, host addresses and ports do not match: " + std::to_string(n) + " hosts, " +
-               std::to_string(ports.size()) + " ports";
-        return {};
+        return platform::failure("the lists of hosts, host addresses and ports do not match: " + std::to_string(n) +
+                                 " hosts, " + std::to_string(ports.size()) + " ports");
     }
     std::vector<HostAttempt> out;
     for (size_t i = 0; i < n; ++i) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "process/outcome.h"
+
 namespace journal {
 
 // Whether the text is a connection string libpq would take as one: a URI or
@@ -34,10 +36,10 @@ struct HostAttempt {
 // first, then those of its service file, then the program's defaults
 // (fallback_application_name = app_name, keepalives, tcp_user_timeout) where
 // neither says anything. Each host's bound is the line's connect_timeout (at least
-// 2 s, as libpq has it) or default_bound_ms. Empty with *err when the string cannot
-// be read.
-std::vector<HostAttempt> host_attempts(const std::string& conninfo, const std::string& app_name,
-                                       int64_t default_bound_ms, std::string* err);
+// 2 s, as libpq has it) or default_bound_ms. A failure when the string cannot be
+// read.
+platform::Outcome<std::vector<HostAttempt>> host_attempts(const std::string& conninfo, const std::string& app_name,
+                                                          int64_t default_bound_ms);
 
 // The settings a service file gives the service (PGSERVICEFILE or
 // ~/.pg_service.conf, else the system's pg_service.conf), as libpq reads them;

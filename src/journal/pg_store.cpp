@@ -146,8 +146,8 @@ void hide_password(char* arg) {
 PgStore::~PgStore() { disconnect(); }
 
 size_t PgStore::hosts() const {
-    std::string ignored;
-    return host_attempts(uri_, app_name_, connect_ms_, &ignored).size();
+    const auto attempts = host_attempts(uri_, app_name_, connect_ms_);
+    return attempts ? attempts->size() : 0;
 }
 
 void PgStore::disconnect() {
@@ -313,8 +313,9 @@ PgStore::Step PgStore::connect(const std::function<bool()>& give_way, std::strin
         // win over the program's keepalives and user timeout, which bound how long a
         // server that goes silent in the middle of a transfer can hold the station.
         std::string why;
-        attempts_ = host_attempts(uri_, app_name_, connect_ms_, &why);
-        if (attempts_.empty()) return fail(why, err), Step::kFailed;
+        auto attempts = host_attempts(uri_, app_name_, connect_ms_);
+        attempts_ = attempts ? std::move(*attempts) : std::vector<HostAttempt>{};
+        if (!attempts) return fail(attempts.reason(), err), Step::kFailed;
         host_ = 0;
         reasons_.clear();
         if (!start_host(&why) && !next_host(why, err)) return Step::kFailed;

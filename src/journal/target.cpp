@@ -83,30 +83,38 @@ bool TargetReader::missing() const {
     return !server_ && !std::filesystem::exists(path_, ec);
 }
 
-bool TargetReader::open(std::string* err) {
-    if (server_ || file_) return true;
+platform::Outcome<> TargetReader::open() {
+    if (server_ || file_) return {};
     file_ = std::make_unique<SqliteStore>();
-    if (file_->open(path_, true, err)) return true;
+    std::string err;
+    if (file_->open(path_, true, &err)) return {};
     file_.reset();
-    return false;
+    return platform::failure(err);
 }
 
 int TargetReader::version() const { return file_ ? file_->version() : kSchemaVersion; }
 
-bool TargetReader::query(const Filter& f, std::vector<StoredEvent>* out, std::string* err) {
-    if (!open(err)) return false;
-    return server_ ? server_->query(f, out, err) : file_->query(f, out, err);
+platform::Outcome<std::vector<StoredEvent>> TargetReader::query(const Filter& f) {
+    if (auto o = open(); !o) return platform::failure(o.reason());
+    std::vector<StoredEvent> out;
+    std::string err;
+    if (!(server_ ? server_->query(f, &out, &err) : file_->query(f, &out, &err))) return platform::failure(err);
+    return out;
 }
 
-bool TargetReader::each(const Filter& f, const EachEvent& take, std::string* err) {
-    if (!open(err)) return false;
-    return server_ ? server_->each(f, take, err) : file_->each(f, take, err);
+platform::Outcome<> TargetReader::each(const Filter& f, const EachEvent& take) {
+    if (auto o = open(); !o) return o;
+    std::string err;
+    if (!(server_ ? server_->each(f, take, &err) : file_->each(f, take, &err))) return platform::failure(err);
+    return {};
 }
 
-bool TargetReader::set_aside(std::vector<SetAsideEvent>* out, std::string* err) {
-    out->clear();
-    if (!open(err)) return false;
-    return server_ || file_->set_aside_list(out, err);
+platform::Outcome<std::vector<SetAsideEvent>> TargetReader::set_aside() {
+    if (auto o = open(); !o) return platform::failure(o.reason());
+    std::vector<SetAsideEvent> out;
+    std::string err;
+    if (file_ && !file_->set_aside_list(&out, &err)) return platform::failure(err);
+    return out;
 }
 
 }  // namespace journal

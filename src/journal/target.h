@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "journal/store.h"
+#include "process/outcome.h"
 
 namespace journal {
 
@@ -54,16 +55,16 @@ public:
     // A file that is not there (a server is never missing: its faults come with
     // the first read).
     bool missing() const;
-    bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);
-    bool each(const Filter& f, const EachEvent& take, std::string* err);
+    platform::Outcome<std::vector<StoredEvent>> query(const Filter& f);
+    platform::Outcome<> each(const Filter& f, const EachEvent& take);
     // The schema version of what was read (a file read as it stands may be older).
     int version() const;
     // The events of a station's file that the line's server refused (a server has
     // none of its own).
-    bool set_aside(std::vector<SetAsideEvent>* out, std::string* err);
+    platform::Outcome<std::vector<SetAsideEvent>> set_aside();
 
 private:
-    bool open(std::string* err);
+    platform::Outcome<> open();
     std::string path_;
     std::unique_ptr<PgStore> server_;
     std::unique_ptr<SqliteStore> file_;
