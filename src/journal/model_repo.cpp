@@ -111,9 +111,9 @@ platform::Outcome<ModelRepo::Rows> ModelRepo::run(const char* sql, const std::ve
         store_.disconnect();
         return fail(why);
     }
-    if (std::string err; !store_.flush(deadline_, &err)) {
+    if (auto sent = store_.flush(deadline_); !sent) {
         store_.disconnect();
-        return past_deadline() ? fail("no answer within " + std::to_string(budget_ms_) + " ms") : platform::failure(err);
+        return past_deadline() ? fail("no answer within " + std::to_string(budget_ms_) + " ms") : platform::failure(sent.reason());
     }
     Rows out;
     std::string problem;

@@ -317,7 +317,9 @@ TEST_F(JournalServerTest, ALineServerGetsEveryEventOnceAndTheStationKeepsItsCopy
     std::string err;
     journal::Filter stores;
     stores.event = "store";
-    ASSERT_TRUE(server.query(stores, &out, &err)) << err;
+    auto got = server.query(stores);
+    ASSERT_TRUE(platform::said(got, &err)) << err;
+    out = *got;
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].e.subject, "DRIVE ADJ");
 }
