@@ -32,7 +32,9 @@ e2e_wait_for " DIST. ADJ "
 # selected item is the one in reverse video.
 for env in "NO_COLOR=1 TERM=xterm-256color" "TERM=xterm-mono"; do
     rm -f "$E2E_WORK/exit.code"
-    tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
+    # A fresh server on a socket of a fresh name: a client can reach the old one while
+    # it still goes away ("server exited unexpectedly"), on a busy machine.
+    e2e_new_server
     E2E_ENV=$env e2e_start --sim --no-journal
     e2e_wait_for " DIST. ADJ "
     e2e_keys Enter
