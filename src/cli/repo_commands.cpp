@@ -96,10 +96,10 @@ int publish(const Settings& s) {
     if (!read_model(s.args[0], &record, &err)) return fail(err);
     const std::string data(reinterpret_cast<const char*>(&record), sizeof record);
     journal::ModelRepo repo(uri, kCommandBudgetMs);
-    journal::ModelRepo::Published what{};
-    int version = 0;
-    if (!repo.publish(name, data, user_name(), s.note, &what, &version, &err)) return fail(err);
-    switch (what) {
+    const auto published = repo.publish(name, data, user_name(), s.note);
+    if (!published) return fail(published.reason());
+    const int version = published->version;
+    switch (published->what) {
         case journal::ModelRepo::Published::kSameAsReleased:
             return print(name + ": " + s.args[0] + " is the released version " + std::to_string(version) +
                          "; nothing published\n");
@@ -117,9 +117,9 @@ int history(const Settings& s) {
     const std::string uri = need_repo(s, "--from");
     const std::string name = need_model_name(s.args[0]);
     journal::ModelRepo repo(uri, kCommandBudgetMs);
-    std::vector<journal::ModelVersion> versions;
-    std::string err;
-    if (!repo.history(name, &versions, &err)) return fail(err);
+    const auto history = repo.history(name);
+    if (!history) return fail(history.reason());
+    const std::vector<journal::ModelVersion>& versions = *history;
     if (versions.empty()) return fail(repo.masked_uri() + ": no model " + name);
     std::string out = "VERSION  PUBLISHED                 BY            SHA-256       RELEASED  NOTE\n";
     for (const auto& v : versions) {
@@ -160,9 +160,11 @@ int diff(const Settings& s) {
     const std::string name = need_model_name(s.args[0]);
     const int v1 = need_version(s.args[1]), v2 = need_version(s.args[2]);
     journal::ModelRepo repo(uri, kCommandBudgetMs);
-    journal::ModelVersion a, b;
-    std::string err;
-    if (!repo.fetch(name, v1, &a, &err) || !repo.fetch(name, v2, &b, &err)) return fail(err);
+    const auto fetched_a = repo.fetch(name, v1);
+    if (!fetched_a) return fail(fetched_a.reason());
+    const auto fetched_b = repo.fetch(name, v2);
+    if (!fetched_b) return fail(fetched_b.reason());
+    const journal::ModelVersion &a = *fetched_a, &b = *fetched_b;
     if (a.data.size() != sizeof(SFD) || b.data.size() != sizeof(SFD)) return fail(repo.masked_uri() + ": a version of " + name + " is not 1253 bytes");
     const auto fa = fields_of(a.data), fb = fields_of(b.data);
     std::string lines;
@@ -183,8 +185,7 @@ int release(const Settings& s) {
     const std::string name = need_model_name(s.args[0]);
     const int version = need_version(s.args[1]);
     journal::ModelRepo repo(uri, kCommandBudgetMs);
-    std::string err;
-    if (!repo.release(name, version, user_name(), &err)) return fail(err);
+    if (const auto released = repo.release(name, version, user_name()); !released) return fail(released.reason());
     return print(name + " version " + std::to_string(version) + " released: stations take it at their next start "
                  "or MODEL SEL.\n");
 }
@@ -194,9 +195,10 @@ int pull(const Settings& s) {
     const std::string name = need_model_name(s.args[0]);
     const int version = s.args.size() > 1 ? need_version(s.args[1]) : 0;
     journal::ModelRepo repo(uri, kCommandBudgetMs);
-    journal::ModelVersion v;
+    const auto fetched = repo.fetch(name, version);
+    if (!fetched) return fail(fetched.reason());
+    const journal::ModelVersion& v = *fetched;
     std::string err;
-    if (!repo.fetch(name, version, &v, &err)) return fail(err);
     if (v.data.size() != sizeof(SFD)) return fail(repo.masked_uri() + ": " + name + " version " + std::to_string(v.version) + " is not 1253 bytes");
     // The bytes must be those published: a row changed on the server is not written.
     if (!v.intact())

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 
 #include "files/digest.h"
 
@@ -58,10 +59,7 @@ ModelRepo::ModelRepo(std::string uri, int64_t budget_ms, std::string app_name)
     store_.set_app_name(std::move(app_name));
 }
 
-bool ModelRepo::fail(const std::string& what, std::string* err) {
-    *err = masked_ + ": " + what;
-    return false;
-}
+platform::Failure ModelRepo::fail(const std::string& what) const { return platform::failure(masked_ + ": " + what); }
 
 bool ModelVersion::intact() const { return platform::sha256_hex(data.data(), data.size()) == sha256; }
 
@@ -83,66 +81,67 @@ bool refusal_state(const char* sqlstate) {
 
 }  // namespace
 
-bool ModelRepo::connect(std::string* err) {
-    if (store_.connected()) return true;
+platform::Outcome<> ModelRepo::connect() {
+    if (store_.connected()) return {};
     // Each host of a list has the budget: a silent first host leaves the second its
     // whole budget.
     if (deadline_ == 0) deadline_ = steady_ms() + budget_ms_ * static_cast<int64_t>(std::max<size_t>(1, store_.hosts()));
     g_deadline = deadline_;
-    const PgStore::Step step = store_.connect(past_deadline, err);
-    if (step == PgStore::Step::kDone) return true;
+    std::string err;
+    const PgStore::Step step = store_.connect(past_deadline, &err);
+    if (step == PgStore::Step::kDone) return {};
     store_.disconnect();
     // The schema's check (and its lock) count against the budget as the rest.
     if (step == PgStore::Step::kPending || past_deadline())
-        return fail("no answer within " + std::to_string(budget_ms_) + " ms", err);
-    refused_ = login_refused(*err);
-    return false;
+        return fail("no answer within " + std::to_string(budget_ms_) + " ms");
+    refused_ = login_refused(err);
+    return platform::failure(err);
 }
 
 // One statement, its parameters bound as text, its rows as text; the answer is
 // waited for until the deadline only.
-bool ModelRepo::run(const char* sql, const std::vector<std::string>& params, Rows* out, std::string* err) {
+platform::Outcome<ModelRepo::Rows> ModelRepo::run(const char* sql, const std::vector<std::string>& params) {
     refused_ = false;
-    if (!connect(err)) return false;
+    if (auto up = connect(); !up) return platform::failure(up.reason());
     PGconn* c = store_.connection();
     std::vector<const char*> values;
     for (const std::string& p : params) values.push_back(p.c_str());
     if (!PQsendQueryParams(c, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0)) {
         const std::string why = one_line(PQerrorMessage(c));
         store_.disconnect();
-        return fail(why, err);
+        return fail(why);
     }
-    if (!store_.flush(deadline_, err)) {
+    if (auto sent = store_.flush(deadline_); !sent) {
         store_.disconnect();
-        return past_deadline() ? fail("no answer within " + std::to_string(budget_ms_) + " ms", err) : false;
+        return past_deadline() ? fail("no answer within " + std::to_string(budget_ms_) + " ms") : platform::failure(sent.reason());
     }
-    if (out) out->clear();
+    Rows out;
     std::string problem;
     for (;;) {
         while (PQisBusy(c)) {
             const int64_t left = deadline_ - steady_ms();
             if (left <= 0) {
                 store_.disconnect();
-                return fail("no answer within " + std::to_string(budget_ms_) + " ms", err);
+                return fail("no answer within " + std::to_string(budget_ms_) + " ms");
             }
             pollfd p{PQsocket(c), POLLIN, 0};
             poll(&p, 1, static_cast<int>(left));
             if (!PQconsumeInput(c)) {
                 const std::string why = one_line(PQerrorMessage(c));
                 store_.disconnect();
-                return fail(why, err);
+                return fail(why);
             }
         }
         PGresult* r = PQgetResult(c);
         if (!r) break;
         const ExecStatusType st = PQresultStatus(r);
-        if (st == PGRES_TUPLES_OK && out) {
+        if (st == PGRES_TUPLES_OK) {
             for (int row = 0; row < PQntuples(r); ++row) {
                 std::vector<std::string> cells;
                 for (int col = 0; col < PQnfields(r); ++col) cells.emplace_back(PQgetvalue(r, row, col));
-                out->push_back(std::move(cells));
+                out.push_back(std::move(cells));
             }
-        } else if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && problem.empty()) {
+        } else if (st != PGRES_COMMAND_OK && problem.empty()) {
             problem = one_line(PQresultErrorMessage(r));
             refused_ = refusal_state(PQresultErrorField(r, PG_DIAG_SQLSTATE));
         }
@@ -151,40 +150,41 @@ bool ModelRepo::run(const char* sql, const std::vector<std::string>& params, Row
     if (!problem.empty()) {
         // A transaction that failed part way is given up with the connection.
         store_.disconnect();
-        return fail(problem, err);
+        return fail(problem);
     }
-    return true;
+    return out;
 }
 
-bool ModelRepo::publish(const std::string& name, const std::string& data, const std::string& user,
-                        const std::string& note, Published* what, int* version, std::string* err) {
+platform::Outcome<ModelRepo::Publication> ModelRepo::publish(const std::string& name, const std::string& data,
+                                                              const std::string& user, const std::string& note) {
     const std::string sha = platform::sha256_hex(data.data(), data.size());
-    Rows latest, released_row;
     // One publisher at a time takes the next version number; the other waits for it.
-    bool ok = run("BEGIN", {}, nullptr, err) && run("SELECT pg_advisory_xact_lock(7317502)", {}, nullptr, err) &&
-              run("SELECT version, sha256 FROM models WHERE name = $1 ORDER BY version DESC LIMIT 1", {name}, &latest,
-                  err) &&
-              run((std::string("SELECT m.version, m.sha256 FROM ") + kReleased +
-                   " r JOIN models m USING (name, version) WHERE name = $1")
-                      .c_str(),
-                  {name}, &released_row, err);
-    if (!ok) return false;
-    if (!released_row.empty() && released_row[0][1] == sha) {
-        *what = Published::kSameAsReleased;
-        *version = std::atoi(released_row[0][0].c_str());
-        return run("ROLLBACK", {}, nullptr, err);
+    if (auto o = run("BEGIN"); !o) return platform::failure(o.reason());
+    if (auto o = run("SELECT pg_advisory_xact_lock(7317502)"); !o) return platform::failure(o.reason());
+    const auto latest = run("SELECT version, sha256 FROM models WHERE name = $1 ORDER BY version DESC LIMIT 1", {name});
+    if (!latest) return platform::failure(latest.reason());
+    const auto released_row = run((std::string("SELECT m.version, m.sha256 FROM ") + kReleased +
+                                   " r JOIN models m USING (name, version) WHERE name = $1")
+                                      .c_str(),
+                                  {name});
+    if (!released_row) return platform::failure(released_row.reason());
+    std::optional<Publication> same;
+    if (!released_row->empty() && (*released_row)[0][1] == sha)
+        same = Publication{Published::kSameAsReleased, std::atoi((*released_row)[0][0].c_str())};
+    else if (!latest->empty() && (*latest)[0][1] == sha)
+        same = Publication{Published::kSameAsLatest, std::atoi((*latest)[0][0].c_str())};
+    if (same) {
+        if (auto o = run("ROLLBACK"); !o) return platform::failure(o.reason());
+        return *same;
     }
-    if (!latest.empty() && latest[0][1] == sha) {
-        *what = Published::kSameAsLatest;
-        *version = std::atoi(latest[0][0].c_str());
-        return run("ROLLBACK", {}, nullptr, err);
-    }
-    *version = latest.empty() ? 1 : std::atoi(latest[0][0].c_str()) + 1;
-    *what = Published::kNew;
-    return run("INSERT INTO models (name, version, data, sha256, published_by, note) "
-               "VALUES ($1, $2::integer, decode($3, 'hex'), $4, $5, $6)",
-               {name, std::to_string(*version), to_hex(data), sha, user, note}, nullptr, err) &&
-           run("COMMIT", {}, nullptr, err);
+    const Publication made{Published::kNew, latest->empty() ? 1 : std::atoi((*latest)[0][0].c_str()) + 1};
+    if (auto o = run("INSERT INTO models (name, version, data, sha256, published_by, note) "
+                     "VALUES ($1, $2::integer, decode($3, 'hex'), $4, $5, $6)",
+                     {name, std::to_string(made.version), to_hex(data), sha, user, note});
+        !o)
+        return platform::failure(o.reason());
+    if (auto o = run("COMMIT"); !o) return platform::failure(o.reason());
+    return made;
 }
 
 namespace {
@@ -211,65 +211,59 @@ ModelVersion version_of(const std::vector<std::string>& row) {
 
 }  // namespace
 
-bool ModelRepo::history(const std::string& name, std::vector<ModelVersion>* out, std::string* err) {
-    out->clear();
-    Rows rows;
+platform::Outcome<std::vector<ModelVersion>> ModelRepo::history(const std::string& name) {
     const std::string sql = "SELECT " + version_columns(false) + " FROM models m LEFT JOIN " + kReleased +
                             " r USING (name) WHERE m.name = $1 ORDER BY m.version";
-    if (!run(sql.c_str(), {name}, &rows, err)) return false;
-    for (const auto& row : rows) out->push_back(version_of(row));
-    return true;
+    const auto rows = run(sql.c_str(), {name});
+    if (!rows) return platform::failure(rows.reason());
+    std::vector<ModelVersion> out;
+    for (const auto& row : *rows) out.push_back(version_of(row));
+    return out;
 }
 
-bool ModelRepo::fetch(const std::string& name, int version, ModelVersion* out, std::string* err) {
-    Rows rows;
+platform::Outcome<ModelVersion> ModelRepo::fetch(const std::string& name, int version) {
     const std::string sql = "SELECT " + version_columns(true) + " FROM models m LEFT JOIN " + kReleased +
                             " r USING (name) WHERE m.name = $1 AND m.version = " +
                             (version == 0 ? std::string("r.version") : std::string("$2::integer"));
     std::vector<std::string> params{name};
     if (version != 0) params.push_back(std::to_string(version));
-    if (!run(sql.c_str(), params, &rows, err)) return false;
-    if (rows.empty()) {
-        Rows any;
-        if (!run("SELECT 1 FROM models WHERE name = $1 LIMIT 1", {name}, &any, err)) return false;
-        if (any.empty()) return fail("no model " + name, err);
-        if (version == 0) return fail("no version of " + name + " is released", err);
-        return fail(name + " has no version " + std::to_string(version), err);
+    const auto rows = run(sql.c_str(), params);
+    if (!rows) return platform::failure(rows.reason());
+    if (rows->empty()) {
+        const auto any = run("SELECT 1 FROM models WHERE name = $1 LIMIT 1", {name});
+        if (!any) return platform::failure(any.reason());
+        if (any->empty()) return fail("no model " + name);
+        if (version == 0) return fail("no version of " + name + " is released");
+        return fail(name + " has no version " + std::to_string(version));
     }
-    *out = version_of(rows[0]);
-    return true;
+    return version_of((*rows)[0]);
 }
 
-bool ModelRepo::release(const std::string& name, int version, const std::string& user, std::string* err) {
-    Rows rows;
-    if (!run("SELECT 1 FROM models WHERE name = $1 AND version = $2::integer", {name, std::to_string(version)},
-             &rows, err))
-        return false;
-    if (rows.empty()) {
-        ModelVersion ignored;
-        fetch(name, version, &ignored, err);  // says which of the two is missing
-        return false;
-    }
-    return run("INSERT INTO model_releases (name, version, released_by) VALUES ($1, $2::integer, $3)",
-               {name, std::to_string(version), user}, nullptr, err);
+platform::Outcome<> ModelRepo::release(const std::string& name, int version, const std::string& user) {
+    const auto rows = run("SELECT 1 FROM models WHERE name = $1 AND version = $2::integer", {name, std::to_string(version)});
+    if (!rows) return platform::failure(rows.reason());
+    if (rows->empty()) return platform::failure(fetch(name, version).reason());  // says which of the two is missing
+    if (auto o = run("INSERT INTO model_releases (name, version, released_by) VALUES ($1, $2::integer, $3)",
+                     {name, std::to_string(version), user});
+        !o)
+        return platform::failure(o.reason());
+    return {};
 }
 
-bool ModelRepo::released(std::vector<ModelVersion>* out, std::string* err) {
-    out->clear();
-    Rows rows;
+platform::Outcome<std::vector<ModelVersion>> ModelRepo::released() {
     const std::string sql = "SELECT " + version_columns(true) + " FROM models m JOIN " + kReleased +
                             " r USING (name) WHERE r.version = m.version ORDER BY m.name";
-    if (!run(sql.c_str(), {}, &rows, err)) return false;
-    for (const auto& row : rows) out->push_back(version_of(row));
-    return true;
+    const auto rows = run(sql.c_str());
+    if (!rows) return platform::failure(rows.reason());
+    std::vector<ModelVersion> out;
+    for (const auto& row : *rows) out.push_back(version_of(row));
+    return out;
 }
 
-bool ModelRepo::is_published(const std::string& name, const std::string& sha256, bool* yes, std::string* err) {
-    Rows rows;
-    if (!run("SELECT 1 FROM models WHERE name = $1 AND sha256 = $2 LIMIT 1", {name, sha256}, &rows, err))
-        return false;
-    *yes = !rows.empty();
-    return true;
+platform::Outcome<bool> ModelRepo::is_published(const std::string& name, const std::string& sha256) {
+    const auto rows = run("SELECT 1 FROM models WHERE name = $1 AND sha256 = $2 LIMIT 1", {name, sha256});
+    if (!rows) return platform::failure(rows.reason());
+    return !rows->empty();
 }
 
 }  // namespace journal

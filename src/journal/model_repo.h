@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "journal/pg_store.h"
+#include "process/outcome.h"
 
 namespace journal {
 
@@ -40,21 +41,25 @@ public:
 
     // What publish did.
     enum class Published { kNew, kSameAsReleased, kSameAsLatest };
+    struct Publication {
+        Published what;
+        int version;  // the version stored, or the one the bytes already are
+    };
     // Stores the bytes as the next version of the model, unless they are the bytes of
-    // the released version or of the latest one (then *version names that one).
+    // the released version or of the latest one (then the version named is that one).
     // Two publishers at once get two versions.
-    bool publish(const std::string& name, const std::string& data, const std::string& user,
-                 const std::string& note, Published* what, int* version, std::string* err);
+    platform::Outcome<Publication> publish(const std::string& name, const std::string& data, const std::string& user,
+                                           const std::string& note);
     // Every version of the model, oldest first, without their bytes.
-    bool history(const std::string& name, std::vector<ModelVersion>* out, std::string* err);
+    platform::Outcome<std::vector<ModelVersion>> history(const std::string& name);
     // One version with its bytes; version 0 is the released one.
-    bool fetch(const std::string& name, int version, ModelVersion* out, std::string* err);
+    platform::Outcome<ModelVersion> fetch(const std::string& name, int version);
     // Makes the version the one the line uses.
-    bool release(const std::string& name, int version, const std::string& user, std::string* err);
+    platform::Outcome<> release(const std::string& name, int version, const std::string& user);
     // The released version of every model, with its bytes, by name.
-    bool released(std::vector<ModelVersion>* out, std::string* err);
+    platform::Outcome<std::vector<ModelVersion>> released();
     // Whether bytes with this SHA-256 were ever published as a version of the model.
-    bool is_published(const std::string& name, const std::string& sha256, bool* yes, std::string* err);
+    platform::Outcome<bool> is_published(const std::string& name, const std::string& sha256);
 
     const std::string& masked_uri() const { return masked_; }
     // Whether the last call failed because the server said no (no right to the
@@ -63,9 +68,10 @@ public:
 
 private:
     using Rows = std::vector<std::vector<std::string>>;
-    bool connect(std::string* err);
-    bool run(const char* sql, const std::vector<std::string>& params, Rows* out, std::string* err);
-    bool fail(const std::string& what, std::string* err);
+    platform::Outcome<> connect();
+    // The statement's rows (none for a command).
+    platform::Outcome<Rows> run(const char* sql, const std::vector<std::string>& params = {});
+    platform::Failure fail(const std::string& what) const;
     PgStore store_;
     std::string masked_;
     int64_t budget_ms_;

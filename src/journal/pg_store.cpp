@@ -173,27 +173,28 @@ std::string within(int64_t ms) {
 
 }  // namespace
 
-bool PgStore::flush(int64_t deadline, std::string* err) {
+platform::Outcome<> PgStore::flush(int64_t deadline) {
+    const auto failed = [this](const std::string& what) { return platform::failure(mask_password(uri_) + ": " + what); };
     for (;;) {
         const int f = PQflush(conn_);
-        if (f == 0) return true;
-        if (f < 0) return fail(one_line(PQerrorMessage(conn_)), err);
-        if (give_way_ && give_way_()) return fail("stopped", err);
+        if (f == 0) return {};
+        if (f < 0) return failed(one_line(PQerrorMessage(conn_)));
+        if (give_way_ && give_way_()) return failed("stopped");
         const int64_t left = deadline - steady_ms();
-        if (left <= 0) return fail("no answer within " + within(ready_ ? kAnswerMs : connect_ms_), err);
+        if (left <= 0) return failed("no answer within " + within(ready_ ? kAnswerMs : connect_ms_));
         // The server's answers are read meanwhile, so that it is never stuck
         // writing to a station that is stuck writing to it.
         pollfd p{PQsocket(conn_), POLLIN | POLLOUT, 0};
         if (poll(&p, 1, static_cast<int>(std::min<int64_t>(left, kSliceMs))) > 0 && (p.revents & POLLIN) &&
             !PQconsumeInput(conn_))
-            return fail(one_line(PQerrorMessage(conn_)), err);
+            return failed(one_line(PQerrorMessage(conn_)));
     }
 }
 
 bool PgStore::await(int64_t deadline, std::string* err) {
     const bool silence = deadline == 0;
     int64_t until = silence ? steady_ms() + kAnswerMs : deadline;
-    if (!flush(until, err)) return false;
+    if (!platform::said(flush(until), err)) return false;
     while (PQisBusy(conn_)) {
         if (give_way_ && give_way_()) return fail("stopped", err);
         const int64_t left = until - steady_ms();
@@ -455,18 +456,17 @@ bool PgStore::insert(const std::vector<Event>& events, std::string* err, bool* r
     return false;
 }
 
-bool PgStore::claim_station(const std::string& name, const std::string& identity, std::string* holder,
-                            std::string* err) {
-    if (!ready_ && !connect(err)) return false;
+platform::Outcome<std::string> PgStore::claim_station(const std::string& name, const std::string& identity) {
+    std::string err;
+    if (!ready_ && !connect(&err)) return platform::failure(err);
     Result r(nullptr, PQclear);
     if (!run("INSERT INTO stations (name, identity) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING", {name.c_str(), identity.c_str()},
-             0, nullptr, err) ||
-        !run("SELECT identity FROM stations WHERE name = $1", {name.c_str()}, 0, &r, err)) {
+             0, nullptr, &err) ||
+        !run("SELECT identity FROM stations WHERE name = $1", {name.c_str()}, 0, &r, &err)) {
         disconnect();
-        return false;
+        return platform::failure(err);
     }
-    *holder = PQntuples(r.get()) ? PQgetvalue(r.get(), 0, 0) : "";
-    return true;
+    return std::string(PQntuples(r.get()) ? PQgetvalue(r.get(), 0, 0) : "");
 }
 
 bool PgStore::chain_head(const std::string& station, std::string* event_id, std::string* hash, std::string* err) {
@@ -483,29 +483,34 @@ bool PgStore::chain_head(const std::string& station, std::string* event_id, std:
     return true;
 }
 
-bool PgStore::newest(const std::string& station, std::string* event_id, std::string* err) {
-    if (!ready_ && !connect(err)) return false;
+platform::Outcome<std::string> PgStore::newest(const std::string& station) {
+    std::string err;
+    if (!ready_ && !connect(&err)) return platform::failure(err);
     Result r(nullptr, PQclear);
     if (!run("SELECT event_id FROM events WHERE station = $1 ORDER BY time DESC, id DESC LIMIT 1",
-             {station.c_str()}, 0, &r, err)) {
+             {station.c_str()}, 0, &r, &err)) {
         disconnect();
-        return false;
+        return platform::failure(err);
     }
-    *event_id = PQntuples(r.get()) ? PQgetvalue(r.get(), 0, 0) : "";
-    return true;
+    return std::string(PQntuples(r.get()) ? PQgetvalue(r.get(), 0, 0) : "");
 }
 
-bool PgStore::query(const Filter& f, std::vector<StoredEvent>* out, std::string* err) {
-    out->clear();
-    return each(f, [out](const StoredEvent& se) {
-        out->push_back(se);
-        return true;
-    }, err);
+platform::Outcome<std::vector<StoredEvent>> PgStore::query(const Filter& f) {
+    std::vector<StoredEvent> out;
+    if (auto o = each(f, [&out](const StoredEvent& se) {
+            out.push_back(se);
+            return true;
+        });
+        !o)
+        return platform::failure(o.reason());
+    return out;
 }
 
-bool PgStore::each(const Filter& f, const EachEvent& take, std::string* err) {
-    if (!ready_ && !connect(err)) return false;
-    return select(f, take, err);
+platform::Outcome<> PgStore::each(const Filter& f, const EachEvent& take) {
+    std::string err;
+    if (!ready_ && !connect(&err)) return platform::failure(err);
+    if (!select(f, take, &err)) return platform::failure(err);
+    return {};
 }
 
 namespace {

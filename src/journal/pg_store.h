@@ -12,6 +12,7 @@
 
 #include "journal/conninfo.h"
 #include "journal/store.h"
+#include "process/outcome.h"
 
 struct pg_conn;
 struct pg_cancel;
@@ -71,8 +72,8 @@ public:
     // It does not block: a statement sent over it is flushed with flush().
     pg_conn* connection() const { return ready_ ? conn_ : nullptr; }
     // Sends what the connection holds for the server, until deadline (steady-clock
-    // milliseconds); false with *err when the server takes none of it in time.
-    bool flush(int64_t deadline, std::string* err);
+    // milliseconds); a failure when the server takes none of it in time.
+    platform::Outcome<> flush(int64_t deadline);
 
     // The events, in order, in one transaction, on a connection made before (or one
     // made here without giving way); false (and disconnected) when the server could
@@ -81,11 +82,10 @@ public:
     // the connection or the station.
     bool insert(const std::vector<Event>& events, std::string* err, bool* refused = nullptr);
     // Claims the station name for the identity (a station's file's own): the first
-    // identity to claim a name holds it. *holder: the identity that holds it now.
-    bool claim_station(const std::string& name, const std::string& identity, std::string* holder,
-                       std::string* err);
+    // identity to claim a name holds it. The identity that holds it now.
+    platform::Outcome<std::string> claim_station(const std::string& name, const std::string& identity);
     // The station's newest event on the server (by time), or empty when it has none.
-    bool newest(const std::string& station, std::string* event_id, std::string* err);
+    platform::Outcome<std::string> newest(const std::string& station);
     // The station's event the server took last (the head of its chain there), or
     // empty when it has none.
     bool chain_head(const std::string& station, std::string* event_id, std::string* hash, std::string* err);
@@ -93,10 +93,10 @@ public:
     uint64_t sessions() const { return sessions_; }
     // The hosts the string names (1 for one or none; 0 when it cannot be read).
     size_t hosts() const;
-    bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);
+    platform::Outcome<std::vector<StoredEvent>> query(const Filter& f);
     // The same events one at a time as the server sends them (row by row, so a
     // year of events is never held whole).
-    bool each(const Filter& f, const EachEvent& take, std::string* err);
+    platform::Outcome<> each(const Filter& f, const EachEvent& take);
 
 private:
     bool fail(const std::string& what, std::string* err);

@@ -153,10 +153,10 @@ bool ServerWriter::catch_up(std::string* err) {
     bool held = true;
     if (!head_id.empty() && !file_store_.holds(station_, head_id, &held, err)) return file_store_.close(), false;
     splice_head_ = held ? "" : head_hash;
-    std::string newest;
-    if (!server_.newest(station_, &newest, err)) return false;
+    const platform::Outcome<std::string> newest = server_.newest(station_);
+    if (!platform::said(newest, err)) return false;
     long long n = 0;
-    if (!file_store_.requeue_after(station_, newest, first_sent_, &n, err)) return file_store_.close(), false;
+    if (!file_store_.requeue_after(station_, *newest, first_sent_, &n, err)) return file_store_.close(), false;
     return true;
 }
 
@@ -175,10 +175,11 @@ bool ServerWriter::name_refused() {
 // among the first one's. The first to come holds the name.
 bool ServerWriter::claim(std::string* err) {
     if (claimed_ || station_.empty()) return true;
-    std::string mine, holder;
+    std::string mine;
     if (!platform::said(file_store_.identity(), &mine, err)) return file_store_.close(), false;
-    if (!server_.claim_station(station_, mine, &holder, err)) return false;
-    if (holder != mine) {
+    const platform::Outcome<std::string> holder = server_.claim_station(station_, mine);
+    if (!platform::said(holder, err)) return false;
+    if (*holder != mine) {
         const std::lock_guard<std::mutex> lock(mutex_);
         name_refused_ = true;
         return false;

@@ -79,17 +79,17 @@ bool take_released_models() {
     State& s = *g_state;
     if (s.uri.empty()) return false;
     ModelRepo repo(s.uri, kStationModelsBudgetMs, station().empty() ? "iicadj" : "iicadj station " + station());
-    std::vector<ModelVersion> released;
-    std::string err;
-    if (!repo.released(&released, &err)) {
-        unreachable(err, repo.refused());
+    const platform::Outcome<std::vector<ModelVersion>> released = repo.released();
+    if (!released) {
+        unreachable(released.reason(), repo.refused());
         return false;
     }
+    std::string err;
     const std::string in_use = model_file_of(workname);
     const std::string when = stamp();
     std::vector<std::string> kept;
     bool replaced_in_use = false;
-    for (const ModelVersion& v : released) {
+    for (const ModelVersion& v : *released) {
         // A name from the server becomes a file name here only when it is a plain one.
         if (!is_model_name(v.name) || v.data.size() != sizeof(SFD)) continue;
         const std::string file = v.name + ".SFD";
@@ -108,12 +108,13 @@ bool take_released_models() {
         if (exists && here == v.data) continue;
         std::string aside;
         if (exists) {
-            bool published = false;
-            if (!repo.is_published(v.name, platform::sha256_hex(here.data(), here.size()), &published, &err)) {
-                unreachable(err, repo.refused());
+            const platform::Outcome<bool> published =
+                repo.is_published(v.name, platform::sha256_hex(here.data(), here.size()));
+            if (!published) {
+                unreachable(published.reason(), repo.refused());
                 break;
             }
-            if (!published) {
+            if (!*published) {
                 aside = file + ".local-" + when;
                 if (!platform::said(platform::replace_file(aside, here.data(), here.size()), &err)) {
                     // Never over a file that could not be kept.

@@ -97,14 +97,16 @@ platform::Outcome<std::vector<StoredEvent>> TargetReader::query(const Filter& f)
     if (auto o = open(); !o) return platform::failure(o.reason());
     std::vector<StoredEvent> out;
     std::string err;
-    if (!(server_ ? server_->query(f, &out, &err) : file_->query(f, &out, &err))) return platform::failure(err);
+    if (server_) return server_->query(f);
+    if (!file_->query(f, &out, &err)) return platform::failure(err);
     return out;
 }
 
 platform::Outcome<> TargetReader::each(const Filter& f, const EachEvent& take) {
     if (auto o = open(); !o) return o;
     std::string err;
-    if (!(server_ ? server_->each(f, take, &err) : file_->each(f, take, &err))) return platform::failure(err);
+    if (server_) return server_->each(f, take);
+    if (!file_->each(f, take, &err)) return platform::failure(err);
     return {};
 }
 

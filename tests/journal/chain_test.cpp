@@ -254,7 +254,9 @@ TEST_F(JournalUpgradeServerTest, AServerOfTheSchemaBeforeIsUpgradedInPlaceWithEv
     std::vector<journal::StoredEvent> evs;
     journal::Filter all;
     all.arrival_order = true;
-    ASSERT_TRUE(server.query(all, &evs, &err)) << err;
+    auto got = server.query(all);
+    ASSERT_TRUE(platform::said(got, &err)) << err;
+    evs = *got;
     EXPECT_EQ(rows_of(evs), kV1Rows);
     EXPECT_EQ(db.column("SELECT version FROM journal_schema"), (std::vector<std::string>{"4"}));
     EXPECT_EQ(db.column("SELECT data_type FROM information_schema.columns WHERE table_name = 'events' AND "

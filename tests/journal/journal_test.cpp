@@ -317,7 +317,9 @@ TEST_F(JournalServerTest, ALineServerGetsEveryEventOnceAndTheStationKeepsItsCopy
     std::string err;
     journal::Filter stores;
     stores.event = "store";
-    ASSERT_TRUE(server.query(stores, &out, &err)) << err;
+    auto got = server.query(stores);
+    ASSERT_TRUE(platform::said(got, &err)) << err;
+    out = *got;
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].e.subject, "DRIVE ADJ");
 }
@@ -557,9 +559,8 @@ TEST_F(JournalServerTest, TheSchemasLockCountsAgainstTheConnectionsBudget) {
     // The model repository's budget (a --models station's, a command's) is its
     // connection's.
     journal::ModelRepo repo(db.uri(), 1500);
-    std::vector<journal::ModelVersion> versions;
     const auto t1 = std::chrono::steady_clock::now();
-    EXPECT_FALSE(repo.history("DC17", &versions, &err));
+    EXPECT_FALSE(platform::said(repo.history("DC17"), &err));
     EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::milliseconds(4000));
     EXPECT_NE(err.find("no answer within 1500 ms"), std::string::npos) << err;
     PQclear(PQexec(holder, "ROLLBACK"));

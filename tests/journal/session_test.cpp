@@ -431,7 +431,9 @@ TEST_F(SessionServerTest, TheSameSessionReachesALineServer) {
     journal::PgStore server(db.uri());
     std::vector<journal::StoredEvent> remote;
     std::string err;
-    ASSERT_TRUE(server.query({}, &remote, &err)) << err;
+    auto got = server.query({});
+    ASSERT_TRUE(platform::said(got, &err)) << err;
+    remote = *got;
     EXPECT_EQ(lines(remote), expected);
     for (size_t i = 0; i < remote.size() && i < local.size(); ++i) {
         EXPECT_EQ(remote[i].e.event_id, local[i].e.event_id);
