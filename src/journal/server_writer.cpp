@@ -151,12 +151,11 @@ bool ServerWriter::catch_up(std::string* err) {
     std::string head_id, head_hash;
     if (!server_.chain_head(station_, &head_id, &head_hash, err)) return false;
     bool held = true;
-    if (!head_id.empty() && !file_store_.holds(station_, head_id, &held, err)) return file_store_.close(), false;
+    if (!head_id.empty() && !platform::said(file_store_.holds(station_, head_id), &held, err)) return file_store_.close(), false;
     splice_head_ = held ? "" : head_hash;
     const platform::Outcome<std::string> newest = server_.newest(station_);
     if (!platform::said(newest, err)) return false;
-    long long n = 0;
-    if (!file_store_.requeue_after(station_, *newest, first_sent_, &n, err)) return file_store_.close(), false;
+    if (!platform::said(file_store_.requeue_after(station_, *newest, first_sent_), err)) return file_store_.close(), false;
     return true;
 }
 
@@ -192,7 +191,7 @@ bool ServerWriter::claim(std::string* err) {
 // in the file.
 bool ServerWriter::splice(const Event& next, Event* gap, std::string* err) {
     std::string resume;
-    if (!file_store_.chained_before(next, &resume, err)) return file_store_.close(), false;
+    if (!platform::said(file_store_.chained_before(next), &resume, err)) return file_store_.close(), false;
     *gap = next;
     gap->event_id = "gap-" + next.event_id;  // the same again if it is sent again
     gap->event = "gap";
@@ -245,7 +244,7 @@ bool ServerWriter::send_file_queue(std::string* err) {
     SqliteStore& file = file_store_;
     while (!abandoned()) {
         std::vector<Event> batch;
-        if (!file.pending(batch_, &batch, err)) return file.close(), false;
+        if (!platform::said(file.pending(batch_), &batch, err)) return file.close(), false;
         if (batch.empty()) {
             // Everything the file held is sent. A file removed or replaced under the
             // program has nothing more: the one at the path now takes over.
