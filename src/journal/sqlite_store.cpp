@@ -209,7 +209,7 @@ platform::Outcome<> SqliteStore::open(const std::string& path, bool read_only) {
     }
     if (ok && version > kSchemaVersion) {
         err = path + ": journal schema version " + std::to_string(version) + " is newer than this program's " +
-               std::to_string(kSchemaVersion);
+              std::to_string(kSchemaVersion);
         ok = false;
     }
     if (ok && began && version == 1) ok = upgrade_from_1(&err);
