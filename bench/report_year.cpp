@@ -49,7 +49,7 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 // made by the journal's own typed forms, as the screens make them.
 bool write_year(const std::string& path, long total, int days, long* written_out, std::string* err) {
     journal::SqliteStore db;
-    if (!db.open(path, false, err)) return false;
+    if (!platform::said(db.open(path, false), err)) return false;
     std::mt19937 rng(7);
     const char* const models[] = {"DC17.SFD", "DC19.SFD", "K15.SFD"};
     const char* const tools[] = {"WRITE EDID", "WRITE 2421", "READ 2421"};
@@ -164,7 +164,7 @@ bool load_server(const std::string& admin, const std::string& db, const std::str
     PQclear(start);
     if (!copying) return false;
     journal::SqliteStore src;
-    if (!src.open(file, true, err)) return false;
+    if (!platform::said(src.open(file, true), err)) return false;
     std::string chunk;
     journal::Filter all;
     all.arrival_order = true;

@@ -8,7 +8,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -156,15 +155,7 @@ int load(const Settings& s, const journal::Filter& f, std::vector<journal::Store
         std::fprintf(stderr, "iicadj: journal %s\n", no_journal_file(*name).c_str());
         return kBadUsage;
     }
-    auto read = journal.query(f);
-    if (read) *evs = std::move(*read);
-    bool ok = platform::said(read, &err);
-    if (ok && aside) {
-        auto held = journal.set_aside();
-        if (held) *aside = std::move(*held);
-        ok = platform::said(held, &err);
-    }
-    if (!ok) {
+    if (!platform::said(journal.query(f), evs, &err) || (aside && !platform::said(journal.set_aside(), aside, &err))) {
         std::fprintf(stderr, "iicadj: journal %s\n", err.c_str());
         return kBadUsage;
     }
@@ -202,7 +193,8 @@ int verify_pair(const Settings& s, const std::string& file, const std::string& s
     if (const int rc = load(s, all, &se, &sname, nullptr, nullptr, &server); rc != kDone) return rc;
     journal::SqliteStore db;
     std::map<std::string, std::string> anchors;
-    if (!db.open(journal::station_file(file), true, &err) || !db.acknowledged(&anchors, &err)) {
+    if (!platform::said(db.open(journal::station_file(file), true), &err) ||
+        !platform::said(db.acknowledged(), &anchors, &err)) {
         std::fprintf(stderr, "iicadj: journal %s\n", err.c_str());
         return kBadUsage;
     }

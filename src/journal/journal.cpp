@@ -105,10 +105,10 @@ void write_local(bool show_note) {
     // A file removed under the program (or its directory), or replaced, takes no
     // more events: they would be lost with it. The file at the path now takes them,
     // when one can be opened or made there.
-    if (s.local.is_open() && !s.local.in_place(&s.local_gone)) {
+    if (s.local.is_open() && !platform::said(s.local.in_place(), &s.local_gone)) {
         // The station stays who it was in the file made in its place.
-        std::string ignored;
-        if (!s.local.identity(&s.identity, &ignored)) s.identity.clear();
+        const auto identity = s.local.identity();
+        s.identity = identity ? *identity : std::string();
         s.local.close();
         // The write-ahead log and its index beside a removed file are the old
         // file's (the server's writer may still be reading it through them): a file
@@ -116,13 +116,13 @@ void write_local(bool show_note) {
         if (::access(s.local_path.c_str(), F_OK) != 0 && errno == ENOENT)
             for (const char* side : {"-wal", "-shm"}) ::unlink((s.local_path + side).c_str());
     }
-    if (!s.local.is_open() && !s.local.open(s.local_path, false, &err)) {
+    if (!s.local.is_open() && !platform::said(s.local.open(s.local_path, false), &err)) {
         s.local_problem = s.local_gone.empty() ? err : s.local_gone + "; " + err;
     } else {
         // A file made (or found) in the place of the one removed does not hold the
         // events before: the place is recorded as a gap, chained to the newest event
         // the old file took, so that this file's chain, and the server's, hold.
-        if (!s.local_gone.empty() && !s.identity.empty()) s.local.adopt_identity(s.identity, &err);
+        if (!s.local_gone.empty() && !s.identity.empty()) (void)platform::said(s.local.adopt_identity(s.identity), &err);
         if (!s.local_gone.empty() && !s.last_hash.empty()) {
             const std::string reason = s.local_gone + "; the events before are in that file (and on the line's "
                                        "server), the station went on in this one";
@@ -363,10 +363,9 @@ size_t unwritten() {
 }
 size_t unsent() {
     State& s = st();
-    long long n = 0;
-    std::string err;
-    if (s.server && s.local.is_open() && s.local.pending_count(&n, &err)) return static_cast<size_t>(n);
-    return 0;
+    if (!s.server || !s.local.is_open()) return 0;
+    const auto n = s.local.pending_count();
+    return n ? static_cast<size_t>(*n) : 0;
 }
 
 }  // namespace journal

@@ -184,11 +184,12 @@ bool ServerWriter::name_refused() {
 // among the first one's. The first to come holds the name.
 platform::Outcome<> ServerWriter::claim() {
     if (claimed_ || station_.empty()) return {};
-    std::string mine, err;
-    if (!file_store_.identity(&mine, &err)) {
+    const platform::Outcome<std::string> identity = file_store_.identity();
+    if (!identity) {
         file_store_.close();
-        return platform::failure(err);
+        return platform::failure(identity.reason());
     }
+    const std::string& mine = *identity;
     const platform::Outcome<std::string> holder = server_.claim_station(station_, mine);
     if (!holder) return platform::failure(holder.reason());
     if (*holder != mine) {
@@ -230,14 +231,14 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
     }
     if (!platform::said(connect(), err)) return false;
     SqliteStore& file = file_store_;
-    const bool file_ok = file.is_open() || (file.open(file_, false, err) && (file.keep_log_on_close(), true));
+    const bool file_ok = file.is_open() || (platform::said(file.open(file_, false), err) && (file.keep_log_on_close(), true));
     if (file_ok && !platform::said(claim(), err)) {
         if (name_refused()) *err = name_refusal();
         return false;
     }
     // What the server refused before is asked again once a session.
     if (file_ok && !requeued_) {
-        if (!file.requeue_set_aside(err)) return file.close(), false;
+        if (!platform::said(file.requeue_set_aside(), err)) return file.close(), false;
         requeued_ = true;
     }
     if (file_ok && server_.sessions() != sessions_seen_) {
@@ -270,10 +271,9 @@ platform::Outcome<> ServerWriter::send_file_queue() {
         if (batch.empty()) {
             // Everything the file held is sent. A file removed or replaced under the
             // program has nothing more: the one at the path now takes over.
-            std::string gone;
-            if (file.in_place(&gone)) break;
+            if (file.in_place()) break;
             file.close();
-            if (!file.open(file_, false, &err)) return platform::failure(err);
+            if (auto opened = file.open(file_, false); !opened) return opened;
             file.keep_log_on_close();
             continue;
         }
@@ -292,8 +292,7 @@ platform::Outcome<> ServerWriter::send_file_queue() {
             // The server refused an event of the batch: one at a time finds it; it
             // is set aside, with the server's reason, and the rest goes on.
             if (batch.size() == 1) {
-                std::string why;
-                if (!file.set_aside(batch[0], reason_of(err), &why)) return closed(why);
+                if (auto set = file.set_aside(batch[0], reason_of(err)); !set) return closed(set.reason());
                 refused(batch[0], reason_of(err));
             }
             batch_ = 1;
@@ -304,7 +303,7 @@ platform::Outcome<> ServerWriter::send_file_queue() {
             splice_head_.clear();
         if (first_sent_.empty()) first_sent_ = batch.front().event_id;
         // Sent again later, they change nothing on the server.
-        if (!file.sent(batch, &err)) return closed(err);
+        if (auto taken = file.sent(batch); !taken) return closed(taken.reason());
         if (took > kBatchMs)
             batch_ = std::max(1, batch_ / 2);
         else if (took < kBatchMs / 2)

@@ -126,8 +126,12 @@ void SqliteStore::close() {
     db_ = nullptr;
 }
 
+platform::Failure SqliteStore::failed(const char* what) const {
+    return platform::failure(path_ + ": " + what + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
+}
+
 bool SqliteStore::fail(const char* what, std::string* err) {
-    *err = path_ + ": " + what + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+    *err = failed(what).reason;
     return false;
 }
 
@@ -148,15 +152,15 @@ bool SqliteStore::finish(bool ok, std::string* err) {
     return ok;
 }
 
-bool SqliteStore::open(const std::string& path, bool read_only, std::string* err) {
+platform::Outcome<> SqliteStore::open(const std::string& path, bool read_only) {
     close();
     path_ = path;
     // SQLite would open a pipe and wait there for a writer, and say no more than "disk
     // I/O error" of a directory: only a regular file is a journal.
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        *err = path + ": cannot be opened: " + (S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file");
-        return false;
+        return platform::failure(path + ": cannot be opened: " +
+                                 (S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file"));
     }
     // A reader of a WAL-mode file makes its -wal and -shm files beside it; only a
     // connection that may write removes them again when it is the last to close. So
@@ -177,69 +181,71 @@ bool SqliteStore::open(const std::string& path, bool read_only, std::string* err
     }
     if (rc != SQLITE_OK) {
         const std::string why = access_problem(path, read_only);
-        *err = path + ": cannot be opened: " + (why.empty() ? std::string(sqlite3_errstr(rc)) : why + (read_only ? "" : kWayOut));
         close();
-        return false;
+        return platform::failure(path + ": cannot be opened: " +
+                                 (why.empty() ? std::string(sqlite3_errstr(rc)) : why + (read_only ? "" : kWayOut)));
     }
     sqlite3_extended_result_codes(db_, 1);
     // Another program on the same file (the listing while the station runs) is waited
     // for a little instead of failing at once.
     sqlite3_busy_timeout(db_, 2000);
+    std::string err;
     bool ok = true;
     bool began = false;
     if (!read_only) {
-        ok = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", err) && exec("BEGIN IMMEDIATE;", err);
+        ok = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", &err) && exec("BEGIN IMMEDIATE;", &err);
         began = ok;
-        ok = ok && exec(kSchema.c_str(), err);
+        ok = ok && exec(kSchema.c_str(), &err);
     }
     int version = 0;
     if (ok) {
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v2(db_, "SELECT max(version) FROM journal_schema", -1, &raw, nullptr) != SQLITE_OK) {
-            ok = fail("not a journal", err);
+            ok = fail("not a journal", &err);
         } else {
             Stmt s(raw);
             if (sqlite3_step(raw) == SQLITE_ROW) version = sqlite3_column_int(raw, 0);
         }
     }
     if (ok && version > kSchemaVersion) {
-        *err = path + ": journal schema version " + std::to_string(version) + " is newer than this program's " +
+        err = path + ": journal schema version " + std::to_string(version) + " is newer than this program's " +
                std::to_string(kSchemaVersion);
         ok = false;
     }
-    if (ok && began && version == 1) ok = upgrade_from_1(err);
-    if (ok && began && (version == 1 || version == 2)) ok = exec(upgrade_from_2_sql().c_str(), err);
-    if (ok && began && version >= 1 && version < kSchemaVersion) ok = exec(upgraded_sql().c_str(), err);
+    if (ok && began && version == 1) ok = upgrade_from_1(&err);
+    if (ok && began && (version == 1 || version == 2)) ok = exec(upgrade_from_2_sql().c_str(), &err);
+    if (ok && began && version >= 1 && version < kSchemaVersion) ok = exec(upgraded_sql().c_str(), &err);
     // The station's identity, made at its first start and kept with its file.
     if (ok && began)
         ok = exec(("INSERT INTO station_identity (identity) SELECT '" + new_identity() +
                    "' WHERE NOT EXISTS (SELECT 1 FROM station_identity);")
                       .c_str(),
-                  err);
+                  &err);
     // The station's file also finds a station's newest event, where the next one's
     // hash is chained from, by an index.
     if (ok && began)
         ok = exec((index_sql() + "CREATE INDEX IF NOT EXISTS events_station_id ON events (station, id);" + kAppendOnly).c_str(),
-                  err);
+                  &err);
     if (ok && began && version == 0)
-        ok = exec(("INSERT INTO journal_schema (version) VALUES (" + std::to_string(kSchemaVersion) + ");").c_str(), err);
-    if (began) ok = finish(ok, err);
+        ok = exec(("INSERT INTO journal_schema (version) VALUES (" + std::to_string(kSchemaVersion) + ");").c_str(), &err);
+    if (began) ok = finish(ok, &err);
     version_ = began ? kSchemaVersion : version;
     // SQLite opens a file it may not write for reading and says so only at the first
     // write: the cause in the system's words, and what else the station can do.
     if (!ok && !read_only) {
         const std::string why = access_problem(path, read_only);
-        if (!why.empty()) *err = path + ": cannot be written: " + why + kWayOut;
+        if (!why.empty()) err = path + ": cannot be written: " + why + kWayOut;
     }
     // The file is there now, made if it was not.
     if (ok && ::stat(path.c_str(), &st) == 0) {
         dev_ = st.st_dev;
         ino_ = st.st_ino;
     } else if (ok) {
-        ok = fail("cannot be opened", err);
+        ok = fail("cannot be opened", &err);
     }
     if (!ok) close();
-    return ok;
+    if (!ok) return platform::failure(err);
+    return {};
 }
 
 // Version 1 had no model hash, unit, operator or hash: the columns are added, and the events
@@ -285,11 +291,10 @@ bool SqliteStore::last_hash(const std::string& station, std::string* hash, std::
     return rc == SQLITE_ROW || rc == SQLITE_DONE || fail("cannot read", err);
 }
 
-bool SqliteStore::in_place(std::string* err) const {
+platform::Outcome<> SqliteStore::in_place() const {
     struct stat st;
-    if (::stat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) return true;
-    *err = path_ + ": the journal's file was removed or replaced while the program ran";
-    return false;
+    if (::stat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) return {};
+    return platform::failure(path_ + ": the journal's file was removed or replaced while the program ran");
 }
 
 bool SqliteStore::append(const Event& e, bool pending, std::string* err, std::string* hash) {
@@ -367,26 +372,25 @@ bool SqliteStore::pending(int limit, std::vector<Event>* out, std::string* err) 
     return rc == SQLITE_DONE || fail("cannot read", err);
 }
 
-bool SqliteStore::pending_count(long long* n, std::string* err) {
-    *n = 0;
-    if (!db_) return fail("not open", err);
+platform::Outcome<long long> SqliteStore::pending_count() {
+    if (!db_) return failed("not open");
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM pending", -1, &raw, nullptr) != SQLITE_OK)
-        return fail("cannot read", err);
+        return failed("cannot read");
     Stmt s(raw);
-    if (sqlite3_step(raw) != SQLITE_ROW) return fail("cannot read", err);
-    *n = sqlite3_column_int64(raw, 0);
-    return true;
+    if (sqlite3_step(raw) != SQLITE_ROW) return failed("cannot read");
+    return static_cast<long long>(sqlite3_column_int64(raw, 0));
 }
 
-bool SqliteStore::sent(const std::vector<Event>& events, std::string* err) {
-    if (!db_) return fail("not open", err);
-    if (!exec("BEGIN IMMEDIATE;", err)) return false;
+platform::Outcome<> SqliteStore::sent(const std::vector<Event>& events) {
+    if (!db_) return failed("not open");
+    std::string err;
+    if (!exec("BEGIN IMMEDIATE;", &err)) return platform::failure(err);
     bool ok = true;
     for (const char* sql : {"DELETE FROM pending WHERE event_id = ?1", "DELETE FROM set_aside WHERE event_id = ?1"}) {
         sqlite3_stmt* raw = nullptr;
         if (!ok || sqlite3_prepare_v2(db_, sql, -1, &raw, nullptr) != SQLITE_OK) {
-            ok = ok && fail("cannot write", err);
+            ok = ok && fail("cannot write", &err);
             break;
         }
         Stmt s(raw);
@@ -394,7 +398,7 @@ bool SqliteStore::sent(const std::vector<Event>& events, std::string* err) {
             sqlite3_reset(raw);
             sqlite3_bind_text(raw, 1, e.event_id.data(), static_cast<int>(e.event_id.size()), SQLITE_TRANSIENT);
             if (sqlite3_step(raw) != SQLITE_DONE) {
-                ok = fail("cannot write", err);
+                ok = fail("cannot write", &err);
                 break;
             }
         }
@@ -408,16 +412,17 @@ bool SqliteStore::sent(const std::vector<Event>& events, std::string* err) {
                                  "excluded.event_id) > coalesce((SELECT id FROM events WHERE event_id = "
                                  "acknowledged.event_id), 0)",
                                  -1, &raw, nullptr) != SQLITE_OK)
-        ok = fail("cannot write", err);
+        ok = fail("cannot write", &err);
     Stmt anchor(raw);
     for (size_t i = 0; ok && i < events.size(); ++i) {
         const Event& e = events[i];
         sqlite3_reset(raw);
         sqlite3_bind_text(raw, 1, e.station.data(), static_cast<int>(e.station.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(raw, 2, e.event_id.data(), static_cast<int>(e.event_id.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(raw) != SQLITE_DONE) ok = fail("cannot write", err);
+        if (sqlite3_step(raw) != SQLITE_DONE) ok = fail("cannot write", &err);
     }
-    return finish(ok, err);
+    if (!finish(ok, &err)) return platform::failure(err);
+    return {};
 }
 
 bool SqliteStore::holds(const std::string& station, const std::string& event_id, bool* yes, std::string* err) {
@@ -452,45 +457,48 @@ bool SqliteStore::chained_before(const Event& e, std::string* prev, std::string*
     return rc == SQLITE_ROW || rc == SQLITE_DONE || fail("cannot read", err);
 }
 
-bool SqliteStore::identity(std::string* out, std::string* err) {
-    out->clear();
-    if (!db_) return fail("not open", err);
+platform::Outcome<std::string> SqliteStore::identity() {
+    if (!db_) return failed("not open");
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT identity FROM station_identity LIMIT 1", -1, &raw, nullptr) != SQLITE_OK)
-        return fail("cannot read", err);
+        return failed("cannot read");
     Stmt s(raw);
     const int rc = sqlite3_step(raw);
-    if (rc == SQLITE_ROW) *out = column_text(raw, 0);
-    return rc == SQLITE_ROW || rc == SQLITE_DONE || fail("cannot read", err);
+    if (rc == SQLITE_ROW) return column_text(raw, 0);
+    if (rc != SQLITE_DONE) return failed("cannot read");
+    return std::string();
 }
 
-bool SqliteStore::adopt_identity(const std::string& identity, std::string* err) {
-    if (!db_) return fail("not open", err);
+platform::Outcome<> SqliteStore::adopt_identity(const std::string& identity) {
+    if (!db_) return failed("not open");
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_, "UPDATE station_identity SET identity = ?1 WHERE NOT EXISTS (SELECT 1 FROM events)", -1,
                            &raw, nullptr) != SQLITE_OK)
-        return fail("cannot write", err);
+        return failed("cannot write");
     Stmt s(raw);
     sqlite3_bind_text(raw, 1, identity.data(), static_cast<int>(identity.size()), SQLITE_TRANSIENT);
-    return sqlite3_step(raw) == SQLITE_DONE || fail("cannot write", err);
+    if (sqlite3_step(raw) != SQLITE_DONE) return failed("cannot write");
+    return {};
 }
 
-bool SqliteStore::acknowledged(std::map<std::string, std::string>* out, std::string* err) {
-    out->clear();
-    if (!db_) return fail("not open", err);
+platform::Outcome<std::map<std::string, std::string>> SqliteStore::acknowledged() {
+    if (!db_) return failed("not open");
+    std::map<std::string, std::string> out;
     sqlite3_stmt* raw = nullptr;
     // A file of an older program has no anchors yet.
     if (sqlite3_prepare_v2(db_, "SELECT station, event_id FROM acknowledged", -1, &raw, nullptr) != SQLITE_OK)
-        return true;
+        return out;
     Stmt s(raw);
     int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) (*out)[column_text(raw, 0)] = column_text(raw, 1);
-    return rc == SQLITE_DONE || fail("cannot read", err);
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) out[column_text(raw, 0)] = column_text(raw, 1);
+    if (rc != SQLITE_DONE) return failed("cannot read");
+    return out;
 }
 
-bool SqliteStore::set_aside(const Event& e, const std::string& reason, std::string* err) {
-    if (!db_) return fail("not open", err);
-    if (!exec("BEGIN IMMEDIATE;", err)) return false;
+platform::Outcome<> SqliteStore::set_aside(const Event& e, const std::string& reason) {
+    if (!db_) return failed("not open");
+    std::string err;
+    if (!exec("BEGIN IMMEDIATE;", &err)) return platform::failure(err);
     bool ok = true;
     const std::string when = iso_time(std::chrono::duration_cast<std::chrono::milliseconds>(
                                           std::chrono::system_clock::now().time_since_epoch())
@@ -499,7 +507,7 @@ bool SqliteStore::set_aside(const Event& e, const std::string& reason, std::stri
                             "DELETE FROM pending WHERE event_id = ?1"}) {
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v2(db_, sql, -1, &raw, nullptr) != SQLITE_OK) {
-            ok = fail("cannot write", err);
+            ok = fail("cannot write", &err);
             break;
         }
         Stmt s(raw);
@@ -509,16 +517,19 @@ bool SqliteStore::set_aside(const Event& e, const std::string& reason, std::stri
             sqlite3_bind_text(raw, 3, when.data(), static_cast<int>(when.size()), SQLITE_TRANSIENT);
         }
         if (sqlite3_step(raw) != SQLITE_DONE) {
-            ok = fail("cannot write", err);
+            ok = fail("cannot write", &err);
             break;
         }
     }
-    return finish(ok, err);
+    if (!finish(ok, &err)) return platform::failure(err);
+    return {};
 }
 
-bool SqliteStore::requeue_set_aside(std::string* err) {
-    if (!db_) return fail("not open", err);
-    return exec("INSERT OR IGNORE INTO pending (event_id) SELECT event_id FROM set_aside;", err);
+platform::Outcome<> SqliteStore::requeue_set_aside() {
+    if (!db_) return failed("not open");
+    std::string err;
+    if (!exec("INSERT OR IGNORE INTO pending (event_id) SELECT event_id FROM set_aside;", &err)) return platform::failure(err);
+    return {};
 }
 
 bool SqliteStore::set_aside_list(std::vector<SetAsideEvent>* out, std::string* err) {

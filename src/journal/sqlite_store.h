@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "journal/store.h"
+#include "process/outcome.h"
 
 struct sqlite3;
 
@@ -23,7 +24,7 @@ public:
 
     // Open the file, creating it and its schema when it does not exist. With
     // read_only, an existing file is only read (for the listing) and nothing is created.
-    bool open(const std::string& path, bool read_only, std::string* err);
+    platform::Outcome<> open(const std::string& path, bool read_only);
     bool is_open() const { return db_ != nullptr; }
     // The schema version of the file open (one read as it stands may be older).
     int version() const { return version_; }
@@ -34,8 +35,8 @@ public:
     void keep_log_on_close();
     // Whether the file at the path is still the one opened (the same device and
     // inode): a journal whose file was removed (or its directory), or replaced by
-    // another, would write into a file nobody sees. false with the reason otherwise.
-    bool in_place(std::string* err) const;
+    // another, would write into a file nobody sees. A failure with the reason otherwise.
+    platform::Outcome<> in_place() const;
 
     // One event in one transaction, its hash chained to the station's latest event
     // in the file (and given in *hash); with pending, it is also queued for the
@@ -47,16 +48,16 @@ public:
                 std::vector<std::string>* hashes = nullptr);
     // The oldest queued events, at most limit, in the order they were written.
     bool pending(int limit, std::vector<Event>* out, std::string* err);
-    bool pending_count(long long* n, std::string* err);
+    platform::Outcome<long long> pending_count();
     // The server has them: take them off the queue (and off the events set aside).
-    bool sent(const std::vector<Event>& events, std::string* err);
+    platform::Outcome<> sent(const std::vector<Event>& events);
     // The server refused the event (not the connection: the event itself), for the
     // reason given: it leaves the queue, so that the rest goes on, and is kept as
     // set aside with the reason.
-    bool set_aside(const Event& e, const std::string& reason, std::string* err);
+    platform::Outcome<> set_aside(const Event& e, const std::string& reason);
     // The events set aside go back to the queue, in their places: the server is
     // asked again (a later start; it may take them now).
-    bool requeue_set_aside(std::string* err);
+    platform::Outcome<> requeue_set_aside();
     // The events set aside, oldest first, each with the server's reason.
     bool set_aside_list(std::vector<SetAsideEvent>* out, std::string* err);
     // Queues again the station's events after the event after (the newest a server
@@ -72,12 +73,12 @@ public:
     // or a gap's resume), empty when it is the station's first.
     bool chained_before(const Event& e, std::string* prev, std::string* err);
     // The station's identity, made at its first start and kept with its file.
-    bool identity(std::string* out, std::string* err);
+    platform::Outcome<std::string> identity();
     // A file made in the place of the station's removed one takes its identity (a
     // file that holds events keeps its own).
-    bool adopt_identity(const std::string& identity, std::string* err);
+    platform::Outcome<> adopt_identity(const std::string& identity);
     // Each station's newest event the server acknowledged (station: event id).
-    bool acknowledged(std::map<std::string, std::string>* out, std::string* err);
+    platform::Outcome<std::map<std::string, std::string>> acknowledged();
     bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);
     // The same events one at a time, none kept: for readers of a whole year.
     bool each(const Filter& f, const EachEvent& take, std::string* err);
@@ -85,6 +86,8 @@ public:
 private:
     bool exec(const char* sql, std::string* err);
     bool fail(const char* what, std::string* err);
+    // The reason fail gives.
+    platform::Failure failed(const char* what) const;
     // Ends the transaction begun: commits it when ok, else (or when the commit fails)
     // rolls it back. True when committed.
     bool finish(bool ok, std::string* err);

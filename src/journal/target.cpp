@@ -86,10 +86,9 @@ bool TargetReader::missing() const {
 platform::Outcome<> TargetReader::open() {
     if (server_ || file_) return {};
     file_ = std::make_unique<SqliteStore>();
-    std::string err;
-    if (file_->open(path_, true, &err)) return {};
-    file_.reset();
-    return platform::failure(err);
+    auto opened = file_->open(path_, true);
+    if (!opened) file_.reset();
+    return opened;
 }
 
 int TargetReader::version() const { return file_ ? file_->version() : kSchemaVersion; }

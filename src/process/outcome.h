@@ -64,4 +64,12 @@ bool said(const Outcome<T>& o, std::string* error) {
     return o.ok();
 }
 
+// The same, with the value into *value when it was ok (a caller's output left as it
+// was otherwise).
+template <class T>
+bool said(Outcome<T>&& o, T* value, std::string* error) {
+    if (o) *value = std::move(*o);
+    return said(o, error);
+}
+
 }  // namespace platform

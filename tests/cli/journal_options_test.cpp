@@ -111,7 +111,7 @@ TEST_F(JournalFiles, ALineScriptsStationStepsAreInTheJournal) {
     journal::SqliteStore db;
     std::string err;
     std::vector<journal::StoredEvent> evs;
-    ASSERT_TRUE(db.open(journal::kDefaultFile, true, &err)) << err;
+    ASSERT_TRUE(platform::said(db.open(journal::kDefaultFile, true), &err)) << err;
     ASSERT_TRUE(db.query({}, &evs, &err)) << err;
     std::vector<std::string> got;
     for (const auto& se : evs)
@@ -155,7 +155,7 @@ TEST_F(JournalFilesServerTest, AnUnstorableNameIsRefusedAndTheGoodStationsEvents
     journal::SqliteStore file;
     std::string err;
     std::vector<journal::StoredEvent> local;
-    ASSERT_TRUE(file.open(journal::kDefaultFile, true, &err)) << err;
+    ASSERT_TRUE(platform::said(file.open(journal::kDefaultFile, true), &err)) << err;
     ASSERT_TRUE(file.query({}, &local, &err)) << err;
     ASSERT_EQ(local.size(), 6u);
     std::vector<std::string> ids;

@@ -55,7 +55,7 @@ using JournalChain = AppTest;
 void write_events(const std::string& path, const std::vector<Event>& evs) {
     journal::SqliteStore db;
     std::string err;
-    ASSERT_TRUE(db.open(path, false, &err)) << err;
+    ASSERT_TRUE(platform::said(db.open(path, false), &err)) << err;
     for (Event e : evs) ASSERT_TRUE(db.append(e, true, &err)) << err;
 }
 
@@ -153,19 +153,19 @@ TEST_F(JournalChain, AFileOfTheSchemaBeforeIsUpgradedInPlaceWithEveryRowKept) {
     {
         // Read where it stands, before anything writes to it.
         journal::SqliteStore db;
-        ASSERT_TRUE(db.open("j.sqlite", true, &err)) << err;
+        ASSERT_TRUE(platform::said(db.open("j.sqlite", true), &err)) << err;
         ASSERT_TRUE(db.query({}, &evs, &err)) << err;
         EXPECT_EQ(evs.size(), 3u);
     }
     journal::SqliteStore db;
-    ASSERT_TRUE(db.open("j.sqlite", false, &err)) << err;
+    ASSERT_TRUE(platform::said(db.open("j.sqlite", false), &err)) << err;
     ASSERT_TRUE(db.query({}, &evs, &err)) << err;
     std::vector<std::string> rows = rows_of(evs);
     // The detail as the file has it (the upgrade does not touch it).
     rows[1] = R"(s2-000001 2026-12-24T06:00:01.250Z st2 store stored {"color":1,"values":[{"item":"R-DRIVE","value":90,"max":127}]})";
     EXPECT_EQ(rows, (std::vector<std::string>{kV1Rows[0], rows[1], kV1Rows[2]}));
     long long queued = 0;
-    ASSERT_TRUE(db.pending_count(&queued, &err));
+    ASSERT_TRUE(platform::said(db.pending_count(), &queued, &err));
     EXPECT_EQ(queued, 1);
     Event next = ev("s3-000001", "st1", "stored");
     ASSERT_TRUE(db.append(next, false, &err)) << err;

@@ -51,7 +51,7 @@ TEST_F(JournalTest, AJournalFileRemovedOrReplacedTakesNoMoreEvents) {
             {
                 journal::SqliteStore other;
                 std::string err;
-                ASSERT_TRUE(other.open("other.sqlite", false, &err)) << err;
+                ASSERT_TRUE(platform::said(other.open("other.sqlite", false), &err)) << err;
             }
             std::filesystem::rename("other.sqlite", "j.sqlite");
         } else {

@@ -79,7 +79,7 @@ protected:
         journal::SqliteStore db;
         std::string err;
         std::vector<journal::StoredEvent> out;
-        EXPECT_TRUE(db.open(path, true, &err)) << err;
+        EXPECT_TRUE(platform::said(db.open(path, true), &err)) << err;
         EXPECT_TRUE(db.query({}, &out, &err)) << err;
         return out;
     }

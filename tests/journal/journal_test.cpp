@@ -513,7 +513,7 @@ TEST_F(JournalServerTest, AnEventTheServerRefusesIsSetAsideAndTheRestGoesOn) {
     journal::SqliteStore file;
     std::string err;
     std::vector<journal::SetAsideEvent> aside;
-    ASSERT_TRUE(file.open(journal::kDefaultFile, true, &err)) << err;
+    ASSERT_TRUE(platform::said(file.open(journal::kDefaultFile, true), &err)) << err;
     ASSERT_TRUE(file.set_aside_list(&aside, &err)) << err;
     ASSERT_EQ(aside.size(), 2u);
     EXPECT_EQ(aside[0].event.e.event_id, local[2].e.event_id);

@@ -58,14 +58,14 @@ using JournalFile = testing_support::AppTest;
 TEST_F(JournalFile, IsCreatedOnFirstUseWithItsSchemaInWalMode) {
     SqliteStore db;
     std::string err;
-    ASSERT_TRUE(db.open("j.sqlite", false, &err)) << err;
+    ASSERT_TRUE(platform::said(db.open("j.sqlite", false), &err)) << err;
     ASSERT_TRUE(db.append(ev("a-1", "2026-12-24T06:00:00.000Z", "store", "DEMO"), false, &err)) << err;
     db.close();
     EXPECT_EQ(sql_value("j.sqlite", "SELECT version FROM journal_schema"), "4");
     EXPECT_EQ(sql_value("j.sqlite", "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(sql_value("j.sqlite", "SELECT count(*) FROM events"), "1");
     // Opened again, it keeps its one schema row and its events.
-    ASSERT_TRUE(db.open("j.sqlite", false, &err)) << err;
+    ASSERT_TRUE(platform::said(db.open("j.sqlite", false), &err)) << err;
     db.close();
     EXPECT_EQ(sql_value("j.sqlite", "SELECT count(*) FROM journal_schema"), "1");
 }
@@ -73,21 +73,21 @@ TEST_F(JournalFile, IsCreatedOnFirstUseWithItsSchemaInWalMode) {
 TEST_F(JournalFile, ANewerSchemaOrAnotherFileIsLeftAlone) {
     SqliteStore db;
     std::string err;
-    ASSERT_TRUE(db.open("j.sqlite", false, &err)) << err;
+    ASSERT_TRUE(platform::said(db.open("j.sqlite", false), &err)) << err;
     db.close();
     sqlite3* raw = nullptr;
     sqlite3_open("j.sqlite", &raw);
     sqlite3_exec(raw, "UPDATE journal_schema SET version = 5", nullptr, nullptr, nullptr);
     sqlite3_close(raw);
-    EXPECT_FALSE(db.open("j.sqlite", false, &err));
+    EXPECT_FALSE(platform::said(db.open("j.sqlite", false), &err));
     EXPECT_NE(err.find("schema version 5 is newer than this program's 4"), std::string::npos) << err;
 
     const std::string text = "not a database at all, just some text that is long enough to be looked at\n";
     write_text("notes.txt", text);
-    EXPECT_FALSE(db.open("notes.txt", false, &err));
+    EXPECT_FALSE(platform::said(db.open("notes.txt", false), &err));
     EXPECT_EQ(read_file("notes.txt"), std::vector<uint8_t>(text.begin(), text.end()));
     // The listing creates nothing.
-    EXPECT_FALSE(db.open("missing.sqlite", true, &err));
+    EXPECT_FALSE(platform::said(db.open("missing.sqlite", true), &err));
     EXPECT_FALSE(file_exists("missing.sqlite"));
 }
 
@@ -113,14 +113,14 @@ TEST_F(JournalFile, AFirstSchemaJournalIsReadAsItStandsAndUpgradedInPlace) {
     SqliteStore db;
     std::string err;
     std::vector<journal::StoredEvent> out;
-    ASSERT_TRUE(db.open("j.sqlite", true, &err)) << err;
+    ASSERT_TRUE(platform::said(db.open("j.sqlite", true), &err)) << err;
     ASSERT_TRUE(db.query({}, &out, &err)) << err;
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].e.model_sha256, "");
     db.close();
     EXPECT_EQ(sql_value("j.sqlite", "SELECT version FROM journal_schema"), "1");  // reading changed nothing
 
-    ASSERT_TRUE(db.open("j.sqlite", false, &err)) << err;
+    ASSERT_TRUE(platform::said(db.open("j.sqlite", false), &err)) << err;
     Event e = ev("new-1", "2026-12-24T06:00:00.000Z", "store", "DEMO");
     e.model_sha256 = std::string(64, 'a');
     ASSERT_TRUE(db.append(e, false, &err)) << err;
@@ -153,7 +153,7 @@ TEST_F(JournalFile, APipeOrADirectoryInItsPlaceIsRefusedAtOnce) {
         std::string err;
         auto opened = std::async(std::launch::async, [&] {
             SqliteStore db;
-            return db.open(c.path, c.read_only, &err);
+            return platform::said(db.open(c.path, c.read_only), &err);
         });
         if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
             // Held in the open of the pipe: a writer lets it go, so that the test ends.
@@ -171,7 +171,7 @@ TEST_F(JournalFile, APipeOrADirectoryInItsPlaceIsRefusedAtOnce) {
 TEST_F(JournalFile, TheListingFiltersWithBoundValuesOnly) {
     SqliteStore db;
     std::string err;
-    ASSERT_TRUE(db.open("j.sqlite", false, &err)) << err;
+    ASSERT_TRUE(platform::said(db.open("j.sqlite", false), &err)) << err;
     Event evs[] = {
         ev("a-1", "2026-12-23T23:59:59.999Z", "store", "DEMO"),
         ev("a-2", "2026-12-24T06:00:00.000Z", "tool", "DEMO"),
@@ -220,7 +220,7 @@ TEST_F(JournalFile, TheListingFiltersWithBoundValuesOnly) {
 TEST_F(JournalFile, ThePendingQueueKeepsItsOrderUntilSent) {
     SqliteStore db;
     std::string err;
-    ASSERT_TRUE(db.open("j.sqlite", false, &err)) << err;
+    ASSERT_TRUE(platform::said(db.open("j.sqlite", false), &err)) << err;
     for (int i = 1; i <= 5; ++i)
         ASSERT_TRUE(db.append(ev("a-" + std::to_string(i), "2026-12-24T06:00:00.000Z", "store", "DEMO"), i != 3, &err));
     std::vector<Event> p;
@@ -229,12 +229,12 @@ TEST_F(JournalFile, ThePendingQueueKeepsItsOrderUntilSent) {
     EXPECT_EQ(p[0].event_id, "a-1");
     EXPECT_EQ(p[1].event_id, "a-2");
     EXPECT_EQ(p[2].event_id, "a-4");
-    ASSERT_TRUE(db.sent(p, &err)) << err;
+    ASSERT_TRUE(platform::said(db.sent(p), &err)) << err;
     ASSERT_TRUE(db.pending(10, &p, &err)) << err;
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0].event_id, "a-5");
     long long n = 0;
-    ASSERT_TRUE(db.pending_count(&n, &err));
+    ASSERT_TRUE(platform::said(db.pending_count(), &n, &err));
     EXPECT_EQ(n, 1);
     // Every event stays in the station's file.
     std::vector<journal::StoredEvent> all;

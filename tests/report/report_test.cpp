@@ -86,7 +86,7 @@ protected:
     static void write_journal(const std::string& path, const std::vector<journal::Event>& evs) {
         journal::SqliteStore db;
         std::string err;
-        ASSERT_TRUE(db.open(path, false, &err)) << err;
+        ASSERT_TRUE(platform::said(db.open(path, false), &err)) << err;
         ASSERT_TRUE(db.append(evs, false, &err)) << err;
     }
     static report::Figures figures_of(const std::vector<journal::Event>& evs, report::Scope scope = {}) {
