@@ -168,7 +168,7 @@ bool load_server(const std::string& admin, const std::string& db, const std::str
     std::string chunk;
     journal::Filter all;
     all.arrival_order = true;
-    ok = src.each(all, [&](const journal::StoredEvent& se) {
+    ok = platform::said(src.each(all, [&](const journal::StoredEvent& se) {
         const auto f = journal::fields(se.e);
         for (size_t i = 0; i < f.size(); ++i) {
             if (i) chunk += '\t';
@@ -180,7 +180,7 @@ bool load_server(const std::string& admin, const std::string& db, const std::str
             chunk.clear();
         }
         return true;
-    }, err);
+    }), err);
     if (ok && !chunk.empty()) ok = PQputCopyData(c, chunk.data(), static_cast<int>(chunk.size())) == 1;
     if (PQputCopyEnd(c, ok ? nullptr : "stopped") != 1) ok = false;
     PGresult* r;

@@ -154,17 +154,20 @@ platform::Outcome<> ServerWriter::catch_up() {
     std::string head_id, head_hash;
     if (!server_.chain_head(station_, &head_id, &head_hash, &err)) return platform::failure(err);
     bool held = true;
-    if (!head_id.empty() && !file_store_.holds(station_, head_id, &held, &err)) {
-        file_store_.close();
-        return platform::failure(err);
+    if (!head_id.empty()) {
+        const platform::Outcome<bool> holds = file_store_.holds(station_, head_id);
+        if (!holds) {
+            file_store_.close();
+            return platform::failure(holds.reason());
+        }
+        held = *holds;
     }
     splice_head_ = held ? "" : head_hash;
     const platform::Outcome<std::string> newest = server_.newest(station_);
     if (!newest) return platform::failure(newest.reason());
-    long long n = 0;
-    if (!file_store_.requeue_after(station_, *newest, first_sent_, &n, &err)) {
+    if (auto requeued = file_store_.requeue_after(station_, *newest, first_sent_); !requeued) {
         file_store_.close();
-        return platform::failure(err);
+        return platform::failure(requeued.reason());
     }
     return {};
 }
@@ -204,10 +207,10 @@ platform::Outcome<> ServerWriter::claim() {
 // The gap before next, chained to the server's head, resuming where next is chained
 // in the file.
 platform::Outcome<Event> ServerWriter::splice(const Event& next) {
-    std::string resume, err;
-    if (!file_store_.chained_before(next, &resume, &err)) {
+    const platform::Outcome<std::string> resume = file_store_.chained_before(next);
+    if (!resume) {
         file_store_.close();
-        return platform::failure(err);
+        return platform::failure(resume.reason());
     }
     Event gap_event = next;
     Event* gap = &gap_event;
@@ -218,7 +221,7 @@ platform::Outcome<Event> ServerWriter::splice(const Event& next) {
     gap->detail = Detail()
                       .add("reason", "the events before this one on the server are not in the station's file: the "
                                      "server took them from memory while the file could not be written")
-                      .add("resume", resume)
+                      .add("resume", *resume)
                       .str();
     gap->hash = chain_hash(splice_head_, *gap);
     return gap_event;
@@ -267,7 +270,9 @@ platform::Outcome<> ServerWriter::send_file_queue() {
     };
     while (!abandoned()) {
         std::vector<Event> batch;
-        if (!file.pending(batch_, &batch, &err)) return closed(err);
+        platform::Outcome<std::vector<Event>> pending = file.pending(batch_);
+        if (!pending) return closed(pending.reason());
+        batch = std::move(*pending);
         if (batch.empty()) {
             // Everything the file held is sent. A file removed or replaced under the
             // program has nothing more: the one at the path now takes over.

@@ -261,7 +261,7 @@ bool SqliteStore::upgrade_from_1(std::string* err) {
     Filter all;
     all.arrival_order = true;
     std::vector<StoredEvent> evs;
-    if (!query(all, &evs, err)) return false;
+    if (!platform::said(query(all), &evs, err)) return false;
     chain(&evs);
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_, "UPDATE events SET hash = ?1 WHERE id = ?2", -1, &raw, nullptr) != SQLITE_OK)
@@ -352,24 +352,25 @@ bool SqliteStore::append(const std::vector<Event>& events, bool pending, std::st
     return ok;
 }
 
-bool SqliteStore::pending(int limit, std::vector<Event>* out, std::string* err) {
-    out->clear();
-    if (!db_) return fail("not open", err);
+platform::Outcome<std::vector<Event>> SqliteStore::pending(int limit) {
+    if (!db_) return failed("not open");
     std::string sql = "SELECT ";
     for (int i = 0; i < kColumnCount; ++i) sql += std::string(i ? ", " : "") + "e." + kColumns[i];
     sql += " FROM pending p JOIN events e ON e.event_id = p.event_id ORDER BY e.id LIMIT ?1";
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return fail("cannot read", err);
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return failed("cannot read");
     Stmt s(raw);
     sqlite3_bind_int(raw, 1, limit);
+    std::vector<Event> out;
     int rc;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
         Event e;
         int i = 0;
         for (std::string* f : fields(e)) *f = column_text(raw, i++);
-        out->push_back(std::move(e));
+        out.push_back(std::move(e));
     }
-    return rc == SQLITE_DONE || fail("cannot read", err);
+    if (rc != SQLITE_DONE) return failed("cannot read");
+    return out;
 }
 
 platform::Outcome<long long> SqliteStore::pending_count() {
@@ -425,36 +426,35 @@ platform::Outcome<> SqliteStore::sent(const std::vector<Event>& events) {
     return {};
 }
 
-bool SqliteStore::holds(const std::string& station, const std::string& event_id, bool* yes, std::string* err) {
-    *yes = false;
-    if (!db_) return fail("not open", err);
+platform::Outcome<bool> SqliteStore::holds(const std::string& station, const std::string& event_id) {
+    if (!db_) return failed("not open");
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT 1 FROM events WHERE station = ?1 AND event_id = ?2", -1, &raw, nullptr) !=
         SQLITE_OK)
-        return fail("cannot read", err);
+        return failed("cannot read");
     Stmt s(raw);
     sqlite3_bind_text(raw, 1, station.data(), static_cast<int>(station.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(raw, 2, event_id.data(), static_cast<int>(event_id.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(raw);
-    *yes = rc == SQLITE_ROW;
-    return rc == SQLITE_ROW || rc == SQLITE_DONE || fail("cannot read", err);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failed("cannot read");
+    return rc == SQLITE_ROW;
 }
 
-bool SqliteStore::chained_before(const Event& e, std::string* prev, std::string* err) {
-    prev->clear();
-    if (!db_) return fail("not open", err);
+platform::Outcome<std::string> SqliteStore::chained_before(const Event& e) {
+    if (!db_) return failed("not open");
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_,
                            "SELECT hash, event, detail FROM events WHERE station = ?1 AND id < (SELECT id FROM events "
                            "WHERE event_id = ?2) ORDER BY id DESC LIMIT 1",
                            -1, &raw, nullptr) != SQLITE_OK)
-        return fail("cannot read", err);
+        return failed("cannot read");
     Stmt s(raw);
     sqlite3_bind_text(raw, 1, e.station.data(), static_cast<int>(e.station.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(raw, 2, e.event_id.data(), static_cast<int>(e.event_id.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(raw);
-    if (rc == SQLITE_ROW) *prev = chain_point(raw);
-    return rc == SQLITE_ROW || rc == SQLITE_DONE || fail("cannot read", err);
+    if (rc == SQLITE_ROW) return chain_point(raw);
+    if (rc != SQLITE_DONE) return failed("cannot read");
+    return std::string();
 }
 
 platform::Outcome<std::string> SqliteStore::identity() {
@@ -532,21 +532,21 @@ platform::Outcome<> SqliteStore::requeue_set_aside() {
     return {};
 }
 
-bool SqliteStore::set_aside_list(std::vector<SetAsideEvent>* out, std::string* err) {
-    out->clear();
-    if (!db_) return fail("not open", err);
+platform::Outcome<std::vector<SetAsideEvent>> SqliteStore::set_aside_list() {
+    if (!db_) return failed("not open");
+    std::vector<SetAsideEvent> out;
     sqlite3_stmt* raw = nullptr;
     // A file of a program before set-aside events has none.
     if (sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_schema WHERE name = 'set_aside'", -1, &raw, nullptr) != SQLITE_OK)
-        return fail("cannot read", err);
+        return failed("cannot read");
     {
         Stmt probe(raw);
-        if (sqlite3_step(raw) != SQLITE_ROW) return true;
+        if (sqlite3_step(raw) != SQLITE_ROW) return out;
     }
     std::string sql = "SELECT e.id";
     for (int i = 0; i < kColumnCount; ++i) sql += std::string(", e.") + kColumns[i];
     sql += ", a.reason, a.time FROM set_aside a JOIN events e ON e.event_id = a.event_id ORDER BY e.id";
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return fail("cannot read", err);
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return failed("cannot read");
     Stmt s(raw);
     int rc;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
@@ -556,15 +556,15 @@ bool SqliteStore::set_aside_list(std::vector<SetAsideEvent>* out, std::string* e
         for (std::string* f : fields(a.event.e)) *f = column_text(raw, i++);
         a.reason = column_text(raw, i++);
         a.time = column_text(raw, i);
-        out->push_back(std::move(a));
+        out.push_back(std::move(a));
     }
-    return rc == SQLITE_DONE || fail("cannot read", err);
+    if (rc != SQLITE_DONE) return failed("cannot read");
+    return out;
 }
 
-bool SqliteStore::requeue_after(const std::string& station, const std::string& after, const std::string& floor,
-                                long long* n, std::string* err) {
-    *n = 0;
-    if (!db_) return fail("not open", err);
+platform::Outcome<long long> SqliteStore::requeue_after(const std::string& station, const std::string& after,
+                                                        const std::string& floor) {
+    if (!db_) return failed("not open");
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_,
                            "INSERT OR IGNORE INTO pending (event_id) SELECT event_id FROM events WHERE station = ?1 "
@@ -575,30 +575,31 @@ bool SqliteStore::requeue_after(const std::string& station, const std::string& a
                            "(SELECT id - 1 FROM events WHERE event_id = ?3), (SELECT max(id) FROM events)) END "
                            "AND event_id NOT IN (SELECT event_id FROM set_aside) ORDER BY id",
                            -1, &raw, nullptr) != SQLITE_OK)
-        return fail("cannot write", err);
+        return failed("cannot write");
     Stmt s(raw);
     sqlite3_bind_text(raw, 1, station.data(), static_cast<int>(station.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(raw, 2, after.data(), static_cast<int>(after.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(raw, 3, floor.data(), static_cast<int>(floor.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(raw) != SQLITE_DONE) return fail("cannot write", err);
-    *n = sqlite3_changes(db_);
-    return true;
+    if (sqlite3_step(raw) != SQLITE_DONE) return failed("cannot write");
+    return static_cast<long long>(sqlite3_changes(db_));
 }
 
-bool SqliteStore::query(const Filter& f, std::vector<StoredEvent>* out, std::string* err) {
-    out->clear();
-    return each(f, [out](const StoredEvent& se) {
-        out->push_back(se);
+platform::Outcome<std::vector<StoredEvent>> SqliteStore::query(const Filter& f) {
+    std::vector<StoredEvent> out;
+    const platform::Outcome<> read = each(f, [&out](const StoredEvent& se) {
+        out.push_back(se);
         return true;
-    }, err);
+    });
+    if (!read) return platform::failure(read.reason());
+    return out;
 }
 
-bool SqliteStore::each(const Filter& f, const EachEvent& take, std::string* err) {
-    if (!db_) return fail("not open", err);
+platform::Outcome<> SqliteStore::each(const Filter& f, const EachEvent& take) {
+    if (!db_) return failed("not open");
     std::vector<std::string> params;
     const std::string sql = select_sql(f, Dialect::kSqlite, version_, &params);
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return fail("cannot read", err);
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return failed("cannot read");
     Stmt s(raw);
     for (size_t i = 0; i < params.size(); ++i)
         sqlite3_bind_text(raw, static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()),
@@ -609,9 +610,10 @@ bool SqliteStore::each(const Filter& f, const EachEvent& take, std::string* err)
         se.id = sqlite3_column_int64(raw, 0);
         int i = 1;
         for (std::string* field : fields(se.e)) *field = column_text(raw, i++);
-        if (!take(se)) return true;
+        if (!take(se)) return {};
     }
-    return rc == SQLITE_DONE || fail("cannot read", err);
+    if (rc != SQLITE_DONE) return failed("cannot read");
+    return {};
 }
 
 }  // namespace journal

@@ -47,7 +47,7 @@ public:
     bool append(const std::vector<Event>& events, bool pending, std::string* err,
                 std::vector<std::string>* hashes = nullptr);
     // The oldest queued events, at most limit, in the order they were written.
-    bool pending(int limit, std::vector<Event>* out, std::string* err);
+    platform::Outcome<std::vector<Event>> pending(int limit);
     platform::Outcome<long long> pending_count();
     // The server has them: take them off the queue (and off the events set aside).
     platform::Outcome<> sent(const std::vector<Event>& events);
@@ -59,19 +59,19 @@ public:
     // asked again (a later start; it may take them now).
     platform::Outcome<> requeue_set_aside();
     // The events set aside, oldest first, each with the server's reason.
-    bool set_aside_list(std::vector<SetAsideEvent>* out, std::string* err);
+    platform::Outcome<std::vector<SetAsideEvent>> set_aside_list();
     // Queues again the station's events after the event after (the newest a server
     // has), or when the file has no such event, from the event floor on (the first one
     // sent to that server), or all of them when after is empty (the server has none
-    // of the station's); *n says how many were queued again. A server that failed
+    // of the station's); how many were queued again. A server that failed
     // over may have lost what its old primary had taken. Events set aside stay aside.
-    bool requeue_after(const std::string& station, const std::string& after, const std::string& floor,
-                       long long* n, std::string* err);
+    platform::Outcome<long long> requeue_after(const std::string& station, const std::string& after,
+                                               const std::string& floor);
     // Whether the file holds the station's event.
-    bool holds(const std::string& station, const std::string& event_id, bool* yes, std::string* err);
+    platform::Outcome<bool> holds(const std::string& station, const std::string& event_id);
     // What e is chained to in the file: the station's event before it (its hash,
     // or a gap's resume), empty when it is the station's first.
-    bool chained_before(const Event& e, std::string* prev, std::string* err);
+    platform::Outcome<std::string> chained_before(const Event& e);
     // The station's identity, made at its first start and kept with its file.
     platform::Outcome<std::string> identity();
     // A file made in the place of the station's removed one takes its identity (a
@@ -79,9 +79,9 @@ public:
     platform::Outcome<> adopt_identity(const std::string& identity);
     // Each station's newest event the server acknowledged (station: event id).
     platform::Outcome<std::map<std::string, std::string>> acknowledged();
-    bool query(const Filter& f, std::vector<StoredEvent>* out, std::string* err);
+    platform::Outcome<std::vector<StoredEvent>> query(const Filter& f);
     // The same events one at a time, none kept: for readers of a whole year.
-    bool each(const Filter& f, const EachEvent& take, std::string* err);
+    platform::Outcome<> each(const Filter& f, const EachEvent& take);
 
 private:
     bool exec(const char* sql, std::string* err);

@@ -95,27 +95,18 @@ int TargetReader::version() const { return file_ ? file_->version() : kSchemaVer
 
 platform::Outcome<std::vector<StoredEvent>> TargetReader::query(const Filter& f) {
     if (auto o = open(); !o) return platform::failure(o.reason());
-    std::vector<StoredEvent> out;
-    std::string err;
-    if (server_) return server_->query(f);
-    if (!file_->query(f, &out, &err)) return platform::failure(err);
-    return out;
+    return server_ ? server_->query(f) : file_->query(f);
 }
 
 platform::Outcome<> TargetReader::each(const Filter& f, const EachEvent& take) {
     if (auto o = open(); !o) return o;
-    std::string err;
-    if (server_) return server_->each(f, take);
-    if (!file_->each(f, take, &err)) return platform::failure(err);
-    return {};
+    return server_ ? server_->each(f, take) : file_->each(f, take);
 }
 
 platform::Outcome<std::vector<SetAsideEvent>> TargetReader::set_aside() {
     if (auto o = open(); !o) return platform::failure(o.reason());
-    std::vector<SetAsideEvent> out;
-    std::string err;
-    if (file_ && !file_->set_aside_list(&out, &err)) return platform::failure(err);
-    return out;
+    if (server_) return std::vector<SetAsideEvent>{};
+    return file_->set_aside_list();
 }
 
 }  // namespace journal

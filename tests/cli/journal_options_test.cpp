@@ -112,7 +112,7 @@ TEST_F(JournalFiles, ALineScriptsStationStepsAreInTheJournal) {
     std::string err;
     std::vector<journal::StoredEvent> evs;
     ASSERT_TRUE(platform::said(db.open(journal::kDefaultFile, true), &err)) << err;
-    ASSERT_TRUE(db.query({}, &evs, &err)) << err;
+    ASSERT_TRUE(platform::said(db.query({}), &evs, &err)) << err;
     std::vector<std::string> got;
     for (const auto& se : evs)
         got.push_back(se.e.station + " " + se.e.model_file + " | " + se.e.event + " | " + se.e.subject + " | " +
@@ -156,7 +156,7 @@ TEST_F(JournalFilesServerTest, AnUnstorableNameIsRefusedAndTheGoodStationsEvents
     std::string err;
     std::vector<journal::StoredEvent> local;
     ASSERT_TRUE(platform::said(file.open(journal::kDefaultFile, true), &err)) << err;
-    ASSERT_TRUE(file.query({}, &local, &err)) << err;
+    ASSERT_TRUE(platform::said(file.query({}), &local, &err)) << err;
     ASSERT_EQ(local.size(), 6u);
     std::vector<std::string> ids;
     for (const auto& se : local) ids.push_back(se.e.event_id);

@@ -154,12 +154,12 @@ TEST_F(JournalChain, AFileOfTheSchemaBeforeIsUpgradedInPlaceWithEveryRowKept) {
         // Read where it stands, before anything writes to it.
         journal::SqliteStore db;
         ASSERT_TRUE(platform::said(db.open("j.sqlite", true), &err)) << err;
-        ASSERT_TRUE(db.query({}, &evs, &err)) << err;
+        ASSERT_TRUE(platform::said(db.query({}), &evs, &err)) << err;
         EXPECT_EQ(evs.size(), 3u);
     }
     journal::SqliteStore db;
     ASSERT_TRUE(platform::said(db.open("j.sqlite", false), &err)) << err;
-    ASSERT_TRUE(db.query({}, &evs, &err)) << err;
+    ASSERT_TRUE(platform::said(db.query({}), &evs, &err)) << err;
     std::vector<std::string> rows = rows_of(evs);
     // The detail as the file has it (the upgrade does not touch it).
     rows[1] = R"(s2-000001 2026-12-24T06:00:01.250Z st2 store stored {"color":1,"values":[{"item":"R-DRIVE","value":90,"max":127}]})";

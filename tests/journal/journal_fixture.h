@@ -80,7 +80,7 @@ protected:
         std::string err;
         std::vector<journal::StoredEvent> out;
         EXPECT_TRUE(platform::said(db.open(path, true), &err)) << err;
-        EXPECT_TRUE(db.query({}, &out, &err)) << err;
+        EXPECT_TRUE(platform::said(db.query({}), &out, &err)) << err;
         return out;
     }
 

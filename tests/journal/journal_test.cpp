@@ -514,7 +514,7 @@ TEST_F(JournalServerTest, AnEventTheServerRefusesIsSetAsideAndTheRestGoesOn) {
     std::string err;
     std::vector<journal::SetAsideEvent> aside;
     ASSERT_TRUE(platform::said(file.open(journal::kDefaultFile, true), &err)) << err;
-    ASSERT_TRUE(file.set_aside_list(&aside, &err)) << err;
+    ASSERT_TRUE(platform::said(file.set_aside_list(), &aside, &err)) << err;
     ASSERT_EQ(aside.size(), 2u);
     EXPECT_EQ(aside[0].event.e.event_id, local[2].e.event_id);
     EXPECT_NE(aside[0].reason.find("no_degauss"), std::string::npos) << aside[0].reason;
@@ -534,7 +534,7 @@ TEST_F(JournalServerTest, AnEventTheServerRefusesIsSetAsideAndTheRestGoesOn) {
     journal::start(settings(db.uri()));
     EXPECT_EQ(journal::finish(0), "");
     EXPECT_EQ(db.column("SELECT count(*) FROM events"), (std::vector<std::string>{"8"}));
-    ASSERT_TRUE(file.set_aside_list(&aside, &err)) << err;
+    ASSERT_TRUE(platform::said(file.set_aside_list(), &aside, &err)) << err;
     EXPECT_TRUE(aside.empty());
 }
 

@@ -114,7 +114,7 @@ TEST_F(JournalFile, AFirstSchemaJournalIsReadAsItStandsAndUpgradedInPlace) {
     std::string err;
     std::vector<journal::StoredEvent> out;
     ASSERT_TRUE(platform::said(db.open("j.sqlite", true), &err)) << err;
-    ASSERT_TRUE(db.query({}, &out, &err)) << err;
+    ASSERT_TRUE(platform::said(db.query({}), &out, &err)) << err;
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].e.model_sha256, "");
     db.close();
@@ -124,7 +124,7 @@ TEST_F(JournalFile, AFirstSchemaJournalIsReadAsItStandsAndUpgradedInPlace) {
     Event e = ev("new-1", "2026-12-24T06:00:00.000Z", "store", "DEMO");
     e.model_sha256 = std::string(64, 'a');
     ASSERT_TRUE(db.append(e, false, &err)) << err;
-    ASSERT_TRUE(db.query({}, &out, &err)) << err;
+    ASSERT_TRUE(platform::said(db.query({}), &out, &err)) << err;
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].e.event_id, "old-1");
     EXPECT_EQ(out[0].e.model_sha256, "");
@@ -209,7 +209,7 @@ TEST_F(JournalFile, TheListingFiltersWithBoundValuesOnly) {
         f.station = c.station;
         f.unit = c.unit;
         std::vector<journal::StoredEvent> out;
-        ASSERT_TRUE(db.query(f, &out, &err)) << err;
+        ASSERT_TRUE(platform::said(db.query(f), &out, &err)) << err;
         std::vector<std::string> ids;
         for (const auto& se : out) ids.push_back(se.e.event_id);
         EXPECT_EQ(ids, c.ids) << c.since << "|" << c.model << "|" << c.event << "|" << c.until << "|" << c.station
@@ -224,13 +224,13 @@ TEST_F(JournalFile, ThePendingQueueKeepsItsOrderUntilSent) {
     for (int i = 1; i <= 5; ++i)
         ASSERT_TRUE(db.append(ev("a-" + std::to_string(i), "2026-12-24T06:00:00.000Z", "store", "DEMO"), i != 3, &err));
     std::vector<Event> p;
-    ASSERT_TRUE(db.pending(3, &p, &err)) << err;
+    ASSERT_TRUE(platform::said(db.pending(3), &p, &err)) << err;
     ASSERT_EQ(p.size(), 3u);
     EXPECT_EQ(p[0].event_id, "a-1");
     EXPECT_EQ(p[1].event_id, "a-2");
     EXPECT_EQ(p[2].event_id, "a-4");
     ASSERT_TRUE(platform::said(db.sent(p), &err)) << err;
-    ASSERT_TRUE(db.pending(10, &p, &err)) << err;
+    ASSERT_TRUE(platform::said(db.pending(10), &p, &err)) << err;
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0].event_id, "a-5");
     long long n = 0;
@@ -238,7 +238,7 @@ TEST_F(JournalFile, ThePendingQueueKeepsItsOrderUntilSent) {
     EXPECT_EQ(n, 1);
     // Every event stays in the station's file.
     std::vector<journal::StoredEvent> all;
-    ASSERT_TRUE(db.query({}, &all, &err));
+    ASSERT_TRUE(platform::said(db.query({}), &all, &err));
     EXPECT_EQ(all.size(), 5u);
     // An event id is written once.
     EXPECT_FALSE(db.append(ev("a-1", "2026-12-24T06:00:00.000Z", "store", "DEMO"), false, &err));
