@@ -107,7 +107,7 @@ bool write_year(const std::string& path, long total, int days, long* written_out
                 journal::Detail());
         add("session-end", "", "exit 1", journal::Detail().add("exit_code", 1));
         if (batch.size() >= 20000 || written >= total) {
-            if (!db.append(batch, false, err)) return false;
+            if (!platform::said(db.append(batch, false), err)) return false;
             batch.clear();
         }
     }

@@ -134,7 +134,7 @@ void write_local(bool show_note) {
         s.local_gone.clear();
         while (!s.queue.empty()) {
             const bool sent = s.on_server.count(s.queue.front().event_id) > 0;
-            if (!s.local.append(s.queue.front(), s.server != nullptr && !sent, &err, &s.last_hash)) {
+            if (!platform::said(s.local.append(s.queue.front(), s.server != nullptr && !sent), &s.last_hash, &err)) {
                 s.local_problem = err;
                 // A file that failed once is opened afresh at the next try (the
                 // disk may have room again, or the file may be writable again).

@@ -297,17 +297,16 @@ platform::Outcome<> SqliteStore::in_place() const {
     return platform::failure(path_ + ": the journal's file was removed or replaced while the program ran");
 }
 
-bool SqliteStore::append(const Event& e, bool pending, std::string* err, std::string* hash) {
-    std::vector<std::string> hashes;
-    if (!append(std::vector<Event>{e}, pending, err, &hashes)) return false;
-    if (hash) *hash = hashes.front();
-    return true;
+platform::Outcome<std::string> SqliteStore::append(const Event& e, bool pending) {
+    auto hashes = append(std::vector<Event>{e}, pending);
+    if (!hashes) return platform::failure(hashes.reason());
+    return hashes->front();
 }
 
-bool SqliteStore::append(const std::vector<Event>& events, bool pending, std::string* err,
-                         std::vector<std::string>* hashes) {
-    if (!db_) return fail("not open", err);
-    if (!exec("BEGIN IMMEDIATE;", err)) return false;
+platform::Outcome<std::vector<std::string>> SqliteStore::append(const std::vector<Event>& events, bool pending) {
+    if (!db_) return failed("not open");
+    std::string err;
+    if (!exec("BEGIN IMMEDIATE;", &err)) return platform::failure(err);
     bool ok = true;
     sqlite3_stmt* raw = nullptr;
     sqlite3_stmt* queue = nullptr;
@@ -315,7 +314,7 @@ bool SqliteStore::append(const std::vector<Event>& events, bool pending, std::st
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK ||
         (pending && sqlite3_prepare_v2(db_, "INSERT INTO pending (event_id) VALUES (?1)", -1, &queue, nullptr) !=
                         SQLITE_OK))
-        ok = fail("cannot write", err);
+        ok = fail("cannot write", &err);
     Stmt insert(raw), enqueue(queue);
     std::vector<std::string> made;
     std::map<std::string, std::string> newest;  // per station, the hash of its latest event
@@ -326,7 +325,7 @@ bool SqliteStore::append(const std::vector<Event>& events, bool pending, std::st
         auto at = newest.find(e.station);
         if (at == newest.end()) {
             std::string prev;
-            ok = last_hash(e.station, &prev, err);
+            ok = last_hash(e.station, &prev, &err);
             if (!ok) break;
             at = newest.emplace(e.station, prev).first;
         }
@@ -340,16 +339,15 @@ bool SqliteStore::append(const std::vector<Event>& events, bool pending, std::st
         int i = 1;
         for (const std::string* f : fields(e))
             sqlite3_bind_text(raw, i++, f->data(), static_cast<int>(f->size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(raw) != SQLITE_DONE) ok = fail("cannot write", err);
+        if (sqlite3_step(raw) != SQLITE_DONE) ok = fail("cannot write", &err);
         if (ok && pending) {
             sqlite3_reset(queue);
             sqlite3_bind_text(queue, 1, e.event_id.data(), static_cast<int>(e.event_id.size()), SQLITE_TRANSIENT);
-            if (sqlite3_step(queue) != SQLITE_DONE) ok = fail("cannot write", err);
+            if (sqlite3_step(queue) != SQLITE_DONE) ok = fail("cannot write", &err);
         }
     }
-    ok = finish(ok, err);
-    if (ok && hashes) *hashes = std::move(made);
-    return ok;
+    if (!finish(ok, &err)) return platform::failure(err);
+    return made;
 }
 
 platform::Outcome<std::vector<Event>> SqliteStore::pending(int limit) {

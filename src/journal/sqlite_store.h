@@ -39,13 +39,12 @@ public:
     platform::Outcome<> in_place() const;
 
     // One event in one transaction, its hash chained to the station's latest event
-    // in the file (and given in *hash); with pending, it is also queued for the
+    // in the file (the hash is given); with pending, it is also queued for the
     // server.
-    bool append(const Event& e, bool pending, std::string* err, std::string* hash = nullptr);
+    platform::Outcome<std::string> append(const Event& e, bool pending);
     // Several events in one transaction (an import, a test's journal), chained in
-    // their order.
-    bool append(const std::vector<Event>& events, bool pending, std::string* err,
-                std::vector<std::string>* hashes = nullptr);
+    // their order (their hashes given in that order).
+    platform::Outcome<std::vector<std::string>> append(const std::vector<Event>& events, bool pending);
     // The oldest queued events, at most limit, in the order they were written.
     platform::Outcome<std::vector<Event>> pending(int limit);
     platform::Outcome<long long> pending_count();

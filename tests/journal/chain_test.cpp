@@ -56,7 +56,7 @@ void write_events(const std::string& path, const std::vector<Event>& evs) {
     journal::SqliteStore db;
     std::string err;
     ASSERT_TRUE(platform::said(db.open(path, false), &err)) << err;
-    for (Event e : evs) ASSERT_TRUE(db.append(e, true, &err)) << err;
+    for (Event e : evs) ASSERT_TRUE(platform::said(db.append(e, true), &err)) << err;
 }
 
 TEST_F(JournalChain, TheFileRefusesChangesToItsEventsAndVerifyFindsWhatWasAltered) {
@@ -168,7 +168,7 @@ TEST_F(JournalChain, AFileOfTheSchemaBeforeIsUpgradedInPlaceWithEveryRowKept) {
     ASSERT_TRUE(platform::said(db.pending_count(), &queued, &err));
     EXPECT_EQ(queued, 1);
     Event next = ev("s3-000001", "st1", "stored");
-    ASSERT_TRUE(db.append(next, false, &err)) << err;
+    ASSERT_TRUE(platform::said(db.append(next, false), &err)) << err;
     db.close();
     std::string out;
     EXPECT_EQ(run({"journal", "--verify", "--journal", "j.sqlite"}, &out), cli::kDone) << out;

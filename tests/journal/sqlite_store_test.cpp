@@ -59,7 +59,7 @@ TEST_F(JournalFile, IsCreatedOnFirstUseWithItsSchemaInWalMode) {
     SqliteStore db;
     std::string err;
     ASSERT_TRUE(platform::said(db.open("j.sqlite", false), &err)) << err;
-    ASSERT_TRUE(db.append(ev("a-1", "2026-12-24T06:00:00.000Z", "store", "DEMO"), false, &err)) << err;
+    ASSERT_TRUE(platform::said(db.append(ev("a-1", "2026-12-24T06:00:00.000Z", "store", "DEMO"), false), &err)) << err;
     db.close();
     EXPECT_EQ(sql_value("j.sqlite", "SELECT version FROM journal_schema"), "4");
     EXPECT_EQ(sql_value("j.sqlite", "PRAGMA journal_mode"), "wal");
@@ -123,7 +123,7 @@ TEST_F(JournalFile, AFirstSchemaJournalIsReadAsItStandsAndUpgradedInPlace) {
     ASSERT_TRUE(platform::said(db.open("j.sqlite", false), &err)) << err;
     Event e = ev("new-1", "2026-12-24T06:00:00.000Z", "store", "DEMO");
     e.model_sha256 = std::string(64, 'a');
-    ASSERT_TRUE(db.append(e, false, &err)) << err;
+    ASSERT_TRUE(platform::said(db.append(e, false), &err)) << err;
     ASSERT_TRUE(platform::said(db.query({}), &out, &err)) << err;
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].e.event_id, "old-1");
@@ -180,7 +180,7 @@ TEST_F(JournalFile, TheListingFiltersWithBoundValuesOnly) {
     };
     evs[2].station = "st2";
     evs[2].unit = "4711";
-    for (Event& e : evs) ASSERT_TRUE(db.append(e, false, &err)) << err;
+    for (Event& e : evs) ASSERT_TRUE(platform::said(db.append(e, false), &err)) << err;
     struct Case {
         std::string since, model, event, until, station, unit;
         std::vector<std::string> ids;
@@ -222,7 +222,7 @@ TEST_F(JournalFile, ThePendingQueueKeepsItsOrderUntilSent) {
     std::string err;
     ASSERT_TRUE(platform::said(db.open("j.sqlite", false), &err)) << err;
     for (int i = 1; i <= 5; ++i)
-        ASSERT_TRUE(db.append(ev("a-" + std::to_string(i), "2026-12-24T06:00:00.000Z", "store", "DEMO"), i != 3, &err));
+        ASSERT_TRUE(platform::said(db.append(ev("a-" + std::to_string(i), "2026-12-24T06:00:00.000Z", "store", "DEMO"), i != 3), &err));
     std::vector<Event> p;
     ASSERT_TRUE(platform::said(db.pending(3), &p, &err)) << err;
     ASSERT_EQ(p.size(), 3u);
@@ -241,7 +241,7 @@ TEST_F(JournalFile, ThePendingQueueKeepsItsOrderUntilSent) {
     ASSERT_TRUE(platform::said(db.query({}), &all, &err));
     EXPECT_EQ(all.size(), 5u);
     // An event id is written once.
-    EXPECT_FALSE(db.append(ev("a-1", "2026-12-24T06:00:00.000Z", "store", "DEMO"), false, &err));
+    EXPECT_FALSE(platform::said(db.append(ev("a-1", "2026-12-24T06:00:00.000Z", "store", "DEMO"), false), &err));
 }
 
 TEST(JournalEvent, TimesOnTheCommandLine) {

@@ -87,7 +87,7 @@ protected:
         journal::SqliteStore db;
         std::string err;
         ASSERT_TRUE(platform::said(db.open(path, false), &err)) << err;
-        ASSERT_TRUE(db.append(evs, false, &err)) << err;
+        ASSERT_TRUE(platform::said(db.append(evs, false), &err)) << err;
     }
     static report::Figures figures_of(const std::vector<journal::Event>& evs, report::Scope scope = {}) {
         report::Collector c(std::move(scope));
