@@ -278,17 +278,17 @@ bool SqliteStore::upgrade_from_1(std::string* err) {
 
 // What the station's next event in the file is chained to (the hash of its latest
 // event, or a gap's resume), empty when it has none.
-bool SqliteStore::last_hash(const std::string& station, std::string* hash, std::string* err) {
-    hash->clear();
+platform::Outcome<std::string> SqliteStore::last_hash(const std::string& station) {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT hash, event, detail FROM events WHERE station = ?1 ORDER BY id DESC LIMIT 1",
                            -1, &raw, nullptr) != SQLITE_OK)
-        return fail("cannot read", err);
+        return failed("cannot read");
     Stmt st(raw);
     sqlite3_bind_text(raw, 1, station.data(), static_cast<int>(station.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(raw);
-    if (rc == SQLITE_ROW) *hash = chain_point(raw);
-    return rc == SQLITE_ROW || rc == SQLITE_DONE || fail("cannot read", err);
+    if (rc == SQLITE_ROW) return chain_point(raw);
+    if (rc != SQLITE_DONE) return failed("cannot read");
+    return std::string();
 }
 
 platform::Outcome<> SqliteStore::in_place() const {
@@ -325,7 +325,7 @@ platform::Outcome<std::vector<std::string>> SqliteStore::append(const std::vecto
         auto at = newest.find(e.station);
         if (at == newest.end()) {
             std::string prev;
-            ok = last_hash(e.station, &prev, &err);
+            ok = platform::said(last_hash(e.station), &prev, &err);
             if (!ok) break;
             at = newest.emplace(e.station, prev).first;
         }

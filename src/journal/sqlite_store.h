@@ -91,7 +91,7 @@ private:
     // rolls it back. True when committed.
     bool finish(bool ok, std::string* err);
     bool upgrade_from_1(std::string* err);
-    bool last_hash(const std::string& station, std::string* hash, std::string* err);
+    platform::Outcome<std::string> last_hash(const std::string& station);
     sqlite3* db_ = nullptr;
     int version_ = kSchemaVersion;  // of the file open
     std::string path_;
