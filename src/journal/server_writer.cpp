@@ -98,10 +98,12 @@ std::string ServerWriter::reason_of(const std::string& err) {
     return detail == std::string::npos ? err : err.substr(0, detail);
 }
 
-bool ServerWriter::connect(std::string* err) {
-    const PgStore::Step step = server_.connect([this] { return abandoned(); }, err);
-    if (step == PgStore::Step::kPending) *err = mask_password(uri_) + ": no answer";
-    return step == PgStore::Step::kDone;
+platform::Outcome<> ServerWriter::connect() {
+    std::string err;
+    const PgStore::Step step = server_.connect([this] { return abandoned(); }, &err);
+    if (step == PgStore::Step::kDone) return {};
+    if (step == PgStore::Step::kPending) return platform::failure(mask_password(uri_) + ": no answer");
+    return platform::failure(err);
 }
 
 bool ServerWriter::abandoned() {
@@ -142,21 +144,32 @@ void ServerWriter::run() {
     file_store_.close();
 }
 
-bool ServerWriter::catch_up(std::string* err) {
-    if (station_.empty()) return true;
+platform::Outcome<> ServerWriter::catch_up() {
+    if (station_.empty()) return {};
+    std::string err;
     // The head of the station's chain on the server: when the file does not hold it,
     // the server took events from memory that the file never got (it could not be
     // written), and the file's next event is not chained to it. The place is
     // recorded on the server as a gap before the next event sent.
     std::string head_id, head_hash;
-    if (!server_.chain_head(station_, &head_id, &head_hash, err)) return false;
+    if (!server_.chain_head(station_, &head_id, &head_hash, &err)) return platform::failure(err);
     bool held = true;
-    if (!head_id.empty() && !platform::said(file_store_.holds(station_, head_id), &held, err)) return file_store_.close(), false;
+    if (!head_id.empty()) {
+        const platform::Outcome<bool> holds = file_store_.holds(station_, head_id);
+        if (!holds) {
+            file_store_.close();
+            return platform::failure(holds.reason());
+        }
+        held = *holds;
+    }
     splice_head_ = held ? "" : head_hash;
     const platform::Outcome<std::string> newest = server_.newest(station_);
-    if (!platform::said(newest, err)) return false;
-    if (!platform::said(file_store_.requeue_after(station_, *newest, first_sent_), err)) return file_store_.close(), false;
-    return true;
+    if (!newest) return platform::failure(newest.reason());
+    if (auto requeued = file_store_.requeue_after(station_, *newest, first_sent_); !requeued) {
+        file_store_.close();
+        return platform::failure(requeued.reason());
+    }
+    return {};
 }
 
 std::string ServerWriter::name_refusal() const {
@@ -172,27 +185,35 @@ bool ServerWriter::name_refused() {
 // The station's name on the server for the identity of its file: a second station
 // of the same name (a cloned PC keeps its host name) would write a chain of its own
 // among the first one's. The first to come holds the name.
-bool ServerWriter::claim(std::string* err) {
-    if (claimed_ || station_.empty()) return true;
-    std::string mine;
-    if (!platform::said(file_store_.identity(), &mine, err)) return file_store_.close(), false;
+platform::Outcome<> ServerWriter::claim() {
+    if (claimed_ || station_.empty()) return {};
+    const platform::Outcome<std::string> identity = file_store_.identity();
+    if (!identity) {
+        file_store_.close();
+        return platform::failure(identity.reason());
+    }
+    const std::string& mine = *identity;
     const platform::Outcome<std::string> holder = server_.claim_station(station_, mine);
-    if (!platform::said(holder, err)) return false;
+    if (!holder) return platform::failure(holder.reason());
     if (*holder != mine) {
         const std::lock_guard<std::mutex> lock(mutex_);
         name_refused_ = true;
-        return false;
+        return platform::failure(name_refusal());
     }
     claimed_ = true;
-    return true;
+    return {};
 }
 
 // The gap before next, chained to the server's head, resuming where next is chained
 // in the file.
-bool ServerWriter::splice(const Event& next, Event* gap, std::string* err) {
-    std::string resume;
-    if (!platform::said(file_store_.chained_before(next), &resume, err)) return file_store_.close(), false;
-    *gap = next;
+platform::Outcome<Event> ServerWriter::splice(const Event& next) {
+    const platform::Outcome<std::string> resume = file_store_.chained_before(next);
+    if (!resume) {
+        file_store_.close();
+        return platform::failure(resume.reason());
+    }
+    Event gap_event = next;
+    Event* gap = &gap_event;
     gap->event_id = "gap-" + next.event_id;  // the same again if it is sent again
     gap->event = "gap";
     gap->subject = "journal file";
@@ -200,10 +221,10 @@ bool ServerWriter::splice(const Event& next, Event* gap, std::string* err) {
     gap->detail = Detail()
                       .add("reason", "the events before this one on the server are not in the station's file: the "
                                      "server took them from memory while the file could not be written")
-                      .add("resume", resume)
+                      .add("resume", *resume)
                       .str();
     gap->hash = chain_hash(splice_head_, *gap);
-    return true;
+    return gap_event;
 }
 
 bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::string>* sent_memory, std::string* err) {
@@ -211,10 +232,10 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
         *err = name_refusal();
         return false;
     }
-    if (!connect(err)) return false;
+    if (!platform::said(connect(), err)) return false;
     SqliteStore& file = file_store_;
     const bool file_ok = file.is_open() || (platform::said(file.open(file_, false), err) && (file.keep_log_on_close(), true));
-    if (file_ok && !claim(err)) {
+    if (file_ok && !platform::said(claim(), err)) {
         if (name_refused()) *err = name_refusal();
         return false;
     }
@@ -224,10 +245,10 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
         requeued_ = true;
     }
     if (file_ok && server_.sessions() != sessions_seen_) {
-        if (!catch_up(err)) return false;
+        if (!platform::said(catch_up(), err)) return false;
         sessions_seen_ = server_.sessions();
     }
-    if (file_ok && !send_file_queue(err)) return false;
+    if (file_ok && !platform::said(send_file_queue(), err)) return false;
     if (!send_memory(memory, sent_memory, err)) return false;
     if (abandoned()) {
         *err = mask_password(uri_) + ": stopped";
@@ -240,38 +261,44 @@ bool ServerWriter::pass(const std::vector<Event>& memory, std::vector<std::strin
 
 // The file's queue, oldest first, in batches; each batch is taken off the queue
 // once the server has it.
-bool ServerWriter::send_file_queue(std::string* err) {
+platform::Outcome<> ServerWriter::send_file_queue() {
     SqliteStore& file = file_store_;
+    std::string err;
+    const auto closed = [&file](std::string why) {
+        file.close();
+        return platform::failure(std::move(why));
+    };
     while (!abandoned()) {
         std::vector<Event> batch;
-        if (!platform::said(file.pending(batch_), &batch, err)) return file.close(), false;
+        platform::Outcome<std::vector<Event>> pending = file.pending(batch_);
+        if (!pending) return closed(pending.reason());
+        batch = std::move(*pending);
         if (batch.empty()) {
             // Everything the file held is sent. A file removed or replaced under the
             // program has nothing more: the one at the path now takes over.
             if (file.in_place()) break;
             file.close();
-            if (!platform::said(file.open(file_, false), err)) return false;
+            if (auto opened = file.open(file_, false); !opened) return opened;
             file.keep_log_on_close();
             continue;
         }
         if (!splice_head_.empty() && batch.front().station == station_) {
-            Event gap;
-            if (!splice(batch.front(), &gap, err)) return false;
-            batch.insert(batch.begin(), gap);
+            platform::Outcome<Event> gap = splice(batch.front());
+            if (!gap) return platform::failure(gap.reason());
+            batch.insert(batch.begin(), *gap);
         }
         const int64_t t0 = steady_ms();
         bool refused_one = false;
-        if (!connect(err) || !server_.insert(batch, err, &refused_one)) {
+        if (!platform::said(connect(), &err) || !server_.insert(batch, &err, &refused_one)) {
             if (!refused_one) {
                 batch_ = 1;
-                return false;
+                return platform::failure(err);
             }
             // The server refused an event of the batch: one at a time finds it; it
             // is set aside, with the server's reason, and the rest goes on.
             if (batch.size() == 1) {
-                std::string why;
-                if (!platform::said(file.set_aside(batch[0], reason_of(*err)), &why)) return *err = why, file.close(), false;
-                refused(batch[0], reason_of(*err));
+                if (auto set = file.set_aside(batch[0], reason_of(err)); !set) return closed(set.reason());
+                refused(batch[0], reason_of(err));
             }
             batch_ = 1;
             continue;
@@ -281,13 +308,13 @@ bool ServerWriter::send_file_queue(std::string* err) {
             splice_head_.clear();
         if (first_sent_.empty()) first_sent_ = batch.front().event_id;
         // Sent again later, they change nothing on the server.
-        if (!platform::said(file.sent(batch), err)) return file.close(), false;
+        if (auto taken = file.sent(batch); !taken) return closed(taken.reason());
         if (took > kBatchMs)
             batch_ = std::max(1, batch_ / 2);
         else if (took < kBatchMs / 2)
             batch_ = std::min(kBatch, batch_ * 2);
     }
-    return true;
+    return {};
 }
 
 // What the file could not take goes straight from memory, one by one after a
@@ -303,7 +330,7 @@ bool ServerWriter::send_memory(const std::vector<Event>& memory, std::vector<std
         const size_t n = std::min(left.size() - at, step);
         const std::vector<Event> batch(left.begin() + static_cast<long>(at), left.begin() + static_cast<long>(at + n));
         bool refused_one = false;
-        if (!connect(err) || !server_.insert(batch, err, &refused_one)) {
+        if (!platform::said(connect(), err) || !server_.insert(batch, err, &refused_one)) {
             if (!refused_one) return false;
             if (n == 1) {
                 refused_memory_.push_back(batch[0].event_id);

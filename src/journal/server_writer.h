@@ -15,6 +15,7 @@
 #include "journal/event.h"
 #include "journal/pg_store.h"
 #include "journal/sqlite_store.h"
+#include "process/outcome.h"
 
 namespace journal {
 
@@ -56,20 +57,20 @@ private:
     // One pass: the file's queue, then memory. False with *err when the server or
     // the file stopped it.
     bool pass(const std::vector<Event>& memory, std::vector<std::string>* sent_memory, std::string* err);
-    bool send_file_queue(std::string* err);
+    platform::Outcome<> send_file_queue();
     bool send_memory(const std::vector<Event>& memory, std::vector<std::string>* sent_memory, std::string* err);
     bool abandoned();
-    bool claim(std::string* err);
-    bool splice(const Event& next, Event* gap, std::string* err);
+    platform::Outcome<> claim();
+    platform::Outcome<Event> splice(const Event& next);
     std::string name_refusal() const;
     // The server refused e for the reason given.
     void refused(const Event& e, const std::string& reason);
     static std::string reason_of(const std::string& err);
-    bool connect(std::string* err);
+    platform::Outcome<> connect();
 
     // After a new session: what the file holds after the station's newest event on
     // the server is queued again.
-    bool catch_up(std::string* err);
+    platform::Outcome<> catch_up();
 
     std::string uri_, file_, station_;
     uint64_t sessions_seen_ = 0;  // of server_, when the writer last caught up
