@@ -469,18 +469,17 @@ platform::Outcome<std::string> PgStore::claim_station(const std::string& name, c
     return std::string(PQntuples(r.get()) ? PQgetvalue(r.get(), 0, 0) : "");
 }
 
-bool PgStore::chain_head(const std::string& station, std::string* event_id, std::string* hash, std::string* err) {
-    if (!ready_ && !connect(err)) return false;
+platform::Outcome<PgStore::ChainHead> PgStore::chain_head(const std::string& station) {
+    std::string err;
+    if (!ready_ && !connect(&err)) return platform::failure(err);
     Result r(nullptr, PQclear);
     if (!run("SELECT event_id, hash FROM events WHERE station = $1 ORDER BY id DESC LIMIT 1", {station.c_str()}, 0, &r,
-             err)) {
+             &err)) {
         disconnect();
-        return false;
+        return platform::failure(err);
     }
     const bool any = PQntuples(r.get()) > 0;
-    *event_id = any ? PQgetvalue(r.get(), 0, 0) : "";
-    *hash = any ? PQgetvalue(r.get(), 0, 1) : "";
-    return true;
+    return ChainHead{any ? PQgetvalue(r.get(), 0, 0) : "", any ? PQgetvalue(r.get(), 0, 1) : ""};
 }
 
 platform::Outcome<std::string> PgStore::newest(const std::string& station) {

@@ -88,7 +88,10 @@ public:
     platform::Outcome<std::string> newest(const std::string& station);
     // The station's event the server took last (the head of its chain there), or
     // empty when it has none.
-    bool chain_head(const std::string& station, std::string* event_id, std::string* hash, std::string* err);
+    struct ChainHead {
+        std::string event_id, hash;
+    };
+    platform::Outcome<ChainHead> chain_head(const std::string& station);
     // Sessions made so far: a new one after a lost one may be on another server.
     uint64_t sessions() const { return sessions_; }
     // The hosts the string names (1 for one or none; 0 when it cannot be read).

@@ -146,13 +146,13 @@ void ServerWriter::run() {
 
 platform::Outcome<> ServerWriter::catch_up() {
     if (station_.empty()) return {};
-    std::string err;
     // The head of the station's chain on the server: when the file does not hold it,
     // the server took events from memory that the file never got (it could not be
     // written), and the file's next event is not chained to it. The place is
     // recorded on the server as a gap before the next event sent.
-    std::string head_id, head_hash;
-    if (!server_.chain_head(station_, &head_id, &head_hash, &err)) return platform::failure(err);
+    const platform::Outcome<PgStore::ChainHead> head = server_.chain_head(station_);
+    if (!head) return platform::failure(head.reason());
+    const std::string &head_id = head->event_id, &head_hash = head->hash;
     bool held = true;
     if (!head_id.empty()) {
         const platform::Outcome<bool> holds = file_store_.holds(station_, head_id);
