@@ -206,7 +206,7 @@ public:
         uri_ = admin_ + (admin_.find('?') == std::string::npos ? "?" : "&") + "dbname=" + kName;
         journal::PgStore store(uri_);  // the journal's schema, as the first station makes it
         std::string err;
-        if (!store.connect(&err)) {
+        if (!platform::said(store.connect(), &err)) {
             std::fprintf(stderr, "bench_journal_latency: %s\n", err.c_str());
             uri_.clear();
             return;

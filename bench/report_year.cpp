@@ -154,7 +154,7 @@ bool load_server(const std::string& admin, const std::string& db, const std::str
     PQfinish(a);
     if (!ok) return false;
     journal::PgStore server(with_database(admin, db));
-    if (!server.connect(err)) return false;  // makes the schema
+    if (!platform::said(server.connect(), err)) return false;  // makes the schema
     PGconn* c = server.connection();
     std::string cols;
     for (const char* col : journal::kColumns) cols += std::string(cols.empty() ? "" : ",") + col;

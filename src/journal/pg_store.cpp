@@ -431,7 +431,7 @@ bool PgStore::chain_upgraded(std::string* err) {
 
 bool PgStore::insert(const std::vector<Event>& events, std::string* err, bool* refused) {
     if (refused) *refused = false;
-    if (!ready_ && !connect(err)) return false;
+    if (!ready_ && !platform::said(connect(), err)) return false;
     if (events.empty()) return true;
     // One statement for the whole batch: one round trip, one transaction, nothing
     // left open on the server when the link goes in the middle of it.
@@ -458,7 +458,7 @@ bool PgStore::insert(const std::vector<Event>& events, std::string* err, bool* r
 
 platform::Outcome<std::string> PgStore::claim_station(const std::string& name, const std::string& identity) {
     std::string err;
-    if (!ready_ && !connect(&err)) return platform::failure(err);
+    if (!ready_ && !platform::said(connect(), &err)) return platform::failure(err);
     Result r(nullptr, PQclear);
     if (!run("INSERT INTO stations (name, identity) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING", {name.c_str(), identity.c_str()},
              0, nullptr, &err) ||
@@ -471,7 +471,7 @@ platform::Outcome<std::string> PgStore::claim_station(const std::string& name, c
 
 platform::Outcome<PgStore::ChainHead> PgStore::chain_head(const std::string& station) {
     std::string err;
-    if (!ready_ && !connect(&err)) return platform::failure(err);
+    if (!ready_ && !platform::said(connect(), &err)) return platform::failure(err);
     Result r(nullptr, PQclear);
     if (!run("SELECT event_id, hash FROM events WHERE station = $1 ORDER BY id DESC LIMIT 1", {station.c_str()}, 0, &r,
              &err)) {
@@ -484,7 +484,7 @@ platform::Outcome<PgStore::ChainHead> PgStore::chain_head(const std::string& sta
 
 platform::Outcome<std::string> PgStore::newest(const std::string& station) {
     std::string err;
-    if (!ready_ && !connect(&err)) return platform::failure(err);
+    if (!ready_ && !platform::said(connect(), &err)) return platform::failure(err);
     Result r(nullptr, PQclear);
     if (!run("SELECT event_id FROM events WHERE station = $1 ORDER BY time DESC, id DESC LIMIT 1",
              {station.c_str()}, 0, &r, &err)) {
@@ -507,7 +507,7 @@ platform::Outcome<std::vector<StoredEvent>> PgStore::query(const Filter& f) {
 
 platform::Outcome<> PgStore::each(const Filter& f, const EachEvent& take) {
     std::string err;
-    if (!ready_ && !connect(&err)) return platform::failure(err);
+    if (!ready_ && !platform::said(connect(), &err)) return platform::failure(err);
     if (!select(f, take, &err)) return platform::failure(err);
     return {};
 }

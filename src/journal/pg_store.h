@@ -60,7 +60,11 @@ public:
     // wait of the store from then on ends as soon as give_way says so.
     enum class Step { kDone, kPending, kFailed };
     Step connect(const std::function<bool()>& give_way, std::string* err);
-    bool connect(std::string* err) { return connect(nullptr, err) == Step::kDone; }
+    platform::Outcome<> connect() {
+        std::string err;
+        if (connect(nullptr, &err) == Step::kDone) return {};
+        return platform::failure(err);
+    }
     // From another thread: asks the server to give up the statement it is running
     // for this connection, waiting at most kCancelMs for it to take the request (a
     // frozen server never does; the request is then left to itself). Nothing when

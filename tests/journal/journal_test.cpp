@@ -330,7 +330,7 @@ TEST_F(JournalServerTest, ASlowServerNeverHoldsAKeyAndTheEndWaitsForItAtMostFive
     {
         journal::PgStore schema(db.uri());
         std::string err;
-        ASSERT_TRUE(schema.connect(&err)) << err;
+        ASSERT_TRUE(platform::said(schema.connect(), &err)) << err;
     }
     // Every row takes the server half a minute.
     db.exec("CREATE FUNCTION slow() RETURNS trigger LANGUAGE plpgsql AS "
@@ -479,7 +479,7 @@ TEST_F(JournalServerTest, AnEventTheServerRefusesIsSetAsideAndTheRestGoesOn) {
     {
         journal::PgStore schema(db.uri());
         std::string err;
-        ASSERT_TRUE(schema.connect(&err)) << err;
+        ASSERT_TRUE(platform::said(schema.connect(), &err)) << err;
     }
     // A rule of the server's own that one event breaks.
     db.exec("ALTER TABLE events ADD CONSTRAINT no_degauss CHECK (subject <> 'DEGAUSS')");
@@ -544,7 +544,7 @@ TEST_F(JournalServerTest, TheSchemasLockCountsAgainstTheConnectionsBudget) {
     {
         journal::PgStore schema(db.uri());
         std::string err;
-        ASSERT_TRUE(schema.connect(&err)) << err;
+        ASSERT_TRUE(platform::said(schema.connect(), &err)) << err;
     }
     // Another session holds the schema's table for longer than any budget.
     PGconn* holder = PQconnectdb(db.uri().c_str());
@@ -552,7 +552,7 @@ TEST_F(JournalServerTest, TheSchemasLockCountsAgainstTheConnectionsBudget) {
     journal::PgStore store(db.uri(), 1500);
     std::string err;
     const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_FALSE(store.connect(&err));
+    EXPECT_FALSE(platform::said(store.connect(), &err));
     const auto took = std::chrono::steady_clock::now() - t0;
     EXPECT_LT(took, std::chrono::milliseconds(4000));
     EXPECT_NE(err.find("no answer within 1500 ms"), std::string::npos) << err;
@@ -565,7 +565,7 @@ TEST_F(JournalServerTest, TheSchemasLockCountsAgainstTheConnectionsBudget) {
     EXPECT_NE(err.find("no answer within 1500 ms"), std::string::npos) << err;
     PQclear(PQexec(holder, "ROLLBACK"));
     PQfinish(holder);
-    EXPECT_TRUE(store.connect(&err)) << err;
+    EXPECT_TRUE(platform::said(store.connect(), &err)) << err;
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(LineServerTest, ASilentFirstHostCostsOnlyItsOwnBoundBeforeTheNextIsTried)
     store.set_app_name("iicadj station line1-st04");
     std::string err;
     const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_TRUE(store.connect(&err)) << err;
+    ASSERT_TRUE(platform::said(store.connect(), &err)) << err;
     const auto took = std::chrono::steady_clock::now() - t0;
     EXPECT_GE(took, std::chrono::milliseconds(1900));
     EXPECT_LT(took, std::chrono::milliseconds(3500));
@@ -88,7 +88,7 @@ TEST_F(LineServerTest, ASilentFirstHostCostsOnlyItsOwnBoundBeforeTheNextIsTried)
     SilentHost other;
     journal::PgStore none("postgresql://127.0.0.1:" + std::to_string(silent.port()) + ",127.0.0.1:" +
                               std::to_string(other.port()) + "/j?connect_timeout=2&password=s3cret");
-    EXPECT_FALSE(none.connect(&err));
+    EXPECT_FALSE(platform::said(none.connect(), &err));
     EXPECT_NE(err.find("127.0.0.1:" + std::to_string(silent.port()) + ": no answer within 2 seconds; 127.0.0.1:" +
                        std::to_string(other.port()) + ": no answer within 2 seconds"),
               std::string::npos)
@@ -118,7 +118,7 @@ TEST_F(LineServerTest, TheLinesOwnApplicationNameWinsOverTheStationsName) {
         journal::PgStore store(c.target);
         store.set_app_name("iicadj station line1-st04");
         std::string err;
-        ASSERT_TRUE(store.connect(&err)) << c.target << ": " << err;
+        ASSERT_TRUE(platform::said(store.connect(), &err)) << c.target << ": " << err;
         EXPECT_EQ(one_value(store, "SELECT current_setting('application_name')"), c.name) << c.target;
         // The settings the connection was made with.
         PQconninfoOption* used = PQconninfo(store.connection());

@@ -320,7 +320,7 @@ TEST(JournalEvent, PasswordsAreMaskedInMessages) {
     // masked, and without the password anywhere.
     journal::PgStore server("postgresql://qa:s3cret@/journal?host=/nonexistent-socket-dir");
     std::string err;
-    EXPECT_FALSE(server.connect(&err));
+    EXPECT_FALSE(platform::said(server.connect(), &err));
     EXPECT_EQ(err.rfind("postgresql://qa:***@/journal?host=/nonexistent-socket-dir: ", 0), 0u) << err;
     EXPECT_EQ(err.find("s3cret"), std::string::npos) << err;
     // libpq's further lines, indented with a tab, join the first with one blank.
