@@ -10,10 +10,7 @@ e2e_start --sim
 e2e_wait_for " DIST. ADJ "
 
 # EEPROM is the fifth column; WRITE EDID its fifth item.
-for _ in 1 2 3 4; do e2e_keys Right; done
-e2e_keys Enter
-e2e_wait_for " WRITE EDID "
-for _ in 1 2 3 4; do e2e_keys Down; done
+e2e_open_eeprom 4
 e2e_keys Enter
 e2e_wait_for "EDID Write OK !!" 15
 e2e_keys Enter

@@ -19,10 +19,7 @@ e2e_wait_gone " The I2C adapter cannot be used "
 e2e_wait_for " DIST. ADJ "
 
 # READ EEP 1 waits for the monitor: the note names the missing adapter; Esc gives up.
-for _ in 1 2 3 4; do e2e_keys Right; done
-e2e_keys Enter
-e2e_wait_for " READ EEP 1 "
-for _ in 1 2 3 4 5; do e2e_keys Down; done
+e2e_open_eeprom 5
 e2e_keys Enter
 e2e_wait_for " No I2C adapter - Esc cancels " 5
 e2e_keys Escape

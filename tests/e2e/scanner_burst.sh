@@ -12,10 +12,7 @@ e2e_start --sim --sim-state state.json --units --operator "Ana Lind" --journal j
 e2e_wait_for " DIST. ADJ "
 
 # EEPROM, WRITE EDID: the serial number is asked for first.
-for _ in 1 2 3 4; do e2e_keys Right; done
-e2e_keys Enter
-e2e_wait_for " WRITE EDID "
-for _ in 1 2 3 4; do e2e_keys Down; done
+e2e_open_eeprom 4
 e2e_keys Enter
 e2e_wait_for "Unit Serial No. :"
 # One write to the terminal: the characters and the Enter arrive together.

@@ -68,10 +68,8 @@ start_on_standin() {
     e2e_wait_for " DIST. ADJ "
 }
 in_write_2421() {
-    for _ in 1 2 3 4; do e2e_keys Right; done
+    e2e_open_eeprom 1
     e2e_keys Enter
-    e2e_wait_for " WRITE 2421 "
-    e2e_keys Down Enter
     e2e_wait_for "000  :"
     sleep 0.3
 }

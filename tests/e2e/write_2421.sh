@@ -12,10 +12,8 @@ for pace in paged fixed; do
     e2e_start --sim --no-journal --trace trace.txt --eeprom-pace "$pace"
     e2e_wait_for " DIST. ADJ "
     # EEPROM is the fifth column; WRITE 2421 its second item.
-    for _ in 1 2 3 4; do e2e_keys Right; done
+    e2e_open_eeprom 1
     e2e_keys Enter
-    e2e_wait_for " WRITE 2421 "
-    e2e_keys Down Enter
     e2e_wait_for "chksum = 00" 15
     shown[$pace]=$(e2e_screen | sed -n 8,22p)
     e2e_keys Enter

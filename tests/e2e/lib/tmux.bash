@@ -87,6 +87,17 @@ e2e_open_fos_adj() {
     e2e_wait_for " H-POSI "
 }
 
+# From the main bar with DIST. ADJ selected (as after start-up): open EEPROM, the
+# fifth column, and move its highlight down to item N (0 for the first) without
+# choosing it.
+e2e_open_eeprom() {
+    local i
+    for _ in 1 2 3 4; do e2e_keys Right; done
+    e2e_keys Enter
+    e2e_wait_for " WRITE 2421 "
+    for ((i = 0; i < $1; i++)); do e2e_keys Down; done
+}
+
 # From the main bar with DIST. ADJ selected (as after start-up): choose QUIT (Left wraps
 # round to it) and answer Y; echo the exit code.
 e2e_quit() {
