@@ -17,7 +17,7 @@ namespace {
 
 class I2cDevFileTest : public testing_support::AppTest {};
 
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+using testing_support::contains;
 
 // An adapter that answers I2C_FUNCS with the given mask.
 class FuncsOnly final : public bus::I2cDevFile {

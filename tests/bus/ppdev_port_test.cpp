@@ -15,7 +15,7 @@ namespace {
 
 class PpdevPortTest : public testing_support::AppTest {};
 
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+using testing_support::contains;
 
 TEST_F(PpdevPortTest, MissingDeviceGivesAnEmptyPortThatSaysWhy) {
     auto port = bus::open_ppdev("no-such-parport");

@@ -32,7 +32,7 @@ std::vector<std::string> lines_of(const std::string& path) {
     return out;
 }
 
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+using testing_support::contains;
 
 // A session with a little of everything: probe, good frame, a frame the monitor
 // leaves partly unacknowledged, a read request with its read phase, a 24C21 read.

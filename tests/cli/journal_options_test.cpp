@@ -20,7 +20,7 @@ using testing_support::AppTest;
 
 int run(std::vector<std::string> words) { return testing_support::run_cli(std::move(words)); }
 
-std::string refusal(std::vector<std::string> words, unsigned groups) {
+std::string parsed_or_refused(std::vector<std::string> words, unsigned groups) {
     words.insert(words.begin(), "iicadj");
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -37,28 +37,28 @@ std::string refusal(std::vector<std::string> words, unsigned groups) {
 TEST(JournalOptions, ValuesThatCannotBeUsedAreRefused) {
     const unsigned program = cli::kGeneral | cli::kTopLevel | cli::kJournalOpts | cli::kStationOpts;
     const unsigned listing = cli::kGeneral | cli::kJournalOpts | cli::kListOpts;
-    EXPECT_EQ(refusal({"--station", "line1\x1b[2J"}, program), "--station needs a name without control characters");
-    EXPECT_EQ(refusal({"--station", std::string(65, 's')}, program), "--station needs a name of 1 to 64 characters");
-    EXPECT_EQ(refusal({"--station", "line 1/st 4"}, program), "(accepted) line 1/st 4");
+    EXPECT_EQ(parsed_or_refused({"--station", "line1\x1b[2J"}, program), "--station needs a name without control characters");
+    EXPECT_EQ(parsed_or_refused({"--station", std::string(65, 's')}, program), "--station needs a name of 1 to 64 characters");
+    EXPECT_EQ(parsed_or_refused({"--station", "line 1/st 4"}, program), "(accepted) line 1/st 4");
     // What the line's server cannot keep: bytes that are no UTF-8.
-    EXPECT_EQ(refusal({"--station", "L\xe9"}, program), "--station needs a name in UTF-8");
-    EXPECT_EQ(refusal({"--operator", "\xff\xfe"}, program), "--operator needs a name in UTF-8");
-    EXPECT_EQ(refusal({"--station", "L\xc3\xa9" "a"}, program), "(accepted) L\xc3\xa9" "a");
-    EXPECT_EQ(refusal({"--journal="}, program), "--journal needs a file name or a URI");
-    EXPECT_EQ(refusal({"--since", "2026-12-24 06:05"}, listing), "(accepted) 2026-12-24T06:05:00.000Z");
-    EXPECT_EQ(refusal({"--since", "today"}, listing).rfind("--since needs a UTC time", 0), 0u);
-    EXPECT_EQ(refusal({"--csv", "--json"}, listing), "--csv, --json, --long and --wide cannot be used together");
-    EXPECT_EQ(refusal({"--long", "--csv"}, listing), "--csv, --json, --long and --wide cannot be used together");
-    EXPECT_EQ(refusal({"--until", "2026-12-25"}, listing), "(accepted) ");
-    EXPECT_EQ(refusal({"--until", "yesterday"}, listing).rfind("--until needs a UTC time", 0), 0u);
+    EXPECT_EQ(parsed_or_refused({"--station", "L\xe9"}, program), "--station needs a name in UTF-8");
+    EXPECT_EQ(parsed_or_refused({"--operator", "\xff\xfe"}, program), "--operator needs a name in UTF-8");
+    EXPECT_EQ(parsed_or_refused({"--station", "L\xc3\xa9" "a"}, program), "(accepted) L\xc3\xa9" "a");
+    EXPECT_EQ(parsed_or_refused({"--journal="}, program), "--journal needs a file name or a URI");
+    EXPECT_EQ(parsed_or_refused({"--since", "2026-12-24 06:05"}, listing), "(accepted) 2026-12-24T06:05:00.000Z");
+    EXPECT_EQ(parsed_or_refused({"--since", "today"}, listing).rfind("--since needs a UTC time", 0), 0u);
+    EXPECT_EQ(parsed_or_refused({"--csv", "--json"}, listing), "--csv, --json, --long and --wide cannot be used together");
+    EXPECT_EQ(parsed_or_refused({"--long", "--csv"}, listing), "--csv, --json, --long and --wide cannot be used together");
+    EXPECT_EQ(parsed_or_refused({"--until", "2026-12-25"}, listing), "(accepted) ");
+    EXPECT_EQ(parsed_or_refused({"--until", "yesterday"}, listing).rfind("--until needs a UTC time", 0), 0u);
     // A kind that does not exist is said, with the kinds that do.
-    EXPECT_EQ(refusal({"--event", "stor"}, listing),
+    EXPECT_EQ(parsed_or_refused({"--event", "stor"}, listing),
               "--event stor: no such kind; the kinds are session-start, session-end, store, command, tool, "
               "model-save, model-select, editor-save, chip-write, abandoned, model-pull, gap");
-    EXPECT_EQ(refusal({"--event", "abandoned"}, listing), "(accepted) ");
-    EXPECT_EQ(refusal({"--csv", "--csv"}, listing), "(accepted) ");
+    EXPECT_EQ(parsed_or_refused({"--event", "abandoned"}, listing), "(accepted) ");
+    EXPECT_EQ(parsed_or_refused({"--csv", "--csv"}, listing), "(accepted) ");
     // The listing's options are not the program's.
-    EXPECT_EQ(refusal({"--csv"}, program), "option '--csv' is not one of the program's (journal and report take it)");
+    EXPECT_EQ(parsed_or_refused({"--csv"}, program), "option '--csv' is not one of the program's (journal and report take it)");
 }
 
 using JournalFiles = AppTest;

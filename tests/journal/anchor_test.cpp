@@ -35,11 +35,6 @@ Ran verify(const std::vector<std::string>& journals) {
 }
 
 
-std::vector<std::string> ids_of(const std::vector<journal::StoredEvent>& evs) {
-    std::vector<std::string> out;
-    for (const auto& e : evs) out.push_back(e.e.event_id);
-    return out;
-}
 
 class JournalAnchorServerTest : public JournalTest {
 protected:

@@ -94,6 +94,13 @@ protected:
     std::vector<std::string> notes;  // the text at the note's place during each one-second pause
 };
 
+// The events' identities, in their order.
+inline std::vector<std::string> ids_of(const std::vector<journal::StoredEvent>& evs) {
+    std::vector<std::string> out;
+    for (const auto& e : evs) out.push_back(e.e.event_id);
+    return out;
+}
+
 // Runs body in a child process with mounts of its own (root only). Returns false
 // when the child could not get them (the caller skips); the child's failures show
 // on standard error and fail the test.

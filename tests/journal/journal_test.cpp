@@ -66,11 +66,6 @@ private:
     std::string dir_, uri_;
 };
 
-std::vector<std::string> ids_of(const std::vector<journal::StoredEvent>& evs) {
-    std::vector<std::string> out;
-    for (const auto& e : evs) out.push_back(e.e.event_id);
-    return out;
-}
 
 TEST_F(JournalTest, EventsAreWrittenWhenTheProgramWaitsAndTheSessionIsClosed) {
     std::strcpy(workname, "DEMO.DAT");

@@ -42,7 +42,7 @@ std::string hex(const uint8_t* b, int n) {
     return s;
 }
 
-struct Case {
+struct BackendCase {
     const char* name;
     const char* fault;  // a simulated monitor fault, or ""
     std::function<std::string(sim::SimMonitor&)> run;
@@ -54,7 +54,7 @@ struct Case {
 const uint8_t kBlock[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                             0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
 
-const std::vector<Case> kCases = {
+const std::vector<BackendCase> kCases = {
     {"probe", "", [](sim::SimMonitor&) { return std::to_string(presence_chk()); }},
     {"set value", "", [](sim::SimMonitor& m) {
          const int r = set_vcp(0xE4, 1);
@@ -154,7 +154,7 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 TEST_F(BackendsTest, EveryTransferKindGivesTheSameBytesAndVerdictsOnBothBuses) {
-    for (const Case& c : kCases) {
+    for (const BackendCase& c : kCases) {
         SCOPED_TRACE(c.name);
         const Outcome banged = run(Kind::BitBanged, c.fault, c.run);
         const Outcome kernel = run(Kind::Kernel, c.fault, c.run);

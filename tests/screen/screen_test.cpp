@@ -23,10 +23,6 @@ void poke(int col, int row, const std::string& text, uint8_t attr) {
     }
 }
 
-std::vector<uint8_t> snapshot() {
-    const uint8_t* b = platform::text_bytes();
-    return std::vector<uint8_t>(b, b + platform::kTextBytes);
-}
 
 TEST_F(ScreenTest, SetSegmentAcceptsOnlyEightyColumnTextModes) {
     struct Case {
@@ -38,7 +34,7 @@ TEST_F(ScreenTest, SetSegmentAcceptsOnlyEightyColumnTextModes) {
         SCOPED_TRACE(c.mode);
         fe.mode = c.mode;
         video_seg = nullptr;
-        const auto before = snapshot();
+        const auto before = testing_support::screen_bytes();
         testing::internal::CaptureStdout();
         int code = -1;
         try {
@@ -54,7 +50,7 @@ TEST_F(ScreenTest, SetSegmentAcceptsOnlyEightyColumnTextModes) {
         } else {
             EXPECT_EQ(code, 1);
             EXPECT_EQ(out, "\n\tVideo must be in 80 column text mode.\n");
-            EXPECT_EQ(snapshot(), before);
+            EXPECT_EQ(testing_support::screen_bytes(), before);
         }
     }
 }
@@ -172,16 +168,16 @@ TEST_F(ScreenTest, MessageShowsTheNoteForOneSecondThenPutsTheScreenBack) {
     // A copy of the screen at every pause.
     std::vector<std::vector<uint8_t>> shots;
     testing_support::PauseWatchClock sclock;
-    sclock.on_pause = [&](int64_t) { shots.push_back(snapshot()); };
+    sclock.on_pause = [&](int64_t) { shots.push_back(testing_support::screen_bytes()); };
     platform::set_clock(&sclock);
     for (int r = 8; r < 14; ++r) poke(15, r, std::string(30, static_cast<char>('a' + r)), 0x1E);
     window(5, 5, 60, 20);
-    const auto before = snapshot();
+    const auto before = testing_support::screen_bytes();
     message(20, 10, " Can't Save File ");
     platform::set_clock(&clk);
 
     EXPECT_EQ(sclock.now_ns(), 1000 * 1000000LL);
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(testing_support::screen_bytes(), before);
     expect_window(5, 5, 60, 20);
 
     ASSERT_FALSE(shots.empty());
@@ -202,12 +198,12 @@ TEST_F(ScreenTest, MessageShowsTheNoteForOneSecondThenPutsTheScreenBack) {
 
 TEST_F(ScreenTest, Message2StaysUntilAKeyAndTakesBothCodesOfAnExtendedKey) {
     poke(9, 10, std::string(20, '.'), 0x71);
-    const auto before = snapshot();
+    const auto before = testing_support::screen_bytes();
     std::vector<uint8_t> shown;
-    fe.on_wait = [&] { shown = snapshot(); };
+    fe.on_wait = [&] { shown = testing_support::screen_bytes(); };
     fe.keys({platform::kKeyF1, 'x'});
     message2(10, 10, " Note ");
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(testing_support::screen_bytes(), before);
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown[160 * 10 + 2 * 10], ' ');
     EXPECT_EQ(shown[160 * 10 + 2 * 11], 'N');

@@ -27,10 +27,6 @@ protected:
     }
 };
 
-std::vector<uint8_t> snapshot() {
-    const uint8_t* b = platform::text_bytes();
-    return std::vector<uint8_t>(b, b + platform::kTextBytes);
-}
 
 void fill_screen() {
     for (int r = 0; r < 25; ++r)
@@ -55,7 +51,7 @@ TEST_F(WidgetsTest, YesNoAnswersOnlyYNAndEscAndPutsTheRowBack) {
         SCOPED_TRACE(testing::PrintToString(c.keys));
         fill_screen();
         window(3, 3, 50, 20);
-        const auto before = snapshot();
+        const auto before = testing_support::screen_bytes();
         for (uint16_t k : c.keys) fe.key(k);
         std::string shown;
         uint8_t shown_attr = 0;
@@ -66,7 +62,7 @@ TEST_F(WidgetsTest, YesNoAnswersOnlyYNAndEscAndPutsTheRowBack) {
         EXPECT_EQ(yes_no(20, 10, " Save (Y/N)?"), c.answer);
         EXPECT_EQ(shown, " Save (Y/N)?");
         EXPECT_EQ(shown_attr, 0x4F);
-        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(testing_support::screen_bytes(), before);
         EXPECT_EQ(fe.keys_left(), 0u);
         text_info ti;
         gettextinfo(&ti);
@@ -221,7 +217,7 @@ TEST_F(WidgetsTest, UserInputAppendsDigitsToTheStartValue) {
          }) {
         SCOPED_TRACE(c.keys);
         fill_screen();
-        const auto before = snapshot();
+        const auto before = testing_support::screen_bytes();
         script(c.keys);
         std::string field;
         fe.on_wait = [&] { field = screen_text(29 + 28, 17, 10); };
@@ -233,7 +229,7 @@ TEST_F(WidgetsTest, UserInputAppendsDigitsToTheStartValue) {
             EXPECT_EQ(t.hz, 500u);
             EXPECT_EQ(t.ms, 50u);
         }
-        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(testing_support::screen_bytes(), before);
         fe.on_wait = nullptr;
     }
 }

@@ -37,6 +37,11 @@ std::string screen_text(int col, int row, int len) {
 
 std::string screen_row(int row) { return screen_text(0, row, platform::kCols); }
 
+std::vector<uint8_t> screen_bytes() {
+    const uint8_t* b = platform::text_bytes();
+    return std::vector<uint8_t>(b, b + platform::kTextBytes);
+}
+
 uint8_t screen_attr(int col, int row) { return platform::cell_attr(col, row); }
 
 std::string screen_dump() {

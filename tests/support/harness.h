@@ -34,6 +34,9 @@ void reset_program_state();
 // Runs the command line "iicadj WORDS..." in this process; its exit code.
 int run_cli(std::vector<std::string> words);
 
+// Whether text holds part anywhere.
+inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 // Text of the 0-based cells from column col, row row, len characters.
 std::string screen_text(int col, int row, int len);
 // Text of a whole 0-based row, 80 characters.
@@ -41,6 +44,8 @@ std::string screen_row(int row);
 uint8_t screen_attr(int col, int row);
 // The text memory as 25 lines (trailing blanks kept), for failure output.
 std::string screen_dump();
+// The text memory's bytes (character and attribute of every cell), to compare whole.
+std::vector<uint8_t> screen_bytes();
 // The text window in use is left, top to right, bottom (1-based, inclusive).
 void expect_window(int left, int top, int right, int bottom);
 
