@@ -102,18 +102,22 @@ restart() {
     e2e_start "$@"
 }
 
+e2e_cases no-adapter stuck-sda stuck-scl no-answer refused
 e2e_demo_dir
 
 # No adapter: the port cannot be opened, so both lines read low.
-restart --port /dev/iicadj-no-such-port
-e2e_wait_for " The parallel port cannot be used "
-e2e_keys x
-e2e_wait_for " DIST. ADJ "
-waits_with_note " No adapter on the port - Esc cancels "
-chip_tools_fail
-quit_program
+if e2e_case no-adapter; then
+    restart --port /dev/iicadj-no-such-port
+    e2e_wait_for " The parallel port cannot be used "
+    e2e_keys x
+    e2e_wait_for " DIST. ADJ "
+    waits_with_note " No adapter on the port - Esc cancels "
+    chip_tools_fail
+    quit_program
+fi
 
 for fault in sda scl; do
+    e2e_case "stuck-$fault" || continue
     restart --sim --sim-fault "stuck-$fault"
     e2e_wait_for " DIST. ADJ "
     waits_with_note " Bus fault: ${fault^^} held low - Esc cancels "
@@ -122,33 +126,37 @@ for fault in sda scl; do
 done
 
 # The monitor does not take its address: it does not answer. The 24C21 still does.
-restart --sim --sim-fault nack:0
-e2e_wait_for " DIST. ADJ "
-waits_with_note " Monitor does not answer - Esc cancels "
-open_item $EEPROM $READ_2421
-wait_text_at 21 60 " O.K "
-e2e_keys Enter
-back_to_bar $EEPROM
-quit_program
+if e2e_case no-answer; then
+    restart --sim --sim-fault nack:0
+    e2e_wait_for " DIST. ADJ "
+    waits_with_note " Monitor does not answer - Esc cancels "
+    open_item $EEPROM $READ_2421
+    wait_text_at 21 60 " O.K "
+    e2e_keys Enter
+    back_to_bar $EEPROM
+    quit_program
+fi
 
 # The monitor takes its address but refuses the length byte of every frame.
-restart --sim --sim-fault nack:2
-e2e_wait_for " DIST. ADJ "
-open_item $COMMAND $DEGAUSS
-e2e_keys y
-wait_text_at 16 11 "$ERROR"
-e2e_wait_gone "<< DEGAUSSING SERVICE >>" 3
-e2e_screen | grep -qF "Your Monitor was degaussed" && e2e_fail "DEGAUSS said done"
-back_to_bar $COMMAND
-open_item $EEPROM $ALL_CLEAR
-e2e_keys y
-wait_note_then_esc " Monitor refuses the command - Esc cancels "
-e2e_screen | grep -qF "All data in EEPROM are erased" && e2e_fail "ALL CLEAR said it erased"
-e2e_keys Down Down Down Down Enter   # WRITE EDID: it runs, its frames refused
-wait_text_at 16 11 "$ERROR"
-e2e_wait_for "Error bytes ="
-e2e_screen | grep -qF "EDID Write OK" && e2e_fail "WRITE EDID said OK"
-e2e_keys Enter
-back_to_bar $EEPROM
-quit_program
-echo "PASS: bus faults"
+if e2e_case refused; then
+    restart --sim --sim-fault nack:2
+    e2e_wait_for " DIST. ADJ "
+    open_item $COMMAND $DEGAUSS
+    e2e_keys y
+    wait_text_at 16 11 "$ERROR"
+    e2e_wait_gone "<< DEGAUSSING SERVICE >>" 3
+    e2e_screen | grep -qF "Your Monitor was degaussed" && e2e_fail "DEGAUSS said done"
+    back_to_bar $COMMAND
+    open_item $EEPROM $ALL_CLEAR
+    e2e_keys y
+    wait_note_then_esc " Monitor refuses the command - Esc cancels "
+    e2e_screen | grep -qF "All data in EEPROM are erased" && e2e_fail "ALL CLEAR said it erased"
+    e2e_keys Down Down Down Down Enter   # WRITE EDID: it runs, its frames refused
+    wait_text_at 16 11 "$ERROR"
+    e2e_wait_for "Error bytes ="
+    e2e_screen | grep -qF "EDID Write OK" && e2e_fail "WRITE EDID said OK"
+    e2e_keys Enter
+    back_to_bar $EEPROM
+    quit_program
+fi
+echo "PASS: bus faults${E2E_CASE:+ ($E2E_CASE)}"

@@ -27,34 +27,38 @@ expect_let_go() {
     esac
 }
 
+e2e_cases commands quit sigterm sighup sigint sigsegv
+
 # The commands, each ended by each signal while it works on the bus.
-for sig in TERM HUP INT; do
-    num=$(kill -l "$sig")
-    for cmd in "vcp 0x10 5" "edid write DEMO.SFD" "scan"; do
-        e2e_demo_dir
-        : >"$port"
-        set +e
-        # shellcheck disable=SC2086
-        journal=(--no-journal)
-        [ "$cmd" = scan ] && journal=()  # scan keeps no journal
-        (cd "$E2E_WORK" && exec "${run_env[@]}" "$E2E_BIN" $cmd "${bus[@]}" "${journal[@]}" >out.txt 2>err.txt) &
-        pid=$!
-        # Once the command is on the bus (its first start condition), a little into it.
-        for _ in $(seq 500); do
-            case "$(cat "$port")" in *"open 1"* | *"stops 0"[0-9a-f]*[1-9a-f]*) break ;; esac
-            sleep 0.01
+if e2e_case commands; then
+    for sig in TERM HUP INT; do
+        num=$(kill -l "$sig")
+        for cmd in "vcp 0x10 5" "edid write DEMO.SFD" "scan"; do
+            e2e_demo_dir
+            : >"$port"
+            set +e
+            # shellcheck disable=SC2086
+            journal=(--no-journal)
+            [ "$cmd" = scan ] && journal=()  # scan keeps no journal
+            (cd "$E2E_WORK" && exec "${run_env[@]}" "$E2E_BIN" $cmd "${bus[@]}" "${journal[@]}" >out.txt 2>err.txt) &
+            pid=$!
+            # Once the command is on the bus (its first start condition), a little into it.
+            for _ in $(seq 500); do
+                case "$(cat "$port")" in *"open 1"* | *"stops 0"[0-9a-f]*[1-9a-f]*) break ;; esac
+                sleep 0.01
+            done
+            sleep 0.03
+            kill -"$sig" "$pid"
+            wait "$pid"
+            rc=$?
+            set -e
+            [ "$rc" -eq $((128 + num)) ] || e2e_fail "$cmd, SIG$sig: exit code $rc, not $((128 + num)): $(cat "$E2E_WORK/err.txt")"
+            # Only that line: no sanitizer found anything on the way out either.
+            [ "$(cat "$E2E_WORK/err.txt")" = "iicadj: ended by SIG$sig" ] || e2e_fail "$cmd, SIG$sig: standard error: $(cat "$E2E_WORK/err.txt")"
+            expect_let_go "$cmd, SIG$sig"
         done
-        sleep 0.03
-        kill -"$sig" "$pid"
-        wait "$pid"
-        rc=$?
-        set -e
-        [ "$rc" -eq $((128 + num)) ] || e2e_fail "$cmd, SIG$sig: exit code $rc, not $((128 + num)): $(cat "$E2E_WORK/err.txt")"
-        # Only that line: no sanitizer found anything on the way out either.
-        [ "$(cat "$E2E_WORK/err.txt")" = "iicadj: ended by SIG$sig" ] || e2e_fail "$cmd, SIG$sig: standard error: $(cat "$E2E_WORK/err.txt")"
-        expect_let_go "$cmd, SIG$sig"
     done
-done
+fi
 
 # The screens: started on the stand-in, ended by QUIT, by signals and by a crash
 # while WRITE 2421 clocks its bytes out (the monitor is absent: nothing answers).
@@ -74,12 +78,15 @@ in_write_2421() {
     sleep 0.3
 }
 
-start_on_standin
-code=$(e2e_quit)
-[ "$code" = 1 ] || e2e_fail "exit code $code after QUIT, not 1"
-expect_let_go "QUIT"
+if e2e_case quit; then
+    start_on_standin
+    code=$(e2e_quit)
+    [ "$code" = 1 ] || e2e_fail "exit code $code after QUIT, not 1"
+    expect_let_go "QUIT"
+fi
 
 for sig in TERM HUP INT; do
+    e2e_case "sig${sig,,}" || continue
     start_on_standin
     in_write_2421
     kill -"$sig" "$(e2e_program_pid)"
@@ -91,10 +98,12 @@ done
 
 # A crash: the process ends as the signal ends it (a sanitizer build reports it
 # first), but the port is let go before.
-start_on_standin
-in_write_2421
-kill -SEGV "$(e2e_program_pid)"
-code=$(e2e_wait_exit)
-[ "$code" -ne 0 ] || e2e_fail "exit code 0 after SIGSEGV"
-expect_let_go "WRITE 2421, SIGSEGV"
-echo "PASS: port let go"
+if e2e_case sigsegv; then
+    start_on_standin
+    in_write_2421
+    kill -SEGV "$(e2e_program_pid)"
+    code=$(e2e_wait_exit)
+    [ "$code" -ne 0 ] || e2e_fail "exit code 0 after SIGSEGV"
+    expect_let_go "WRITE 2421, SIGSEGV"
+fi
+echo "PASS: port let go${E2E_CASE:+ ($E2E_CASE)}"

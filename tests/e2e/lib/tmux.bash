@@ -1,9 +1,11 @@
 # Helpers for the end-to-end tests: the real binary in a real terminal (tmux, 80 x 25)
-# on the simulated monitor. Source it; then `e2e_start DIR ARGS...`.
+# on the simulated monitor. Source it with the script's arguments (the program, the
+# build directory, and a case of the script's to run alone); then `e2e_start ARGS...`.
 set -euo pipefail
 
 E2E_BIN=${1:?path to iicadj}
 E2E_BUILD=${2:?build directory}
+E2E_CASE=${3:-}
 E2E_SOCK="iicadj-e2e-$$-$RANDOM"
 E2E_WORK=$(mktemp -d /tmp/iicadj-e2e-XXXXXX)
 
@@ -40,6 +42,19 @@ e2e_new_server() {
     e2e_end_server
     E2E_SOCK="$E2E_SOCK-$RANDOM"
 }
+
+# A long script names its cases on a line of its own, `e2e_cases NAME...`: the build
+# reads that line and makes each case a test of its own, run with the case's name
+# (side by side with the others); without a name the script runs every case.
+e2e_cases() {
+    [ -z "$E2E_CASE" ] && return 0
+    local c
+    for c in "$@"; do [ "$c" = "$E2E_CASE" ] && return 0; done
+    echo "FAIL: no case $E2E_CASE here (the cases: $*)" >&2
+    exit 1
+}
+# Whether this run takes case NAME.
+e2e_case() { [ -z "$E2E_CASE" ] || [ "$E2E_CASE" = "$1" ]; }
 
 e2e_fail() {
     echo "FAIL: $*" >&2
