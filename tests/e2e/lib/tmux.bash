@@ -9,11 +9,14 @@ E2E_CASE=${3:-}
 E2E_SOCK="iicadj-e2e-$$-$RANDOM"
 E2E_WORK=$(mktemp -d /tmp/iicadj-e2e-XXXXXX)
 
-# Whether a copy of the program still runs in the working directory.
+# Whether a copy of the program still runs in the working directory. The names are
+# read by the shell itself: a process started for each of the machine's processes
+# made a look 60 times as dear (0.4 s of processor time on a quiet machine).
 e2e_program_running() {
-    local d
+    local d comm
     for d in /proc/[0-9]*; do
-        [ "$(cat "$d/comm" 2>/dev/null)" = iicadj ] && [ "$(readlink "$d/cwd" 2>/dev/null)" = "$E2E_WORK" ] && return 0
+        read -r comm 2>/dev/null <"$d/comm" || continue
+        [ "$comm" = iicadj ] && [ "$(readlink "$d/cwd" 2>/dev/null)" = "$E2E_WORK" ] && return 0
     done
     return 1
 }
