@@ -46,7 +46,7 @@ using platform::kScanUp;
 
 namespace {
 
-platform::StartValues start_values(adjno, barno, adjport, adjportold, adjportmax, adjdat);
+platform::StartValues adjust_start_values(adjno, barno, adjport, adjportold, adjportmax, adjdat);
 
 // Layout shared by the adjustment screens: the value at column 38, the bar from
 // column 43 on row 9 + 2p, the title a row above from column 53.

@@ -24,9 +24,8 @@ using platform::kCharEnter;
 
 namespace {
 
-platform::StartValues start_values(mode_no);
+platform::StartValues adjust_screens_start_values(mode_no);
 
-constexpr int kModes = 30;
 
 // Monitor save commands.
 constexpr unsigned char kSaveGeometry = 0xEA;
@@ -86,7 +85,7 @@ void fos_adj() {
     mode_no = entered;
     // The mode table has 30 entries; a number outside it is refused like a mode that
     // is marked as not working.
-    if (mode_no < 1 || mode_no > kModes || FDATA.MData[mode_no - 1].Work == 0) {
+    if (mode_no < 1 || mode_no > kModeCount || FDATA.MData[mode_no - 1].Work == 0) {
         message(10, 15, " This mode is not working. Please check Mode Info. ");
         delay(1000);
         leave();

@@ -82,15 +82,6 @@ void bad_usage(const std::string& what, const std::string& help_of = "iicadj") {
     std::fprintf(stderr, "iicadj: %s\nTry '%s --help' for more information.\n", what.c_str(), help_of.c_str());
 }
 
-// The help or the version on standard output; a text that cannot be written there
-// (a full disk, a closed pipe) is said and is no success.
-int print(const std::string& text) {
-    std::string error;
-    if (write_stdout(text.data(), text.size(), &error)) return kDone;
-    std::fprintf(stderr, "iicadj: %s\n", error.c_str());
-    return kBadUsage;
-}
-
 // "Usage: iicadj " and the synopsis, broken before a "[" where it would pass column
 // 79, the further lines under the first word after the command's name.
 std::string usage_line(const Command& c) {

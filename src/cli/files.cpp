@@ -141,4 +141,15 @@ std::string same_file_conflict(const std::string& input, const std::string& outp
     return "'" + input_name(input) + "' and '" + output + "' are the same file";
 }
 
+int print(const std::string& text) {
+    std::string error;
+    if (write_stdout(text.data(), text.size(), &error)) return kDone;
+    return fail(error);
+}
+
+int fail(const std::string& what, int code) {
+    std::fprintf(stderr, "iicadj: %s\n", what.c_str());
+    return code;
+}
+
 }  // namespace cli

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "cli/cli.h"
 #include "model/sfd.h"
 
 namespace cli {
@@ -29,6 +30,11 @@ bool write_model(const std::string& path, const SFD& record, std::string* error)
 // Writes the bytes to standard output and flushes; false with *error when a write
 // failed (a full disk, a closed pipe).
 bool write_stdout(const void* data, size_t len, std::string* error);
+// A command's text on standard output: kDone, or (a full disk, a closed pipe) the
+// reason said on standard error and kBadUsage.
+int print(const std::string& text);
+// "iicadj: WHAT" on standard error; returns code.
+int fail(const std::string& what, int code = kBadUsage);
 
 // Writes the bytes to standard output for "-" (or no name); into what stands at path
 // when it is not a regular file (a pipe, a terminal, /dev/null, /dev/fd/N), as it is;

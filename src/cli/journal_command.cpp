@@ -163,14 +163,6 @@ int load(const Settings& s, const journal::Filter& f, std::vector<journal::Store
     return kDone;
 }
 
-int print(const std::string& out) {
-    std::string err;
-    if (!write_stdout(out.data(), out.size(), &err)) {
-        std::fprintf(stderr, "iicadj: %s\n", err.c_str());
-        return kBadUsage;
-    }
-    return kDone;
-}
 
 // An event as the checks name it.
 std::string named(const journal::Event& e) {

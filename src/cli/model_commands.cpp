@@ -25,10 +25,6 @@ namespace {
 
 constexpr size_t kJsonMax = 1 << 20;  // a model's JSON is about 10 kB
 
-int fail(const std::string& what, int code = kBadUsage) {
-    std::fprintf(stderr, "iicadj: %s\n", what.c_str());
-    return code;
-}
 
 // printf into a std::string.
 std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));

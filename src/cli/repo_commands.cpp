@@ -30,16 +30,6 @@ namespace {
 // How long a command waits for the server, from its first connection attempt.
 constexpr int64_t kCommandBudgetMs = 10000;
 
-int fail(const std::string& what, int code = kBadUsage) {
-    std::fprintf(stderr, "iicadj: %s\n", what.c_str());
-    return code;
-}
-
-int print(const std::string& text) {
-    std::string err;
-    if (!write_stdout(text.data(), text.size(), &err)) return fail(err);
-    return kDone;
-}
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

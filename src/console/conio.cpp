@@ -250,5 +250,5 @@ void delay(unsigned ms) { platform::delay_ms(ms); }
 void conio_reset() { g_con = Console{}; }
 
 namespace {
-platform::StateReset reset_hook(conio_reset);
+platform::StateReset conio_reset_hook(conio_reset);
 }  // namespace

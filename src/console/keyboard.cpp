@@ -47,7 +47,7 @@ void keyboard_reset() {
 }
 
 namespace {
-StateReset reset_hook(keyboard_reset);
+StateReset keyboard_reset_hook(keyboard_reset);
 }  // namespace
 
 }  // namespace platform

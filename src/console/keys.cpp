@@ -12,7 +12,7 @@ struct KeyRow {
     char shifted;
 };
 
-constexpr KeyRow kRows[] = {
+constexpr KeyRow kKeyRows[] = {
     {0x02, '1', '!'}, {0x03, '2', '@'}, {0x04, '3', '#'}, {0x05, '4', '$'}, {0x06, '5', '%'},
     {0x07, '6', '^'}, {0x08, '7', '&'}, {0x09, '8', '*'}, {0x0A, '9', '('}, {0x0B, '0', ')'},
     {0x0C, '-', '_'}, {0x0D, '=', '+'}, {0x10, 'q', 'Q'}, {0x11, 'w', 'W'}, {0x12, 'e', 'E'},
@@ -39,10 +39,10 @@ uint16_t key_for_char(unsigned char ch) {
     }
     if (ch >= 1 && ch <= 26) {
         // Ctrl+letter keeps the letter's scan code.
-        for (const KeyRow& r : kRows)
+        for (const KeyRow& r : kKeyRows)
             if (r.plain == static_cast<char>('a' + ch - 1)) return static_cast<uint16_t>(r.scan << 8 | ch);
     }
-    for (const KeyRow& r : kRows)
+    for (const KeyRow& r : kKeyRows)
         if (r.plain == static_cast<char>(ch) || r.shifted == static_cast<char>(ch))
             return static_cast<uint16_t>(r.scan << 8 | ch);
     return ch;

@@ -30,7 +30,7 @@ void textmem_reset() {
 }
 
 namespace {
-StateReset reset_hook(textmem_reset);
+StateReset textmem_reset_hook(textmem_reset);
 }  // namespace
 
 }  // namespace platform

@@ -21,9 +21,8 @@ int VWORK = 0;
 
 namespace {
 
-platform::StartValues start_values(HWORK, VWORK);
+platform::StartValues default_geometry_start_values(HWORK, VWORK);
 
-constexpr int kModes = 30;
 constexpr int kPageRows = 8;
 constexpr int BASEX = 19;
 constexpr int BASEY = 7;
@@ -43,14 +42,14 @@ void default_sc(int page, const int16_t (*val)[6]) {
     textattr(0x0F);
     for (int i = 1; i <= kPageRows; ++i) {
         gotoxy(7, 5 + 2 * i);
-        if (first + i <= kModes) cprintf("MODE %-2d", first + i);
+        if (first + i <= kModeCount) cprintf("MODE %-2d", first + i);
         else cputs("       ");
     }
     put_text(12, 24, "Quit:ESC                        Save & Quit:F10");
     for (int r = 0; r < kPageRows; ++r) {
         for (int c = 0; c < HMAX; ++c) {
             gotoxy(cell_x(c), cell_y(r));
-            if (first + r < kModes) {
+            if (first + r < kModeCount) {
                 textattr(0x70);
                 cprintf("%3d", val[first + r][c]);
             } else {
@@ -62,7 +61,7 @@ void default_sc(int page, const int16_t (*val)[6]) {
 }
 
 void default_run() {
-    using Copy = int16_t[kModes][HMAX];
+    using Copy = int16_t[kModeCount][HMAX];
     const auto load = [](Copy& WORK_VAL) { std::memcpy(WORK_VAL, FDATA.Cal_Mnt, sizeof WORK_VAL); };
     const auto run = [](Copy& WORK_VAL) {
         int page = 0;
@@ -74,7 +73,7 @@ void default_run() {
 
         TableNav nav;
         nav.cols = HMAX;
-        nav.rows = kModes;
+        nav.rows = kModeCount;
         nav.esc_x = 17;
         nav.esc_y = 23;
         nav.rest_attr = 0x70;

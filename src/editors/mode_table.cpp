@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kModes = 30;
 constexpr int kOneDisp = 10;
 
 // Limits on working modes: factory modes, user modes and all together.
@@ -105,7 +104,7 @@ namespace {
 // The working copy of mode_info: the table and how many of its working modes are
 // factory and user modes.
 struct ModeCopy {
-    Mode_Save DATA[kModes];
+    Mode_Save DATA[kModeCount];
     int Fac_Mode_Num = 0, Usr_Mode_Num = 0;
 };
 
@@ -131,7 +130,7 @@ void edit_frequency(Mode_Save& m, int field, const CellSpot& cell) {
 // Pol.(HV): the next of the four polarities; the window is painted again.
 void step_polarity(ModeCopy& copy, Mode_Save& m, int start) {
     m.Polarity = static_cast<int8_t>(((m.Polarity + 1) % 4 + 4) % 4);
-    mode_list_sc(5, 8, start, kModes, kOneDisp, copy.DATA);
+    mode_list_sc(5, 8, start, kModeCount, kOneDisp, copy.DATA);
 }
 
 // F / U: a working mode changes between factory and user mode while the other kind
@@ -208,11 +207,11 @@ int mode_info() {
     const auto run = [&g](ModeCopy& copy) {
         int start = 0;
         grid_frame(g, g.sy);
-        mode_list_sc(5, 8, start, kModes, kOneDisp, copy.DATA);
+        mode_list_sc(5, 8, start, kModeCount, kOneDisp, copy.DATA);
 
         TableNav nav;
         nav.cols = 7;
-        nav.rows = kModes;
+        nav.rows = kModeCount;
         // CURY counts modes; its window row is CURY - start.
         nav.spot = [&](int curx, int cury) {
             return CellSpot{field_x(g, curx), g.sy + (cury - start) + 3, kFieldWidth[curx]};
@@ -222,7 +221,7 @@ int mode_info() {
             const int old = start;
             if (cury < start) start = cury;
             if (cury >= start + kOneDisp) start = cury - kOneDisp + 1;
-            if (start != old) mode_list_sc(5, 8, start, kModes, kOneDisp, copy.DATA);
+            if (start != old) mode_list_sc(5, 8, start, kModeCount, kOneDisp, copy.DATA);
         };
         nav.edit = [&](int curx, int cury, const CellSpot& cell) { edit_field(copy, curx, cury, start, cell); };
         int CURX = 1, CURY = 0;

@@ -32,7 +32,7 @@ constexpr int kWriteCycleMs = 10;  // the chip's longest write cycle
 constexpr int64_t kPollGapNs = 200000;
 
 EepromPace g_pace = EepromPace::Paged;
-platform::StartValues start_values(g_pace);
+platform::StartValues ddc2421_start_values(g_pace);
 
 uint8_t record_byte(int addr) { return static_cast<uint8_t>(FDATA.DDC_Data.DATA[addr]); }
 

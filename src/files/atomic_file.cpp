@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/regular_file.h"
 #include "process/reset.h"
 
 namespace platform {
@@ -20,7 +21,7 @@ int fail_file_locks = 0;
 
 namespace {
 
-StartValues start_values(fail_file_writes);
+StartValues atomic_file_start_values(fail_file_writes);
 StartValues start_locks(fail_file_locks);
 StartValues start_errno(fail_file_errno);
 
@@ -56,7 +57,6 @@ mode_t new_file_mode() {
     return 0666 & ~mask;
 }
 
-bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 int lock_temporary(int fd) {
     if (fail_file_locks != 0) {

@@ -107,7 +107,6 @@ std::vector<std::string> dos_find(const char* pattern) {
 
 namespace {
 
-bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool same_dir(const std::string& a, const std::string& b) {
     struct stat da, db;

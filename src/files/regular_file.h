@@ -2,6 +2,8 @@
 // so that a pipe, a device, a socket or a directory in their place is refused at once
 // instead of holding the program.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 
@@ -22,5 +24,8 @@ Outcome<std::string> read_regular(const std::string& path, size_t max_size);
 // it is at most max_size bytes, or the reason; name is what the reason calls it
 // ("standard input"). The descriptor stays open.
 Outcome<std::string> read_bounded(int fd, const std::string& name, size_t max_size);
+
+// Whether two files' status are of one file: the same device and inode.
+inline bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace platform

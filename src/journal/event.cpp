@@ -184,7 +184,7 @@ bool parse_time(std::string_view text, std::string* iso) {
     }
     static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] || h > 23 || mi > 59 || s > 59) return false;
-    char buf[64];
+    char buf[96];  // room for any int in each field, whatever the parse allowed
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", y, mo, d, h, mi, s, ms);
     *iso = buf;
     return true;

@@ -66,7 +66,7 @@ std::unique_ptr<State> g_state = std::make_unique<State>();
 
 State& st() { return *g_state; }
 
-platform::StateReset reset_hook([] { g_state = std::make_unique<State>(); });
+platform::StateReset journal_reset([] { g_state = std::make_unique<State>(); });
 
 // The released versions the station knows of, by the SHA-256 of their bytes: the
 // program's, not a session's.

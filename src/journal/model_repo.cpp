@@ -6,24 +6,19 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <optional>
 
 #include "files/digest.h"
+#include "process/clock.h"
 
 namespace journal {
 
 namespace {
 
-int64_t steady_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 // The deadline of the connection under way (one at a time: the program has one thread).
 int64_t g_deadline = 0;
-bool past_deadline() { return steady_ms() >= g_deadline; }
+bool past_deadline() { return platform::steady_ms() >= g_deadline; }
 
 
 // The publication time as the journal writes its times.
@@ -85,7 +80,7 @@ platform::Outcome<> ModelRepo::connect() {
     if (store_.connected()) return {};
     // Each host of a list has the budget: a silent first host leaves the second its
     // whole budget.
-    if (deadline_ == 0) deadline_ = steady_ms() + budget_ms_ * static_cast<int64_t>(std::max<size_t>(1, store_.hosts()));
+    if (deadline_ == 0) deadline_ = platform::steady_ms() + budget_ms_ * static_cast<int64_t>(std::max<size_t>(1, store_.hosts()));
     g_deadline = deadline_;
     std::string err;
     const PgStore::Step step = store_.connect(past_deadline, &err);
@@ -119,7 +114,7 @@ platform::Outcome<ModelRepo::Rows> ModelRepo::run(const char* sql, const std::ve
     std::string problem;
     for (;;) {
         while (PQisBusy(c)) {
-            const int64_t left = deadline_ - steady_ms();
+            const int64_t left = deadline_ - platform::steady_ms();
             if (left <= 0) {
                 store_.disconnect();
                 return fail("no answer within " + std::to_string(budget_ms_) + " ms");

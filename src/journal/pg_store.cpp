@@ -17,13 +17,14 @@
 #include <memory>
 
 #include "journal/conninfo.h"
+#include "process/clock.h"
 
 namespace journal {
 
 namespace {
 
 // The line's server holds the journal and the model repository, under one version.
-const std::string kSchema = schema_sql(Dialect::kPostgres) + models_schema_sql() + identity_schema_sql(Dialect::kPostgres);
+const std::string kServerSchema = schema_sql(Dialect::kPostgres) + models_schema_sql() + identity_schema_sql(Dialect::kPostgres);
 
 // Version 1 kept the time and the detail as text, and event ids unique over all
 // stations; the rows stay, in their new types.
@@ -45,11 +46,6 @@ constexpr const char* kSessionSettings = "SET idle_in_transaction_session_timeou
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7317501)";
 
 using Result = std::unique_ptr<PGresult, void (*)(PGresult*)>;
-
-int64_t steady_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // How long one look at the socket lasts, and how long a call waits for a silent
 // server before it asks give_way: a server on the same machine or the line's
@@ -180,7 +176,7 @@ platform::Outcome<> PgStore::flush(int64_t deadline) {
         if (f == 0) return {};
         if (f < 0) return failed(one_line(PQerrorMessage(conn_)));
         if (give_way_ && give_way_()) return failed("stopped");
-        const int64_t left = deadline - steady_ms();
+        const int64_t left = deadline - platform::steady_ms();
         if (left <= 0) return failed("no answer within " + within(ready_ ? kAnswerMs : connect_ms_));
         // The server's answers are read meanwhile, so that it is never stuck
         // writing to a station that is stuck writing to it.
@@ -193,16 +189,16 @@ platform::Outcome<> PgStore::flush(int64_t deadline) {
 
 bool PgStore::await(int64_t deadline, std::string* err) {
     const bool silence = deadline == 0;
-    int64_t until = silence ? steady_ms() + kAnswerMs : deadline;
+    int64_t until = silence ? platform::steady_ms() + kAnswerMs : deadline;
     if (!platform::said(flush(until), err)) return false;
     while (PQisBusy(conn_)) {
         if (give_way_ && give_way_()) return fail("stopped", err);
-        const int64_t left = until - steady_ms();
+        const int64_t left = until - platform::steady_ms();
         if (left <= 0) return fail("no answer within " + within(silence ? kAnswerMs : connect_ms_), err);
         pollfd p{PQsocket(conn_), POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(std::min<int64_t>(left, kSliceMs))) > 0) {
             if (!PQconsumeInput(conn_)) return fail(one_line(PQerrorMessage(conn_)), err);
-            if (silence) until = steady_ms() + kAnswerMs;
+            if (silence) until = platform::steady_ms() + kAnswerMs;
         }
     }
     return true;
@@ -280,7 +276,7 @@ bool PgStore::start_host(std::string* err) {
         return false;
     }
     polling_ = PGRES_POLLING_WRITING;
-    deadline_ = steady_ms() + a.bound_ms;
+    deadline_ = platform::steady_ms() + a.bound_ms;
     return true;
 }
 
@@ -321,20 +317,20 @@ PgStore::Step PgStore::connect(const std::function<bool()>& give_way, std::strin
         reasons_.clear();
         if (!start_host(&why) && !next_host(why, err)) return Step::kFailed;
     }
-    const int64_t called = steady_ms();
+    const int64_t called = platform::steady_ms();
     while (polling_ != PGRES_POLLING_OK) {
         if (polling_ == PGRES_POLLING_FAILED) {
             if (!next_host(one_line(PQerrorMessage(conn_)), err)) return Step::kFailed;
             continue;
         }
-        const int64_t left = deadline_ - steady_ms();
+        const int64_t left = deadline_ - platform::steady_ms();
         if (left <= 0) {
             if (!next_host("no answer within " + within(attempts_[host_].bound_ms), err)) return Step::kFailed;
             continue;
         }
         pollfd p{PQsocket(conn_), static_cast<short>(polling_ == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
         const int n = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, kSliceMs)));
-        if (n == 0 && may_leave && steady_ms() - called >= kPatienceMs && may_leave()) return Step::kPending;
+        if (n == 0 && may_leave && platform::steady_ms() - called >= kPatienceMs && may_leave()) return Step::kPending;
         if (n != 0) polling_ = PQconnectPoll(conn_);
     }
     {
@@ -344,7 +340,7 @@ PgStore::Step PgStore::connect(const std::function<bool()>& give_way, std::strin
     // The host's bound (the line's connect_timeout) was for the connection; the
     // schema's check has the store's own from here, so that a short connect_timeout
     // on a slow link still leaves it the time of its few statements.
-    deadline_ = std::max(deadline_, steady_ms() + connect_ms_);
+    deadline_ = std::max(deadline_, platform::steady_ms() + connect_ms_);
     // No call waits on the socket from here on: each wait is a poll with a bound.
     if (PQsetnonblocking(conn_, 1) != 0) {
         fail(one_line(PQerrorMessage(conn_)), err);
@@ -368,7 +364,7 @@ bool PgStore::make_schema(std::string* err) {
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     // A little past the station's own bound: the station gives up first and says
     // so, and the server lets go of the wait right after.
-    const std::string left = std::to_string(std::max<int64_t>(1, deadline_ - steady_ms()) + 500);
+    const std::string left = std::to_string(std::max<int64_t>(1, deadline_ - platform::steady_ms()) + 500);
     // A transaction of a session whose station went silent (a partition, a cable
     // pulled) is ended by the server itself soon, not when its TCP gives up: its
     // locks would hold back the station's next session.
@@ -389,7 +385,7 @@ bool PgStore::make_schema(std::string* err) {
         if (PQntuples(v.get()) == 1 && std::atoi(PQgetvalue(v.get(), 0, 0)) == kSchemaVersion)
             return exec("COMMIT", err);
     }
-    ok = ok && exec(kSchema.c_str(), err);
+    ok = ok && exec(kServerSchema.c_str(), err);
     if (ok) {
         ok = run("SELECT coalesce(max(version), 0) FROM journal_schema", {}, deadline_, &r, err) &&
              (PQntuples(r.get()) == 1 || fail("cannot read the schema version", err));

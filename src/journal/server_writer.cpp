@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "process/wait_hook.h"
+#include "process/clock.h"
 
 namespace journal {
 
@@ -15,11 +16,6 @@ namespace {
 // server has taken is not lost with a transaction cut off at the end.
 constexpr int kBatch = 100;
 constexpr int64_t kBatchMs = 1000;
-
-int64_t steady_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 }  // namespace
 
@@ -287,7 +283,7 @@ platform::Outcome<> ServerWriter::send_file_queue() {
             if (!gap) return platform::failure(gap.reason());
             batch.insert(batch.begin(), *gap);
         }
-        const int64_t t0 = steady_ms();
+        const int64_t t0 = platform::steady_ms();
         bool refused_one = false;
         if (!platform::said(connect(), &err) || !server_.insert(batch, &err, &refused_one)) {
             if (!refused_one) {
@@ -303,7 +299,7 @@ platform::Outcome<> ServerWriter::send_file_queue() {
             batch_ = 1;
             continue;
         }
-        const int64_t took = steady_ms() - t0;
+        const int64_t took = platform::steady_ms() - t0;
         if (!batch.empty() && batch.front().event == "gap" && batch.front().event_id.rfind("gap-", 0) == 0)
             splice_head_.clear();
         if (first_sent_.empty()) first_sent_ = batch.front().event_id;

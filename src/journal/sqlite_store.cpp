@@ -22,7 +22,7 @@ namespace {
 
 // The station's file has the queue for the server besides the shared schema.
 // and the events the server refused, each with its reason.
-const std::string kSchema = schema_sql(Dialect::kSqlite) +
+const std::string kFileSchema = schema_sql(Dialect::kSqlite) +
                             "CREATE TABLE IF NOT EXISTS pending (event_id TEXT PRIMARY KEY);"
                             "CREATE TABLE IF NOT EXISTS set_aside (event_id TEXT PRIMARY KEY, reason TEXT NOT NULL,"
                             " time TEXT NOT NULL);"
@@ -195,7 +195,7 @@ platform::Outcome<> SqliteStore::open(const std::string& path, bool read_only) {
     if (!read_only) {
         ok = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", &err) && exec("BEGIN IMMEDIATE;", &err);
         began = ok;
-        ok = ok && exec(kSchema.c_str(), &err);
+        ok = ok && exec(kFileSchema.c_str(), &err);
     }
     int version = 0;
     if (ok) {

@@ -29,7 +29,7 @@ struct State {
 };
 
 std::unique_ptr<State> g_state = std::make_unique<State>();
-platform::StateReset reset_hook([] { g_state = std::make_unique<State>(); });
+platform::StateReset station_models_reset([] { g_state = std::make_unique<State>(); });
 
 // The whole model file as it stands here, if there is one (any case of its name).
 bool read_here(const std::string& file, std::string* bytes) {

@@ -58,7 +58,6 @@ Fault fault_of_errno(int err) {
 // The answers that mean a device refused something (its address or a byte).
 bool refusal(int err) { return err == ENXIO || err == EREMOTEIO || err == EIO; }
 
-bool to_monitor(const Message& m) { return (m.address & 0xFE) == 0x6E; }
 
 // A transfer of one write of no bytes: a look at an address alone.
 bool address_only(std::span<const Message> msgs) {
@@ -247,7 +246,7 @@ void KernelTransport::read_refusal(std::span<Message> msgs, int err) {
         address_refused = refusal(perr);
     }
     int refused_at = 1;  // of the first message's bytes, counted from its address (0)
-    if (!address_refused && !read && msgs.size() == 1 && to_monitor(first) && first.len > 1) {
+    if (!address_refused && !read && msgs.size() == 1 && first.to_monitor() && first.len > 1) {
         const int k = find_refused_byte(first);
         if (k > 0) refused_at = k;
     }

@@ -15,7 +15,7 @@ int abus_cnt = 0;
 unsigned char checksum_send = 0;
 
 namespace {
-platform::StartValues start_values(abus_cnt, checksum_send);
+platform::StartValues monitor_start_values(abus_cnt, checksum_send);
 
 constexpr unsigned char kMonitorWrite = 0x6E;
 constexpr unsigned char kMonitorRead = 0x6F;

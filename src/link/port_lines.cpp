@@ -24,7 +24,7 @@ constexpr int kLineRetries = 1000;
 constexpr int64_t kNever = Timeline::kNever;
 
 Adapter g_adapter;
-platform::StartValues start_values(g_adapter);
+platform::StartValues port_lines_start_values(g_adapter);
 
 int64_t now() { return platform::clock().now_ns(); }
 

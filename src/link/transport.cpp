@@ -12,9 +12,8 @@ Transport* current = nullptr;
 bus::LinkState last_state = bus::LinkState::kReady;
 Fault last_fault;
 
-platform::StartValues start_values(current, last_state, last_fault);
+platform::StartValues transport_start_values(current, last_state, last_fault);
 
-bool to_monitor(const Message& m) { return (m.address & 0xFE) == 0x6E; }
 }  // namespace
 
 Result answer_of(std::span<const Message> msgs) {
@@ -98,7 +97,7 @@ Result transfer(Lead lead, std::span<Message> msgs) {
     // that the bus works again.
     if (last_state == bus::LinkState::kBusFault) last_state = bus::LinkState::kReady;
     for (const Message& m : msgs)
-        if (to_monitor(m)) {
+        if (m.to_monitor()) {
             last_state = m.address_acked ? bus::LinkState::kReady : bus::LinkState::kNotAnswering;
             break;
         }

@@ -57,6 +57,9 @@ struct Message {
     // The answer. For a read, bytes the device did not send read as 0xFF.
     bool address_acked = false;
     std::vector<bool> acked;  // a write: per data byte that went out, acknowledged or not
+
+    // Whether the message is for the monitor's microcontroller (0x6E, 0x6F to read).
+    bool to_monitor() const { return (address & 0xFE) == 0x6E; }
 };
 
 inline Message write_msg(uint8_t address, uint8_t* data, int len) {

@@ -19,7 +19,7 @@ unsigned work_name_changes = 0;
 
 namespace {
 
-platform::StartValues start_values(workname, work_name_changes);
+platform::StartValues model_files_start_values(workname, work_name_changes);
 
 std::string g_loaded_sha256;
 platform::StateReset loaded_reset([] { g_loaded_sha256.clear(); });

@@ -6,5 +6,5 @@
 SFD FDATA{};
 
 namespace {
-platform::StartValues start_values(FDATA);
+platform::StartValues sfd_start_values(FDATA);
 }

@@ -20,11 +20,14 @@ struct DDC {
     int8_t DATA[128];
 };
 
+// Timing modes in a model.
+constexpr int kModeCount = 30;
+
 struct SFD {
-    int16_t Cal_Mnt[30][6];        // default geometry per mode: H_POSI H_SIZE V_POSI V_SIZE PCC T/Z
+    int16_t Cal_Mnt[kModeCount][6];        // default geometry per mode: H_POSI H_SIZE V_POSI V_SIZE PCC T/Z
     uint8_t ADJ_Data[3][40];       // per item: [0] command code, [1] MAXMSB, [2] maximum
     uint8_t Sys_Data[15][3];       // carried unchanged
-    Mode_Save MData[30];           // timing modes
+    Mode_Save MData[kModeCount];   // timing modes
     DDC DDC_Data;                  // EDID
     uint8_t Color_Data[15][2];     // [row][0] DRIVE, [row][1] BIAS
     uint8_t MANUFAC_Data[8][2];    // manufacture ID: column 0 vendor part, column 1 model part

@@ -5,6 +5,10 @@
 
 namespace platform {
 
+// The machine's monotonic clock in milliseconds, whatever clock the pauses use: the
+// bounds of a wait for a server are real time, in tests too.
+int64_t steady_ms();
+
 class Clock {
 public:
     virtual ~Clock() = default;

@@ -8,12 +8,12 @@
 namespace platform {
 
 namespace {
-void (*g_hook)() = nullptr;
+void (*g_wait_hook)() = nullptr;
 bool g_running = false;
-StartValues start_values(g_hook, g_running);
+StartValues wait_hook_start_values(g_wait_hook, g_running);
 }  // namespace
 
-void set_wait_hook(void (*fn)()) { g_hook = fn; }
+void set_wait_hook(void (*fn)()) { g_wait_hook = fn; }
 
 namespace {
 std::atomic<void (*)()> g_waker{nullptr};
@@ -26,10 +26,10 @@ void wake_wait() {
 }
 
 void run_wait_hook() {
-    if (!g_hook || g_running) return;
+    if (!g_wait_hook || g_running) return;
     g_running = true;
     try {
-        g_hook();
+        g_wait_hook();
     } catch (...) {
         g_running = false;
         throw;

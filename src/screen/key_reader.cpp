@@ -12,7 +12,7 @@ char kbdvalup = 0;
 
 namespace {
 
-platform::StartValues start_values(kbdval, kbdvalin, kbdvalup);
+platform::StartValues key_reader_start_values(kbdval, kbdvalin, kbdvalup);
 
 }  // namespace
 

@@ -23,7 +23,7 @@ uint8_t* video_seg = platform::text_bytes();
 
 namespace {
 
-platform::StartValues start_values(video_seg);
+platform::StartValues screen_start_values(video_seg);
 
 // The colour text memory (segment 0xB800), which change_attr and the number readers
 // address whatever video_seg holds.

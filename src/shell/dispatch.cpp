@@ -111,7 +111,7 @@ DispatchEntry dispatch_table[kDispatchEntries] = {
 
 namespace {
 
-platform::StartValues start_values(dispatch_table, choicem, choice0, choice1, choice2, choice3, choice4, choice5);
+platform::StartValues dispatch_start_values(dispatch_table, choicem, choice0, choice1, choice2, choice3, choice4, choice5);
 
 // The help number shown in the EDIT and EEPROM drop-downs for every result, before
 // the item's own.

@@ -38,7 +38,7 @@ namespace {
 // The cells under each drop-down, from its first showing until RestoreVideo.
 std::optional<platform::SavedArea> under_frame[kMenuFrames];
 
-platform::StartValues start_values(frame, Marrow_choice, OMarrow_choice, arrow_choice, subcall);
+platform::StartValues menus_start_values(frame, Marrow_choice, OMarrow_choice, arrow_choice, subcall);
 // A reset starts from a fresh screen: cells kept from the last one are let go.
 platform::StateReset forget_under_frames([] {
     for (auto& under : under_frame) {

@@ -7,7 +7,7 @@ namespace platform {
 
 namespace {
 SidePanel* g_panel = nullptr;
-StartValues start_values(g_panel);
+StartValues side_panel_start_values(g_panel);
 }  // namespace
 
 SidePanel* side_panel() { return g_panel; }
