@@ -71,10 +71,12 @@ start_on_standin() {
         e2e_start "${bus[@]}" --no-journal
     e2e_wait_for " DIST. ADJ "
 }
+# On the long bus unit the bytes take a while, and longer with other programs
+# clocking a bus on the same processors (the cases run side by side): 30 s.
 in_write_2421() {
     e2e_open_eeprom 1
     e2e_keys Enter
-    e2e_wait_for "000  :"
+    e2e_wait_for "000  :" 30
     sleep 0.3
 }
 

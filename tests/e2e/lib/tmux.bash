@@ -62,7 +62,12 @@ e2e_case() { [ -z "$E2E_CASE" ] || [ "$E2E_CASE" = "$1" ]; }
 e2e_fail() {
     echo "FAIL: $*" >&2
     echo "---- screen ----" >&2
-    tmux -L "$E2E_SOCK" capture-pane -p -t e2e 2>/dev/null >&2 || true
+    tmux -L "$E2E_SOCK" capture-pane -p -t e2e 2>/dev/null >&2 || echo "(no tmux server)" >&2
+    # A program that has ended says how, and what it wrote on standard error.
+    if [ -s "$E2E_WORK/exit.code" ]; then
+        echo "---- the program ended, exit code $(cat "$E2E_WORK/exit.code"); its standard error ----" >&2
+        cat "$E2E_WORK/stderr.txt" >&2 2>/dev/null || true
+    fi
     exit 1
 }
 
