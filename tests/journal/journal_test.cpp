@@ -116,14 +116,15 @@ protected:
         std::filesystem::create_directory("small");
         ASSERT_EQ(mount("tmpfs", "small", "tmpfs", 0, options), 0) << std::strerror(errno);
     }
-    // Fill the file system to the last byte.
-    static void fill() {
-        std::ofstream f("small/filler", std::ios::binary);
+    // Fill the file system of directory dir to the last byte (the files filler and
+    // filler2 in it).
+    static void fill(const std::string& dir = "small") {
+        std::ofstream f(dir + "/filler", std::ios::binary);
         const std::string block(4096, 'x');
         while (f.write(block.data(), static_cast<std::streamsize>(block.size()))) {
         }
         f.close();
-        std::ofstream g("small/filler2", std::ios::binary);
+        std::ofstream g(dir + "/filler2", std::ios::binary);
         while (g.put('x')) {
         }
     }
@@ -167,16 +168,6 @@ TEST_F(JournalDiskServerTest, EventsOnlyTheServerGotLeaveChainsThatVerify) {
         PgDatabase db(pg_uri(), "iicadj_t_full_disk");
         mount_small();
         std::filesystem::current_path("small");
-        auto fill_here = [] {
-            std::ofstream f("filler", std::ios::binary);
-            const std::string block(4096, 'x');
-            while (f.write(block.data(), static_cast<std::streamsize>(block.size()))) {
-            }
-            f.close();
-            std::ofstream g("filler2", std::ios::binary);
-            while (g.put('x')) {
-            }
-        };
         auto verify = [](std::vector<std::string> journals) {
             std::vector<std::string> words = {"journal", "--verify"};
             for (const std::string& j : journals) words.insert(words.end(), {"--journal", j});
@@ -187,7 +178,7 @@ TEST_F(JournalDiskServerTest, EventsOnlyTheServerGotLeaveChainsThatVerify) {
         journal::start(settings(db.uri()));
         wait_once();
         ASSERT_TRUE(journal::settle(10000));
-        fill_here();
+        fill(".");
         journal::record("store", "LUMINANCE ADJ", "stored");
         wait_once();
         ASSERT_TRUE(journal::settle(10000));
@@ -199,7 +190,7 @@ TEST_F(JournalDiskServerTest, EventsOnlyTheServerGotLeaveChainsThatVerify) {
         wait_once();
         ASSERT_TRUE(journal::settle(10000));
         // Full again to the end: these the file never gets.
-        fill_here();
+        fill(".");
         journal::record("store", "DRIVE ADJ", "stored");
         wait_once();
         ASSERT_TRUE(journal::settle(10000));
