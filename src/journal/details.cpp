@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "files/utf8.h"
+
 namespace journal {
 
 namespace {
@@ -66,16 +68,7 @@ public:
                                                                                         : 99);
                         if (code >= 0x10000) return false;
                     }
-                    if (code < 0x80) {
-                        *out += static_cast<char>(code);
-                    } else if (code < 0x800) {
-                        *out += static_cast<char>(0xC0 | (code >> 6));
-                        *out += static_cast<char>(0x80 | (code & 0x3F));
-                    } else {
-                        *out += static_cast<char>(0xE0 | (code >> 12));
-                        *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                        *out += static_cast<char>(0x80 | (code & 0x3F));
-                    }
+                    platform::append_utf8(out, code);
                     break;
                 }
                 default: return false;

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/json_text.h"
+#include "files/utf8.h"
 
 namespace {
 
@@ -72,17 +73,6 @@ constexpr size_t kTextStride = 2;  // MANUFAC_Data[row][col]: the next row is tw
 
 // ---- the record to JSON
 
-std::string utf8_of_byte(uint8_t b) {
-    std::string s;
-    if (b < 0x80) {
-        s += static_cast<char>(b);
-    } else {
-        s += static_cast<char>(0xC0 | (b >> 6));
-        s += static_cast<char>(0x80 | (b & 0x3F));
-    }
-    return s;
-}
-
 ordered_json float_json(float f) {
     const auto bits = std::bit_cast<uint32_t>(f);
     if (std::isnan(f)) {
@@ -135,7 +125,7 @@ ordered_json element_json(Kind kind, const uint8_t* p) {
             int len = kTextLen;
             while (len > 0 && p[static_cast<size_t>(len - 1) * kTextStride] == 0) --len;
             std::string s;
-            for (int i = 0; i < len; ++i) s += utf8_of_byte(p[static_cast<size_t>(i) * kTextStride]);
+            for (int i = 0; i < len; ++i) platform::append_utf8(&s, p[static_cast<size_t>(i) * kTextStride]);
             return s;
         }
     }

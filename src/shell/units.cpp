@@ -10,6 +10,7 @@
 #include "console/conio.h"
 #include "console/cp437.h"
 #include "console/keys.h"
+#include "files/utf8.h"
 #include "screen/screen.h"
 #include "screen/widgets.h"
 
@@ -37,19 +38,7 @@ std::string operator_check(std::string_view text) {
 // the journal keeps its texts: "L\x82a" typed as Léa is "Léa".
 std::string utf8_of_typed(std::string_view typed) {
     std::string out;
-    for (const char c : typed) {
-        const char32_t u = platform::cp437_unicode(static_cast<uint8_t>(c));
-        if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else if (u < 0x800) {
-            out += static_cast<char>(0xC0 | (u >> 6));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (u >> 12));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        }
-    }
+    for (const char c : typed) platform::append_utf8(&out, platform::cp437_unicode(static_cast<uint8_t>(c)));
     return out;
 }
 
