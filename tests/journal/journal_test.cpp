@@ -280,7 +280,16 @@ TEST_F(JournalTest, EachEventNamesTheHashOfTheRecordInUse) {
 }
 
 // Tests against the tests' PostgreSQL server.
-class JournalServerTest : public JournalTest {};
+class JournalServerTest : public JournalTest {
+protected:
+    // The journal's tables on the server at uri, as a station's first connection
+    // makes them.
+    static void make_schema(const std::string& uri) {
+        journal::PgStore schema(uri);
+        std::string err;
+        ASSERT_TRUE(platform::said(schema.connect(), &err)) << err;
+    }
+};
 
 TEST_F(JournalServerTest, ALineServerGetsEveryEventOnceAndTheStationKeepsItsCopy) {
     REQUIRE_PG();
@@ -313,11 +322,7 @@ TEST_F(JournalServerTest, ALineServerGetsEveryEventOnceAndTheStationKeepsItsCopy
 TEST_F(JournalServerTest, ASlowServerNeverHoldsAKeyAndTheEndWaitsForItAtMostFiveSeconds) {
     REQUIRE_PG();
     PgDatabase db(pg_uri(), "iicadj_t_slow");
-    {
-        journal::PgStore schema(db.uri());
-        std::string err;
-        ASSERT_TRUE(platform::said(schema.connect(), &err)) << err;
-    }
+    ASSERT_NO_FATAL_FAILURE(make_schema(db.uri()));
     // Every row takes the server half a minute.
     db.exec("CREATE FUNCTION slow() RETURNS trigger LANGUAGE plpgsql AS "
             "$$BEGIN PERFORM pg_sleep(30); RETURN NEW; END$$");
@@ -462,11 +467,7 @@ TEST_F(JournalServerTest, AServerFrozenInTheSessionHoldsTheEndNoLongerThanItsBud
 TEST_F(JournalServerTest, AnEventTheServerRefusesIsSetAsideAndTheRestGoesOn) {
     REQUIRE_PG();
     PgDatabase db(pg_uri(), "iicadj_t_refused");
-    {
-        journal::PgStore schema(db.uri());
-        std::string err;
-        ASSERT_TRUE(platform::said(schema.connect(), &err)) << err;
-    }
+    ASSERT_NO_FATAL_FAILURE(make_schema(db.uri()));
     // A rule of the server's own that one event breaks.
     db.exec("ALTER TABLE events ADD CONSTRAINT no_degauss CHECK (subject <> 'DEGAUSS')");
     journal::start(settings(db.uri()));
@@ -527,11 +528,7 @@ TEST_F(JournalServerTest, AnEventTheServerRefusesIsSetAsideAndTheRestGoesOn) {
 TEST_F(JournalServerTest, TheSchemasLockCountsAgainstTheConnectionsBudget) {
     REQUIRE_PG();
     PgDatabase db(pg_uri(), "iicadj_t_locked");
-    {
-        journal::PgStore schema(db.uri());
-        std::string err;
-        ASSERT_TRUE(platform::said(schema.connect(), &err)) << err;
-    }
+    ASSERT_NO_FATAL_FAILURE(make_schema(db.uri()));
     // Another session holds the schema's table for longer than any budget.
     PGconn* holder = PQconnectdb(db.uri().c_str());
     PQclear(PQexec(holder, "BEGIN; LOCK TABLE journal_schema IN ACCESS EXCLUSIVE MODE"));
