@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string_view>
 
 namespace journal {
 
@@ -71,6 +72,11 @@ struct StmtDeleter {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
 using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+// Binds text to parameter i of s, copied (the text may go before the statement runs).
+void bind_text(sqlite3_stmt* s, int i, std::string_view text) {
+    sqlite3_bind_text(s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
 
 // "file:" and the path with every character that means something in a URI escaped,
 // then "?immutable=1".
@@ -269,7 +275,7 @@ bool SqliteStore::upgrade_from_1(std::string* err) {
     Stmt st(raw);
     for (const StoredEvent& se : evs) {
         sqlite3_reset(raw);
-        sqlite3_bind_text(raw, 1, se.e.hash.data(), static_cast<int>(se.e.hash.size()), SQLITE_TRANSIENT);
+        bind_text(raw, 1, se.e.hash);
         sqlite3_bind_int64(raw, 2, se.id);
         if (sqlite3_step(raw) != SQLITE_DONE) return fail("cannot upgrade", err);
     }
@@ -284,7 +290,7 @@ platform::Outcome<std::string> SqliteStore::last_hash(const std::string& station
                            -1, &raw, nullptr) != SQLITE_OK)
         return failed("cannot read");
     Stmt st(raw);
-    sqlite3_bind_text(raw, 1, station.data(), static_cast<int>(station.size()), SQLITE_TRANSIENT);
+    bind_text(raw, 1, station);
     const int rc = sqlite3_step(raw);
     if (rc == SQLITE_ROW) return chain_point(raw);
     if (rc != SQLITE_DONE) return failed("cannot read");
@@ -338,11 +344,11 @@ platform::Outcome<std::vector<std::string>> SqliteStore::append(const std::vecto
         sqlite3_reset(raw);
         int i = 1;
         for (const std::string* f : fields(e))
-            sqlite3_bind_text(raw, i++, f->data(), static_cast<int>(f->size()), SQLITE_TRANSIENT);
+            bind_text(raw, i++, *f);
         if (sqlite3_step(raw) != SQLITE_DONE) ok = fail("cannot write", &err);
         if (ok && pending) {
             sqlite3_reset(queue);
-            sqlite3_bind_text(queue, 1, e.event_id.data(), static_cast<int>(e.event_id.size()), SQLITE_TRANSIENT);
+            bind_text(queue, 1, e.event_id);
             if (sqlite3_step(queue) != SQLITE_DONE) ok = fail("cannot write", &err);
         }
     }
@@ -395,7 +401,7 @@ platform::Outcome<> SqliteStore::sent(const std::vector<Event>& events) {
         Stmt s(raw);
         for (const Event& e : events) {
             sqlite3_reset(raw);
-            sqlite3_bind_text(raw, 1, e.event_id.data(), static_cast<int>(e.event_id.size()), SQLITE_TRANSIENT);
+            bind_text(raw, 1, e.event_id);
             if (sqlite3_step(raw) != SQLITE_DONE) {
                 ok = fail("cannot write", &err);
                 break;
@@ -416,8 +422,8 @@ platform::Outcome<> SqliteStore::sent(const std::vector<Event>& events) {
     for (size_t i = 0; ok && i < events.size(); ++i) {
         const Event& e = events[i];
         sqlite3_reset(raw);
-        sqlite3_bind_text(raw, 1, e.station.data(), static_cast<int>(e.station.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(raw, 2, e.event_id.data(), static_cast<int>(e.event_id.size()), SQLITE_TRANSIENT);
+        bind_text(raw, 1, e.station);
+        bind_text(raw, 2, e.event_id);
         if (sqlite3_step(raw) != SQLITE_DONE) ok = fail("cannot write", &err);
     }
     if (!finish(ok, &err)) return platform::failure(err);
@@ -431,8 +437,8 @@ platform::Outcome<bool> SqliteStore::holds(const std::string& station, const std
         SQLITE_OK)
         return failed("cannot read");
     Stmt s(raw);
-    sqlite3_bind_text(raw, 1, station.data(), static_cast<int>(station.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(raw, 2, event_id.data(), static_cast<int>(event_id.size()), SQLITE_TRANSIENT);
+    bind_text(raw, 1, station);
+    bind_text(raw, 2, event_id);
     const int rc = sqlite3_step(raw);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failed("cannot read");
     return rc == SQLITE_ROW;
@@ -447,8 +453,8 @@ platform::Outcome<std::string> SqliteStore::chained_before(const Event& e) {
                            -1, &raw, nullptr) != SQLITE_OK)
         return failed("cannot read");
     Stmt s(raw);
-    sqlite3_bind_text(raw, 1, e.station.data(), static_cast<int>(e.station.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(raw, 2, e.event_id.data(), static_cast<int>(e.event_id.size()), SQLITE_TRANSIENT);
+    bind_text(raw, 1, e.station);
+    bind_text(raw, 2, e.event_id);
     const int rc = sqlite3_step(raw);
     if (rc == SQLITE_ROW) return chain_point(raw);
     if (rc != SQLITE_DONE) return failed("cannot read");
@@ -474,7 +480,7 @@ platform::Outcome<> SqliteStore::adopt_identity(const std::string& identity) {
                            &raw, nullptr) != SQLITE_OK)
         return failed("cannot write");
     Stmt s(raw);
-    sqlite3_bind_text(raw, 1, identity.data(), static_cast<int>(identity.size()), SQLITE_TRANSIENT);
+    bind_text(raw, 1, identity);
     if (sqlite3_step(raw) != SQLITE_DONE) return failed("cannot write");
     return {};
 }
@@ -509,10 +515,10 @@ platform::Outcome<> SqliteStore::set_aside(const Event& e, const std::string& re
             break;
         }
         Stmt s(raw);
-        sqlite3_bind_text(raw, 1, e.event_id.data(), static_cast<int>(e.event_id.size()), SQLITE_TRANSIENT);
+        bind_text(raw, 1, e.event_id);
         if (sqlite3_bind_parameter_count(raw) > 1) {
-            sqlite3_bind_text(raw, 2, reason.data(), static_cast<int>(reason.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(raw, 3, when.data(), static_cast<int>(when.size()), SQLITE_TRANSIENT);
+            bind_text(raw, 2, reason);
+            bind_text(raw, 3, when);
         }
         if (sqlite3_step(raw) != SQLITE_DONE) {
             ok = fail("cannot write", &err);
@@ -575,9 +581,9 @@ platform::Outcome<long long> SqliteStore::requeue_after(const std::string& stati
                            -1, &raw, nullptr) != SQLITE_OK)
         return failed("cannot write");
     Stmt s(raw);
-    sqlite3_bind_text(raw, 1, station.data(), static_cast<int>(station.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(raw, 2, after.data(), static_cast<int>(after.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(raw, 3, floor.data(), static_cast<int>(floor.size()), SQLITE_TRANSIENT);
+    bind_text(raw, 1, station);
+    bind_text(raw, 2, after);
+    bind_text(raw, 3, floor);
     if (sqlite3_step(raw) != SQLITE_DONE) return failed("cannot write");
     return static_cast<long long>(sqlite3_changes(db_));
 }
@@ -600,8 +606,7 @@ platform::Outcome<> SqliteStore::each(const Filter& f, const EachEvent& take) {
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return failed("cannot read");
     Stmt s(raw);
     for (size_t i = 0; i < params.size(); ++i)
-        sqlite3_bind_text(raw, static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()),
-                          SQLITE_TRANSIENT);
+        bind_text(raw, static_cast<int>(i + 1), params[i]);
     int rc;
     StoredEvent se;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
